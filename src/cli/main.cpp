@@ -1,0 +1,48 @@
+// strofalin-cli: indexing and search without windows, for scripts and large corpora.
+#include "cli/Commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+void PrintUsage(FILE* stream)
+{
+    QTextStream out(stream);
+    out << "Usage: strofalin-cli COMMAND [OPTIONS]\n\n"
+        << "Commands:\n"
+#ifdef STROFALIN_CLI_INDEX
+        << "  index [--new] DATABASE FILE...   index text files into a sentence database\n"
+#endif
+#ifdef STROFALIN_CLI_SEARCH
+        << "  search [OPTIONS] DATABASE...     search sentence databases for query lines\n"
+#endif
+        << "\nRun 'strofalin-cli COMMAND --help' for the options of a command.\n";
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("strofalin-cli"));
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help")
+        || arguments.first() == QLatin1String("-h")) {
+        PrintUsage(arguments.isEmpty() ? stderr : stdout);
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    const QString command = arguments.takeFirst();
+#ifdef STROFALIN_CLI_INDEX
+    if (command == QLatin1String("index"))
+        return RunIndexCommand(arguments);
+#endif
+#ifdef STROFALIN_CLI_SEARCH
+    if (command == QLatin1String("search"))
+        return RunSearchCommand(arguments);
+#endif
+    QTextStream(stderr) << "Unknown command: " << command << "\n";
+    PrintUsage(stderr);
+    return 2;
+}

@@ -1,0 +1,177 @@
+#include "database/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+SqliteDatabase::~SqliteDatabase()
+{
+    Close();
+}
+
+bool SqliteDatabase::Open(const QString& path, Mode mode)
+{
+    Close();
+    lastError_.clear();
+    path_ = path;
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+                      | SQLITE_OPEN_FULLMUTEX;
+    const QByteArray utf8 = path.toUtf8();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        lastError_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return false;
+    }
+    db_ = db;
+    // A file that is not a database opens fine; the first read tells.
+    if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void SqliteDatabase::Close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+bool SqliteDatabase::Exec(const QString& sql)
+{
+    if (!db_) {
+        lastError_ = QStringLiteral("database is not open");
+        return false;
+    }
+    char* message = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+void SqliteDatabase::SetBusyTimeout(int milliseconds)
+{
+    if (db_)
+        sqlite3_busy_timeout(db_, milliseconds);
+}
+
+SqliteStatement::SqliteStatement(SqliteDatabase& db, const QString& sql) : db_(db)
+{
+    if (!db.db_) {
+        error_ = QStringLiteral("database is not open");
+        return;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK)
+        Fail(QStringLiteral("prepare"));
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void SqliteStatement::Fail(const QString& what)
+{
+    if (!error_.isEmpty())
+        return;
+    error_ = db_.db_ ? QString::fromUtf8(sqlite3_errmsg(db_.db_)) : what;
+    db_.SetError(error_);
+}
+
+static int ParameterIndex(sqlite3_stmt* stmt, const char* name)
+{
+    return stmt ? sqlite3_bind_parameter_index(stmt, name) : 0;
+}
+
+SqliteStatement& SqliteStatement::BindInt(const char* name, int32_t value)
+{
+    return BindInt64(name, value);
+}
+
+SqliteStatement& SqliteStatement::BindInt64(const char* name, int64_t value)
+{
+    const int index = ParameterIndex(stmt_, name);
+    if (index == 0) {
+        error_ = QStringLiteral("unknown parameter %1").arg(QLatin1String(name));
+        return *this;
+    }
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
+        Fail(QStringLiteral("bind"));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindText(const char* name, const QString& value)
+{
+    const int index = ParameterIndex(stmt_, name);
+    if (index == 0) {
+        error_ = QStringLiteral("unknown parameter %1").arg(QLatin1String(name));
+        return *this;
+    }
+    if (sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK)
+        Fail(QStringLiteral("bind"));
+    return *this;
+}
+
+bool SqliteStatement::Step()
+{
+    if (!ok())
+        return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        Fail(QStringLiteral("step"));
+    return false;
+}
+
+bool SqliteStatement::Run()
+{
+    while (Step()) {
+    }
+    const bool success = ok();
+    Reset();
+    return success;
+}
+
+void SqliteStatement::Reset()
+{
+    if (stmt_)
+        sqlite3_reset(stmt_);
+}
+
+int32_t SqliteStatement::ColumnInt(int column) const
+{
+    return int32_t(sqlite3_column_int64(stmt_, column));
+}
+
+int64_t SqliteStatement::ColumnInt64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+QString SqliteStatement::ColumnText(int column) const
+{
+    int length = 0;
+    const char16_t* text = ColumnText16(column, &length);
+    return QString::fromUtf16(text, length);
+}
+
+const char16_t* SqliteStatement::ColumnText16(int column, int* length) const
+{
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    *length = text ? sqlite3_column_bytes16(stmt_, column) / 2 : 0;
+    return text ? text : u"";
+}
+
+bool SqliteStatement::ColumnIsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}

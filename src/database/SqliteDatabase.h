@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A thin RAII wrapper over one SQLite connection. A connection never creates a
+// missing file: Open uses SQLITE_OPEN_READWRITE (or READONLY) without CREATE.
+// A connection may be used by one thread at a time; it may change threads
+// between uses (the library is built serialized).
+class SqliteDatabase {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    SqliteDatabase() = default;
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Opens an existing database file. On failure returns false and keeps the reason.
+    bool Open(const QString& path, Mode mode = Mode::ReadWrite);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    const QString& path() const { return path_; }
+
+    // Runs one or more statements without results. False on failure, reason in lastError().
+    bool Exec(const QString& sql);
+
+    const QString& lastError() const { return lastError_; }
+    sqlite3* handle() const { return db_; }
+
+    // Milliseconds a statement waits for a lock held by another connection or process.
+    void SetBusyTimeout(int milliseconds);
+
+private:
+    friend class SqliteStatement;
+    void SetError(const QString& text) { lastError_ = text; }
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QString lastError_;
+};
+
+// One prepared statement with parameters bound by name (":FN").
+class SqliteStatement {
+public:
+    SqliteStatement(SqliteDatabase& db, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool ok() const { return stmt_ != nullptr && error_.isEmpty(); }
+    const QString& error() const { return error_; }
+
+    // Binding an unknown name is an error (kept in error()).
+    SqliteStatement& BindInt(const char* name, int32_t value);
+    SqliteStatement& BindInt64(const char* name, int64_t value);
+    SqliteStatement& BindText(const char* name, const QString& value);
+
+    // Advances to the next row. True while a row is available; false at the end
+    // or on failure (then ok() is false and error() tells why).
+    bool Step();
+    // Runs a statement without results to its end.
+    bool Run();
+    // Finishes the statement so that it holds no lock; it can be stepped again.
+    void Reset();
+
+    int32_t ColumnInt(int column) const;
+    int64_t ColumnInt64(int column) const;
+    QString ColumnText(int column) const;
+    // The text as UTF-16 code units without a copy; valid until the next Step.
+    const char16_t* ColumnText16(int column, int* length) const;
+    bool ColumnIsNull(int column) const;
+
+private:
+    void Fail(const QString& what);
+
+    SqliteDatabase& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString error_;
+};

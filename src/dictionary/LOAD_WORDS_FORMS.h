@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+
+class WORDS_CHECKER;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDictionary)
+
+// The cached size of the dictionary, saved in the settings between runs.
+struct DictionarySizes {
+    int32_t WordFormCount = 0;
+    int32_t WordFormTextSize = 0;
+};
+
+// The loader's one user-interface step. Called on the loader's thread; the
+// implementation runs it on the UI thread and returns when it is done
+// (Qt::BlockingQueuedConnection).
+class LoaderSteps {
+public:
+    virtual ~LoaderSteps() = default;
+    // Panel 0 of the main window's status bar: "Словоформ: N" on success, or a
+    // Russian text saying that the dictionary could not be loaded and why.
+    virtual void ShowDictionaryStatus(const QString& text) = 0;
+};
+
+// Fills the dictionary from forms.db once, on its own thread.
+class LOAD_WORDS_FORMS : public QThread {
+    Q_OBJECT
+public:
+    enum class State { NotStarted, Loading, Loaded, Failed };
+
+    // All references must outlive the thread. steps may be null.
+    LOAD_WORDS_FORMS(WORDS_CHECKER& dictionary, DictionarySizes& sizes, QString formsDbPath,
+                     LoaderSteps* steps, QObject* parent = nullptr);
+    ~LOAD_WORDS_FORMS() override;
+
+    State state() const { return state_.load(std::memory_order_acquire); }
+    // Why loading failed, in Russian; empty unless state() is Failed.
+    QString failureReason() const;
+
+protected:
+    void run() override;
+
+private:
+    WORDS_CHECKER& dictionary_;
+    DictionarySizes& sizes_;
+    const QString formsDbPath_;
+    LoaderSteps* steps_;
+    std::atomic<State> state_{State::NotStarted};
+    QString failureReason_;  // written by the loader before state_ becomes Failed
+};
+
+// Text for the refusals of actions that need the dictionary: the waiting text
+// while it loads, or the failure with its reason.
+QString DictionaryNotReadyMessage(const LOAD_WORDS_FORMS* loader);
