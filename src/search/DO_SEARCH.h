@@ -7,6 +7,7 @@
 
 class WORDS_CHECKER;
 class WORDS_EXCLUDER;
+class SqliteStatement;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -54,6 +55,13 @@ protected:
     void run() override;
 
 private:
+    struct Statements;
+    bool SearchDatabase(int index);
+    bool SearchLine(Statements& statements, const QString& line, const SearchOptions& options);
+    bool CollectSentences(SqliteStatement& query, int32_t id, bool first);
+    bool AppendFragment(SqliteStatement& query, int32_t sequenceId, const SearchOptions& options,
+                        QStringList& resultLines);
+
     SearchShared& shared_;
     const WORDS_CHECKER& dictionary_;
     WORDS_EXCLUDER& excluder_;

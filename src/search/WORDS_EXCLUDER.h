@@ -24,5 +24,5 @@ public:
     void Compact();
 
 private:
-    bool ascending_ = true;  // positions 0..count-1 are in strictly ascending order
+    bool ascending_ = true;  // positions 0..count-1 are in non-decreasing order
 };

@@ -1,0 +1,195 @@
+// strofalin-cli search: the search job without windows.
+#include "cli/Commands.h"
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "search/DO_SEARCH.h"
+#include "search/QueryPreparation.h"
+#include "search/WORDS_EXCLUDER.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+const char* const kSearchUsage
+    = "Usage: strofalin-cli search [--exact] [--before N] [--after N] [--limit N] [-q LINE]... DATABASE...\n"
+      "\n"
+      "Searches sentence databases for query lines, one query per line, the way the\n"
+      "window's search button does.\n"
+      "\n"
+      "  --exact       match exactly the typed word forms (default: any form of the word)\n"
+      "  --before N    sentences shown before each hit (default 0)\n"
+      "  --after N     sentences shown after each hit (default 0)\n"
+      "  --limit N     most fragments per query line and database (default 20)\n"
+      "  -q LINE       a query line; may be repeated. Without -q the query lines are\n"
+      "                read from standard input (UTF-8).\n"
+      "\n"
+      "The dictionary forms.db is read from the folder of this program.\n"
+      "Standard output receives the text of the results area in UTF-8: the sentences\n"
+      "and separator lines, each line ended by LF (the window ends them with CR LF).\n"
+      "Standard error receives the found and not found words, the two counters and\n"
+      "any failure.\n"
+      "\n"
+      "Exit status: 0 when every database was searched, 1 when a database could not\n"
+      "be searched, 2 on a usage error, 3 when the dictionary could not be loaded.\n";
+
+struct SearchArguments {
+    SearchOptions options { 0, 0, 20, false };
+    QStringList queryLines;
+    bool queryGiven = false;
+    QStringList databases;
+};
+
+void Write(FILE* stream, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+}
+
+bool ParseCount(const QString& text, int32_t& value)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < 0)
+        return false;
+    value = number;
+    return true;
+}
+
+// Returns an error text, empty on success.
+QString ParseArguments(const QStringList& arguments, SearchArguments& parsed)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--exact")) {
+            parsed.options.exact = true;
+            continue;
+        }
+        const bool takesValue = argument == QLatin1String("--before") || argument == QLatin1String("--after")
+            || argument == QLatin1String("--limit") || argument == QLatin1String("-q");
+        if (!takesValue) {
+            if (argument.startsWith(u'-') && argument.size() > 1)
+                return QStringLiteral("unknown option %1").arg(argument);
+            parsed.databases.append(argument);
+            continue;
+        }
+        if (++i >= arguments.size())
+            return QStringLiteral("%1 needs a value").arg(argument);
+        const QString& value = arguments.at(i);
+        if (argument == QLatin1String("-q")) {
+            parsed.queryLines.append(value);
+            parsed.queryGiven = true;
+            continue;
+        }
+        int32_t& target = argument == QLatin1String("--before") ? parsed.options.before
+            : argument == QLatin1String("--after")              ? parsed.options.after
+                                                                : parsed.options.limit;
+        if (!ParseCount(value, target))
+            return QStringLiteral("%1 needs a whole number of 0 or more, not '%2'").arg(argument, value);
+    }
+    if (parsed.databases.isEmpty())
+        return QStringLiteral("no database given");
+    return {};
+}
+
+QString ReadStandardInput()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(input.readAll());
+}
+
+// The search job's steps for a terminal; they run on the job's thread while
+// the main thread only waits for the job, so nothing needs protecting.
+class ConsoleSearchSteps : public SearchSteps {
+public:
+    ConsoleSearchSteps(const QStringList& databases, const SearchOptions& options)
+        : databases_(databases)
+        , options_(options)
+    {
+    }
+
+    bool Connect(int index, QString& databasePath, SearchOptions& options) override
+    {
+        if (index < 0 || index >= databases_.size())
+            return false;
+        databasePath = databases_.at(index);
+        options = options_;
+        return true;
+    }
+    void ReportFailure(const QString& message) override { Write(stderr, message + u'\n'); }
+    void Append(const QStringList& resultLines) override
+    {
+        for (const QString& line : resultLines)
+            Write(stdout, line + u'\n');
+        std::fflush(stdout);
+    }
+    void Finish(int32_t fragmentsFound, int32_t searchesRun) override
+    {
+        Write(stderr,
+            QStringLiteral("Найдено фрагментов: %1\nЗапросов всего: %2\n")
+                .arg(fragmentsFound)
+                .arg(searchesRun));
+    }
+
+private:
+    const QStringList databases_;
+    const SearchOptions options_;
+};
+
+// Loads forms.db beside the program and waits for it; false when it failed.
+bool LoadDictionary(WORDS_CHECKER& dictionary)
+{
+    DictionarySizes sizes;
+    const QString formsDb = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("forms.db"));
+    LOAD_WORDS_FORMS loader(dictionary, sizes, formsDb, nullptr);
+    loader.start();
+    loader.wait();
+    if (dictionary.IsReady())
+        return true;
+    Write(stderr, DictionaryNotReadyMessage(&loader) + u'\n');
+    return false;
+}
+
+void PrintWordLists(const PreparedQuery& query)
+{
+    Write(stderr, QStringLiteral("Найденные слова: %1\n").arg(query.foundWords.join(u' ')));
+    Write(stderr, QStringLiteral("Не найденные слова: %1\n").arg(query.notFoundWords.join(u' ')));
+}
+
+} // namespace
+
+int RunSearchCommand(const QStringList& arguments)
+{
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        Write(stdout, QString::fromUtf8(kSearchUsage));
+        return 0;
+    }
+    SearchArguments parsed;
+    const QString error = ParseArguments(arguments, parsed);
+    if (!error.isEmpty()) {
+        Write(stderr,
+            QStringLiteral("strofalin-cli search: %1\n\n").arg(error) + QString::fromUtf8(kSearchUsage));
+        return 2;
+    }
+    WORDS_CHECKER dictionary;
+    if (!LoadDictionary(dictionary))
+        return 3;
+
+    const QString queryText = parsed.queryGiven ? parsed.queryLines.join(u'\n') : ReadStandardInput();
+    const PreparedQuery query = PrepareQuery(queryText, int(parsed.databases.size()), dictionary, nullptr);
+    PrintWordLists(query);
+
+    SearchShared shared;
+    shared.query_lines = query.query_lines;
+    shared.database_count = int32_t(parsed.databases.size());
+    WORDS_EXCLUDER excluder;
+    ConsoleSearchSteps steps(parsed.databases, parsed.options);
+    DO_SEARCH job(shared, dictionary, excluder, steps);
+    job.start();
+    job.wait();
+    return job.failedDatabases() > 0 ? 1 : 0;
+}

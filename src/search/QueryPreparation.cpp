@@ -1,0 +1,71 @@
+#include "search/QueryPreparation.h"
+
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "text/LowerCase.h"
+#include "text/Segmentation.h"
+
+namespace {
+
+const char* const kNoDatabasesMessage
+    = "Сначала выберите одну или несколько базу данных с проиндексированным текстом!";
+const char* const kWaitForDictionaryMessage = "Подождите несколько секунд пока загрузятся все словоформы";
+
+// Lines as a memo holds them: CR LF, LF and a lone CR each end a line, and a
+// break at the very end does not start a further, empty line.
+QStringList SplitLines(const QString& text)
+{
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(u'\r', u'\n');
+    if (normalized.isEmpty())
+        return {};
+    if (normalized.endsWith(u'\n'))
+        normalized.chop(1);
+    return normalized.split(u'\n');
+}
+
+void SortWords(const QStringList& lines, const WORDS_CHECKER& dictionary, PreparedQuery& query)
+{
+    QStringList words;
+    for (const QString& line : lines) {
+        SplitWords(LowerCase(line), words, kMaxWordLength);
+        for (const QString& word : std::as_const(words)) {
+            int32_t id = 0;
+            int32_t initformId = 0;
+            if (dictionary.Find(word, id, initformId))
+                query.foundWords.append(word);
+            else
+                query.notFoundWords.append(word);
+        }
+    }
+}
+
+} // namespace
+
+PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WORDS_CHECKER& dictionary,
+    const LOAD_WORDS_FORMS* loader)
+{
+    PreparedQuery query;
+    if (databaseCount <= 0) {
+        query.refusal = PreparedQuery::Refusal::NoDatabases;
+        query.refusalMessage = QString::fromUtf8(kNoDatabasesMessage);
+        return query;
+    }
+    if (!dictionary.IsReady()) {
+        query.refusal = PreparedQuery::Refusal::DictionaryNotReady;
+        query.refusalMessage
+            = loader ? DictionaryNotReadyMessage(loader) : QString::fromUtf8(kWaitForDictionaryMessage);
+        return query;
+    }
+    query.query_lines = SplitLines(queryText);
+    SortWords(query.query_lines, dictionary, query);
+    return query;
+}
+
+QString SplitIntoWordsText(const QString& queryText)
+{
+    QStringList words;
+    SplitWordsAll(queryText, words);
+    return words.join(u' ');
+}

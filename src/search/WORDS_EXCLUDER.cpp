@@ -1,0 +1,52 @@
+#include "search/WORDS_EXCLUDER.h"
+
+#include <algorithm>
+
+WORDS_EXCLUDER::WORDS_EXCLUDER()
+    : sequence_ids(new int32_t[kCapacity])
+    , marks(new uint8_t[kCapacity]())
+{
+}
+
+void WORDS_EXCLUDER::Clear()
+{
+    count = 0;
+    ascending_ = true;
+}
+
+void WORDS_EXCLUDER::Push(int32_t sequenceId)
+{
+    if (count >= capacity)
+        return;
+    if (count > 0 && sequence_ids[count - 1] > sequenceId)
+        ascending_ = false;
+    sequence_ids[count] = sequenceId;
+    marks[count] = 0;
+    ++count;
+}
+
+void WORDS_EXCLUDER::Mark(int32_t sequenceId)
+{
+    int32_t* const begin = sequence_ids.get();
+    int32_t* const end = begin + count;
+    // In a non-decreasing list the lower bound is the first position holding the
+    // id, the same one a scan from the front would find.
+    int32_t* const found
+        = ascending_ ? std::lower_bound(begin, end, sequenceId) : std::find(begin, end, sequenceId);
+    if (found != end && *found == sequenceId)
+        marks[found - begin] = 1;
+}
+
+void WORDS_EXCLUDER::Compact()
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (marks[i] == 0)
+            continue;
+        marks[i] = 0;
+        sequence_ids[kept++] = sequence_ids[i];
+    }
+    // Dropping positions keeps the remaining ids in their order, so an
+    // ascending list stays ascending.
+    count = kept;
+}
