@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+struct AppState;
+class ClickableBanner;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QTableWidget;
+class StatusPanels;
+
+// The build window: collects the text files to index and chooses the sentence
+// database that receives them; the progress window then runs the job over the
+// table, which must not change while it does (the progress window is modal).
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    TForm2(AppState& state, QWidget* parent = nullptr);
+
+    // The file rows as the indexing job reads them. The empty table is one row
+    // with an empty path; a table may also have no row at all.
+    int FileRowCount() const;
+    QString FilePath(int row) const;
+    QString FileSizeText(int row) const;
+    bool IsTableEmpty() const;
+
+    // What the buttons do once their dialogs have answered.
+    void AddFiles(const QStringList& paths);
+    void AddDirectory(const QString& directory, const QString& mask);
+    void RemoveSelectedRows();
+    void ClearTable();
+    void IndexIntoExisting(const QString& databasePath);
+    void CreateNewDatabase(const QString& chosenName);
+
+    QTableWidget* StringGrid1 = nullptr;
+    StatusPanels* StatusBar1 = nullptr;
+    QPushButton* BitBtn1 = nullptr; // add to an existing database
+    QPushButton* BitBtn2 = nullptr; // create a new database
+    QPushButton* BitBtn3 = nullptr; // add files
+    QPushButton* BitBtn4 = nullptr; // add a directory
+    QPushButton* BitBtn5 = nullptr; // remove from the list
+    QPushButton* BitBtn6 = nullptr; // clear the table
+    QPushButton* BitBtn7 = nullptr; // close
+    QMenuBar* MainMenu1 = nullptr;
+
+private:
+    void BuildLayout();
+    QWidget* BuildFileListGroup();
+    QWidget* BuildBottomRow();
+    void BuildMenu();
+    void SetUpTable();
+
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    bool RefuseWithoutDictionary();
+
+    void FillRow(int row, const QString& path);
+    void SetCell(int row, int column, const QString& text);
+    QString CellText(int row, int column) const;
+    void UpdateStatus();
+    void RunProgressWindow();
+
+    AppState& state_;
+    ClickableBanner* Image1 = nullptr;
+    QLabel* StaticText1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+};

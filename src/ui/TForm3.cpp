@@ -1,0 +1,326 @@
+#include "ui/TForm3.h"
+
+#include "ui/AppState.h"
+#include "ui/ClickableBanner.h"
+#include "ui/HelpLinks.h"
+#include "ui/Icons.h"
+#include "ui/MessageBoxes.h"
+#include "ui/StatusPanels.h"
+#include "ui/TForm2.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kShownTextLength = 4000;
+
+QPushButton* MakeButton(const QString& caption, int icon, QWidget* parent)
+{
+    auto* button = new QPushButton(AppIcon(icon), caption, parent);
+    button->setFixedSize(113, 35);
+    button->setAutoDefault(false);
+    return button;
+}
+
+int LineCount(const QPlainTextEdit* memo)
+{
+    return memo->document()->isEmpty() ? 0 : memo->document()->blockCount();
+}
+
+} // namespace
+
+TForm3::TForm3(AppState& state, QWidget* parent)
+    : QDialog(parent)
+    , state_(state)
+{
+    setWindowTitle(QStringLiteral("Процесс выполнения"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setModal(true);
+    BuildLayout();
+    setFixedSize(645, 763);
+    // A first job that never runs: until a showing replaces it, closing asks first.
+    job_ = std::make_unique<TEXT_PROCESS>(Setup(), *this, shared_);
+}
+
+TForm3::~TForm3()
+{
+    WaitForJob();
+}
+
+void TForm3::BuildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    Image1 = new ClickableBanner(169, this);
+    connect(Image1, &ClickableBanner::clicked, this, [this] { HelpLinks::OpenProductPage(state_); });
+    layout->addWidget(Image1);
+
+    auto* groups = new QVBoxLayout;
+    groups->setContentsMargins(8, 0, 8, 0);
+    groups->setSpacing(6);
+    groups->addWidget(BuildTextGroup());
+    groups->addWidget(BuildMessageGroup());
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setFixedHeight(34);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 0);
+    ProgressBar1->setValue(0);
+    groups->addWidget(ProgressBar1);
+    layout->addLayout(groups);
+    layout->addStretch(1);
+
+    layout->addWidget(BuildButtonPanel());
+    StatusBar1 = new StatusPanels({ { 200, Qt::AlignHCenter }, { 200, Qt::AlignHCenter },
+                                      { 200, Qt::AlignHCenter }, { 50, Qt::AlignLeft } },
+        this);
+    layout->addWidget(StatusBar1);
+}
+
+QGroupBox* TForm3::BuildTextGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("Содержимое текстового файла"), this);
+    group->setFixedHeight(286);
+    auto* layout = new QVBoxLayout(group);
+    layout->setSpacing(0);
+    Memo1 = new QPlainTextEdit(group);
+    layout->addWidget(Memo1, 1);
+    StatusBar2 = new StatusPanels(
+        { { 470, Qt::AlignRight }, { 150, Qt::AlignHCenter }, { 50, Qt::AlignLeft } }, group);
+    layout->addWidget(StatusBar2);
+    return group;
+}
+
+QGroupBox* TForm3::BuildMessageGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("Сообщения об ошибках"), this);
+    group->setFixedHeight(186);
+    auto* layout = new QVBoxLayout(group);
+    layout->setSpacing(0);
+    Memo2 = new QPlainTextEdit(group);
+    Memo2->setReadOnly(true);
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(Memo2, 1);
+    StatusBar3 = new StatusPanels({ { 50, Qt::AlignLeft } }, group);
+    layout->addWidget(StatusBar3);
+    return group;
+}
+
+QWidget* TForm3::BuildButtonPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setFixedHeight(41);
+    auto* buttons = new QHBoxLayout(panel);
+    buttons->setContentsMargins(8, 3, 8, 3);
+    buttons->addStretch(1);
+    BitBtn1 = MakeButton(QStringLiteral("Отмена"), 23, panel);
+    BitBtn2 = MakeButton(QStringLiteral("Закрыть"), 11, panel);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
+    return panel;
+}
+
+TForm2* TForm3::BuildWindow() const
+{
+    return static_cast<TForm2*>(state_.buildWindow);
+}
+
+IndexingSetup TForm3::Setup() const
+{
+    return IndexingSetup { state_.ProgramDir, state_.TargetDatabasePath, &state_.dictionary, &state_.reader };
+}
+
+// --- showing ------------------------------------------------------------------
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm3::FormShow()
+{
+    if (!QFileInfo(state_.TargetDatabasePath).isFile()) {
+        ShowError(this, QStringLiteral("База данных предложений не найдена!"));
+        return;
+    }
+    // The old job may still be finishing the file it had when its window closed;
+    // nothing here is touched before it has ended.
+    WaitForJob();
+    if (!ConnectToTarget()) {
+        ShowError(this, QStringLiteral("Ошибка подключения к базе данных предложений!"));
+        return;
+    }
+    ProgressBar1->setRange(0, BuildWindow()->FileRowCount());
+    ProgressBar1->setValue(0);
+    Memo1->clear();
+    Memo2->clear();
+    StartJob();
+    BitBtn1->show();
+    BitBtn2->hide();
+}
+
+// Opening alone does not read the file; a statement shows whether it is a database.
+bool TForm3::ConnectToTarget()
+{
+    SQLConnection1.Close();
+    if (!SQLConnection1.Open(state_.TargetDatabasePath))
+        return false;
+    bool readable = false;
+    {
+        SqliteStatement check(SQLConnection1, QStringLiteral("select count(*) from sqlite_master"));
+        readable = check.Step() && check.ok();
+    }
+    if (!readable)
+        SQLConnection1.Close();
+    return readable;
+}
+
+void TForm3::StartJob()
+{
+    job_ = std::make_unique<TEXT_PROCESS>(Setup(), *this, shared_);
+    connect(job_.get(), &QThread::finished, this, &TForm3::ReleaseConnectionIfEnded, Qt::QueuedConnection);
+    job_->start();
+}
+
+// Waiting must keep serving the job's steps: each blocks the job until the UI
+// thread has run it.
+void TForm3::WaitForJob()
+{
+    if (!job_)
+        return;
+    job_->requestInterruption();
+    while (!job_->wait(QDeadlineTimer(20)))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TForm3::JobEnded() const
+{
+    return job_->isFinished();
+}
+
+void TForm3::ReleaseConnectionIfEnded()
+{
+    if (JobEnded())
+        SQLConnection1.Close();
+}
+
+// --- closing ------------------------------------------------------------------
+
+void TForm3::BitBtn1Click()
+{
+    job_->requestInterruption();
+    close();
+}
+
+void TForm3::reject()
+{
+    if (FormCloseQuery())
+        QDialog::reject();
+}
+
+bool TForm3::FormCloseQuery()
+{
+    if (JobEnded()) {
+        SQLConnection1.Close();
+        return true;
+    }
+    if (!AskYesNo(
+            nullptr, QStringLiteral("Всё равно завершить?"), QStringLiteral("Задание не выполнено"), true))
+        return false;
+    // The job finishes the file in hand; the connection goes once it has ended.
+    job_->requestInterruption();
+    return true;
+}
+
+// --- the job's steps ------------------------------------------------------------
+
+template <typename Step> void TForm3::RunStep(Step step)
+{
+    if (QThread::currentThread() == thread())
+        step();
+    else
+        QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
+}
+
+void TForm3::Start(IndexingShared& shared)
+{
+    RunStep([&] {
+        shared.FileCount = BuildWindow()->FileRowCount();
+        shared.SentenceTotal = 0;
+        shared.WordTotal = 0;
+    });
+}
+
+void TForm3::File(IndexingShared& shared)
+{
+    RunStep([&] {
+        const TForm2* table = BuildWindow();
+        shared.CurrentFileName = table->FilePath(shared.FileIndex);
+        bool isNumber = false;
+        const int32_t size = table->FileSizeText(shared.FileIndex).toInt(&isNumber);
+        shared.CurrentFileSize = isNumber ? size : 0;
+        StatusBar2->SetText(0, shared.CurrentFileName);
+        StatusBar2->SetText(1, QStringLiteral("Размер: ") + QString::number(shared.CurrentFileSize));
+    });
+}
+
+void TForm3::Text(IndexingShared& shared)
+{
+    RunStep([&] { Memo1->setPlainText(shared.CurrentText.left(kShownTextLength)); });
+}
+
+void TForm3::Skip(IndexingShared& shared)
+{
+    RunStep([&] { AddMessage(QStringLiteral("Файл уже проиндексирован: ") + shared.CurrentFileName); });
+}
+
+void TForm3::Message(IndexingShared&, const QString& text)
+{
+    RunStep([&] { AddMessage(text); });
+}
+
+void TForm3::AddMessage(const QString& text)
+{
+    Memo2->appendPlainText(text);
+    StatusBar3->SetText(0, QStringLiteral("Сообщений: ") + QString::number(LineCount(Memo2)));
+}
+
+void TForm3::Progress(IndexingShared& shared)
+{
+    RunStep([&] {
+        ProgressBar1->setValue(shared.FileIndex + 1);
+        StatusBar1->SetText(0, QStringLiteral("Файлов: ") + QString::number(shared.FileIndex + 1));
+        StatusBar1->SetText(1, QStringLiteral("Предложений: ") + QString::number(shared.SentenceTotal));
+        StatusBar1->SetText(2, QStringLiteral("Слов: ") + QString::number(shared.WordTotal));
+    });
+}
+
+void TForm3::End(IndexingShared&, bool completed, const QString& finalMessage)
+{
+    RunStep([&] {
+        BitBtn1->hide();
+        BitBtn2->show();
+        // After a cancel the window is already closed; the box then stands over the build window.
+        QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : state_.buildWindow;
+        if (completed)
+            ShowInformation(owner, finalMessage);
+        else
+            ShowError(owner, finalMessage);
+    });
+}

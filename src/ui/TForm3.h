@@ -1,0 +1,82 @@
+#pragma once
+
+#include "database/SqliteDatabase.h"
+#include "database/TEXT_PROCESS.h"
+
+#include <QDialog>
+#include <memory>
+
+struct AppState;
+class ClickableBanner;
+class QGroupBox;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class StatusPanels;
+class TForm2;
+
+// The progress window: every showing checks the target database and starts a
+// new indexing job over the build window's table; the job's steps fill the
+// window's controls on the UI thread.
+class TForm3 : public QDialog, public IndexingSteps {
+    Q_OBJECT
+public:
+    TForm3(AppState& state, QWidget* parent = nullptr);
+    ~TForm3() override; // waits for a running job, serving its steps
+
+    // True once the current job's run has returned; a job never started has not ended.
+    bool JobEnded() const;
+    // The window's own connection to the target database: open from a successful
+    // showing until the job has ended.
+    bool IsConnected() const { return SQLConnection1.IsOpen(); }
+    const IndexingShared& Shared() const { return shared_; }
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    StatusPanels* StatusBar1 = nullptr;
+    StatusPanels* StatusBar2 = nullptr;
+    StatusPanels* StatusBar3 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* BitBtn1 = nullptr; // Отмена
+    QPushButton* BitBtn2 = nullptr; // Закрыть
+
+public slots:
+    // Every way of closing ends here: the close query.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+    // IndexingSteps: called on the job's thread, run on the UI thread.
+    void Start(IndexingShared& shared) override;
+    void File(IndexingShared& shared) override;
+    void Text(IndexingShared& shared) override;
+    void Skip(IndexingShared& shared) override;
+    void Message(IndexingShared& shared, const QString& text) override;
+    void Progress(IndexingShared& shared) override;
+    void End(IndexingShared& shared, bool completed, const QString& finalMessage) override;
+
+private:
+    void BuildLayout();
+    QGroupBox* BuildTextGroup();
+    QGroupBox* BuildMessageGroup();
+    QWidget* BuildButtonPanel();
+
+    void FormShow();
+    bool ConnectToTarget();
+    void StartJob();
+    void WaitForJob();
+    void ReleaseConnectionIfEnded();
+    bool FormCloseQuery();
+    void BitBtn1Click();
+    void AddMessage(const QString& text);
+    TForm2* BuildWindow() const;
+    IndexingSetup Setup() const;
+    template <typename Step> void RunStep(Step step);
+
+    AppState& state_;
+    SqliteDatabase SQLConnection1; // UI thread only
+    IndexingShared shared_; // written by the job and by the steps in turn
+    std::unique_ptr<TEXT_PROCESS> job_;
+    ClickableBanner* Image1 = nullptr;
+};

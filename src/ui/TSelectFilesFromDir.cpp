@@ -1,0 +1,176 @@
+#include "ui/TSelectFilesFromDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+
+// The directories from the volume's root down to path, root first.
+QStringList PathChain(const QString& path)
+{
+    QStringList chain;
+    QDir dir(path);
+    chain.prepend(dir.absolutePath());
+    while (dir.cdUp())
+        chain.prepend(dir.absolutePath());
+    return chain;
+}
+
+QString EntryName(const QString& path)
+{
+    const QString name = QDir(path).dirName();
+    return name.isEmpty() ? QDir::toNativeSeparators(path) : name;
+}
+
+} // namespace
+
+TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Выбор файлов из каталога"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 8, 8, 0);
+    layout->addLayout(body, 1);
+
+    DriveComboBox1 = new QComboBox(this);
+    body->addWidget(DriveComboBox1);
+    DirectoryListBox1 = new QListWidget(this);
+    body->addWidget(DirectoryListBox1, 1);
+
+    auto* maskGroup = new QGroupBox(QStringLiteral("Маска файлов"), this);
+    auto* maskLayout = new QVBoxLayout(maskGroup);
+    Edit1 = new QLineEdit(QStringLiteral("*.*"), maskGroup);
+    maskLayout->addWidget(Edit1);
+    body->addWidget(maskGroup);
+
+    auto* buttons = new QHBoxLayout;
+    CheckBox1 = new QCheckBox(this);
+    CheckBox1->hide();
+    buttons->addWidget(CheckBox1);
+    buttons->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    for (QPushButton* button : { Button1, Button2 }) {
+        button->setFixedSize(75, 35);
+        buttons->addWidget(button);
+    }
+    Button1->setDefault(true);
+    body->addLayout(buttons);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+
+    connect(Button1, &QPushButton::clicked, this, &TSelectFilesFromDir::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TSelectFilesFromDir::reject);
+    connect(DriveComboBox1, &QComboBox::activated, this, &TSelectFilesFromDir::ShowDrive);
+    connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this, &TSelectFilesFromDir::OpenEntry);
+
+    FillDrives();
+    SetDirectory(QDir::currentPath());
+    setFixedSize(283, 362);
+}
+
+bool TSelectFilesFromDir::Accepted() const
+{
+    return CheckBox1->isChecked();
+}
+
+QString TSelectFilesFromDir::Mask() const
+{
+    return Edit1->text();
+}
+
+void TSelectFilesFromDir::Button1Click()
+{
+    CheckBox1->setChecked(true);
+    accept();
+}
+
+// "Отмена", Esc and the title bar all end up here.
+void TSelectFilesFromDir::reject()
+{
+    CheckBox1->setChecked(false);
+    QDialog::reject();
+}
+
+void TSelectFilesFromDir::FillDrives()
+{
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+            roots.append(volume.rootPath());
+    }
+    roots.sort(Qt::CaseInsensitive);
+    for (const QString& root : roots)
+        DriveComboBox1->addItem(QDir::toNativeSeparators(root), root);
+}
+
+void TSelectFilesFromDir::ShowDrive(int index)
+{
+    SetDirectory(DriveComboBox1->itemData(index).toString());
+}
+
+void TSelectFilesFromDir::SetDirectory(const QString& path)
+{
+    directory_ = QDir::cleanPath(QDir(path).absolutePath());
+    const QString root = QStorageInfo(directory_).rootPath();
+    int index = DriveComboBox1->findData(root);
+    if (index < 0 && !root.isEmpty()) {
+        DriveComboBox1->addItem(QDir::toNativeSeparators(root), root);
+        index = DriveComboBox1->count() - 1;
+    }
+    const QSignalBlocker blocker(DriveComboBox1);
+    DriveComboBox1->setCurrentIndex(index);
+    FillDirectoryList();
+}
+
+// The path from the root down to the current directory, then its subdirectories,
+// indented like a tree.
+void TSelectFilesFromDir::FillDirectoryList()
+{
+    DirectoryListBox1->clear();
+    const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedFolder = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QStringList chain = PathChain(directory_);
+    for (int depth = 0; depth < chain.size(); ++depth) {
+        auto* item = new QListWidgetItem(
+            openFolder, QString(depth * 2, QLatin1Char(' ')) + EntryName(chain.at(depth)), DirectoryListBox1);
+        item->setData(kPathRole, chain.at(depth));
+    }
+    DirectoryListBox1->setCurrentRow(chain.size() - 1);
+
+    const QDir current(directory_);
+    const QStringList subdirectories
+        = current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QString indent(chain.size() * 2, QLatin1Char(' '));
+    for (const QString& name : subdirectories) {
+        auto* item = new QListWidgetItem(closedFolder, indent + name, DirectoryListBox1);
+        item->setData(kPathRole, current.filePath(name));
+    }
+}
+
+void TSelectFilesFromDir::OpenEntry(QListWidgetItem* item)
+{
+    if (item)
+        SetDirectory(item->data(kPathRole).toString());
+}
