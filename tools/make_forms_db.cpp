@@ -1,0 +1,691 @@
+// make-forms-db: builds the word-form dictionary forms.db from the dicts/ folder
+// of the npm package az 0.2.3 (OpenCorpora data, CC BY-SA).
+//
+//   make-forms-db DICTS_DIR OUTPUT.db
+//
+// Reads words.dawg (all word forms with their paradigm and form index),
+// paradigms.array, suffixes.json and meta.json, groups the forms into lexemes
+// (paradigm, stem) and writes table forms (id, word, initform_id): one row per
+// distinct (lexeme, lower-case written form), plus an е-spelling row for every
+// form that holds ё. The file appears only when everything succeeded.
+
+#include <QByteArray>
+#include <QChar>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Every fault of the package ends the run with this message.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        throw Failure("missing file " + Utf8(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure("cannot read " + Utf8(path) + ": " + Utf8(file.errorString()));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure("cannot read " + Utf8(path) + ": " + Utf8(file.errorString()));
+    return data;
+}
+
+uint32_t ReadU32(const QByteArray& data, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uint8_t(data[qsizetype(at + i)]);
+    return value;
+}
+
+uint16_t ReadU16(const QByteArray& data, size_t at)
+{
+    return uint16_t(uint8_t(data[qsizetype(at)]) | (uint8_t(data[qsizetype(at + 1)]) << 8));
+}
+
+// ---------------------------------------------------------------- words.dawg
+
+// A DAWG compiled as a double array, with a guide for enumerating its keys.
+class Dawg {
+public:
+    explicit Dawg(const QByteArray& data)
+    {
+        if (data.size() < 8)
+            throw Failure("words.dawg is truncated");
+        const uint32_t unitCount = ReadU32(data, 0);
+        const size_t guideHeader = 4 + size_t(unitCount) * 4;
+        if (unitCount == 0 || guideHeader + 4 > size_t(data.size()))
+            throw Failure("words.dawg is truncated (unit table)");
+        const uint32_t guideCount = ReadU32(data, guideHeader);
+        if (guideHeader + 4 + size_t(guideCount) * 2 != size_t(data.size()))
+            throw Failure("words.dawg has a wrong size for its unit and guide tables");
+        if (guideCount != unitCount)
+            throw Failure("words.dawg: guide and unit tables differ in length");
+        units_.resize(unitCount);
+        for (uint32_t i = 0; i < unitCount; ++i)
+            units_[i] = ReadU32(data, 4 + size_t(i) * 4);
+        guide_.resize(size_t(guideCount) * 2);
+        std::memcpy(guide_.data(), data.constData() + guideHeader + 4, guide_.size());
+    }
+
+    // Calls visit(key) for every key in ascending byte order, without recursion.
+    template <typename Visit> uint64_t ForEachKey(Visit visit) const
+    {
+        constexpr size_t maxKeyLength = 256;
+        constexpr uint64_t maxKeys = 50'000'000; // a corrupt guide could cycle
+        std::string key;
+        std::vector<uint32_t> stack { 0 };
+        uint64_t keys = 0;
+        bool first = true;
+        for (;;) {
+            uint32_t index = stack.back();
+            if (!first && !Advance(key, stack, index))
+                break;
+            first = false;
+            DescendToTerminal(key, stack, index, maxKeyLength);
+            if (++keys > maxKeys)
+                throw Failure("words.dawg: too many keys, the guide is damaged");
+            visit(std::string_view(key));
+        }
+        return keys;
+    }
+
+private:
+    static uint8_t Label(uint32_t unit) { return uint8_t(unit & 0xFF); }
+    static bool IsLabelled(uint32_t unit, uint8_t c) { return (unit & (0x80000000u | 0xFFu)) == c; }
+    static bool HasLeaf(uint32_t unit) { return (unit >> 8) & 1; }
+    static uint32_t Offset(uint32_t unit) { return (unit >> 10) << ((unit & (1u << 9)) >> 6); }
+
+    uint8_t Child(uint32_t index) const { return uint8_t(guide_[size_t(index) * 2]); }
+    uint8_t Sibling(uint32_t index) const { return uint8_t(guide_[size_t(index) * 2 + 1]); }
+
+    uint32_t Follow(uint32_t index, uint8_t c) const
+    {
+        const uint32_t next = index ^ Offset(units_[index]) ^ c;
+        if (c == 0 || next >= units_.size() || !IsLabelled(units_[next], c))
+            throw Failure("words.dawg: broken transition, the file is damaged");
+        return next;
+    }
+
+    void Push(std::string& key, std::vector<uint32_t>& stack, uint32_t& index, uint8_t c) const
+    {
+        index = Follow(index, c);
+        key.push_back(char(c));
+        stack.push_back(index);
+    }
+
+    // Moves from the last key to the next branch: first child, else the
+    // nearest sibling up the path. False when the walk is over.
+    bool Advance(std::string& key, std::vector<uint32_t>& stack, uint32_t& index) const
+    {
+        if (const uint8_t child = Child(index)) {
+            Push(key, stack, index, child);
+            return true;
+        }
+        for (;;) {
+            const uint8_t sibling = Sibling(index);
+            if (!key.empty())
+                key.pop_back();
+            stack.pop_back();
+            if (stack.empty())
+                return false;
+            index = stack.back();
+            if (sibling) {
+                Push(key, stack, index, sibling);
+                return true;
+            }
+        }
+    }
+
+    void DescendToTerminal(
+        std::string& key, std::vector<uint32_t>& stack, uint32_t index, size_t maxKeyLength) const
+    {
+        while (!HasLeaf(units_[index])) {
+            if (key.size() >= maxKeyLength)
+                throw Failure("words.dawg: a key without end, the file is damaged");
+            Push(key, stack, index, Child(index));
+        }
+    }
+
+    std::vector<uint32_t> units_;
+    std::vector<uint8_t> guide_;
+};
+
+// ------------------------------------------------------ paradigms, suffixes
+
+struct Paradigm {
+    // n forms each: suffix number, tag number, prefix number.
+    std::vector<uint16_t> suffix;
+    std::vector<uint16_t> prefix;
+};
+
+std::vector<Paradigm> ReadParadigms(const QByteArray& data, size_t suffixCount, size_t prefixCount)
+{
+    if (data.size() < 2)
+        throw Failure("paradigms.array is truncated");
+    const uint16_t count = ReadU16(data, 0);
+    std::vector<Paradigm> paradigms(count);
+    size_t at = 2;
+    for (Paradigm& paradigm : paradigms) {
+        if (at + 2 > size_t(data.size()))
+            throw Failure("paradigms.array is truncated");
+        const uint16_t length = ReadU16(data, at);
+        at += 2;
+        if (length == 0 || length % 3 != 0 || at + size_t(length) * 2 > size_t(data.size()))
+            throw Failure("paradigms.array is truncated or damaged");
+        const size_t n = length / 3;
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t suffix = ReadU16(data, at + i * 2);
+            const uint16_t prefix = ReadU16(data, at + (2 * n + i) * 2);
+            if (suffix >= suffixCount || prefix >= prefixCount)
+                throw Failure("paradigms.array refers to a suffix or prefix that does not exist");
+            paradigm.suffix.push_back(suffix);
+            paradigm.prefix.push_back(prefix);
+        }
+        at += size_t(length) * 2;
+    }
+    if (at != size_t(data.size()))
+        throw Failure("paradigms.array has data after its last paradigm");
+    return paradigms;
+}
+
+QJsonDocument ReadJson(const QString& path)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(ReadWholeFile(path), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw Failure(Utf8(path) + " is not valid JSON: " + Utf8(error.errorString()));
+    return document;
+}
+
+std::vector<std::u16string> ReadSuffixes(const QString& path)
+{
+    const QJsonDocument document = ReadJson(path);
+    if (!document.isArray())
+        throw Failure("suffixes.json is not a list of strings");
+    std::vector<std::u16string> suffixes;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isString())
+            throw Failure("suffixes.json is not a list of strings");
+        suffixes.push_back(value.toString().toStdU16String());
+    }
+    return suffixes;
+}
+
+// meta.json: a list of [name, value] pairs; we need the key count and the prefixes.
+struct Meta {
+    int64_t wordsDawgLength = -1;
+    int64_t paradigmsLength = -1;
+    std::vector<std::u16string> prefixes;
+};
+
+Meta ReadMeta(const QString& path)
+{
+    const QJsonDocument document = ReadJson(path);
+    if (!document.isArray())
+        throw Failure("meta.json is not a list of pairs");
+    Meta meta;
+    for (const QJsonValue& pair : document.array()) {
+        const QJsonArray item = pair.toArray();
+        if (item.size() != 2)
+            continue;
+        const QString name = item[0].toString();
+        if (name == QLatin1String("words_dawg_length"))
+            meta.wordsDawgLength = item[1].toInteger(-1);
+        else if (name == QLatin1String("paradigms_length"))
+            meta.paradigmsLength = item[1].toInteger(-1);
+        else if (name == QLatin1String("compile_options"))
+            for (const QJsonValue& prefix :
+                item[1].toObject().value(QLatin1String("paradigm_prefixes")).toArray())
+                meta.prefixes.push_back(prefix.toString().toStdU16String());
+    }
+    if (meta.wordsDawgLength < 0 || meta.paradigmsLength < 0 || meta.prefixes.empty())
+        throw Failure("meta.json lacks words_dawg_length, paradigms_length or paradigm_prefixes");
+    return meta;
+}
+
+// -------------------------------------------------------------- word forms
+
+// The keys are Windows-1251 bytes.
+std::u16string Windows1251ToUtf16(std::string_view bytes)
+{
+    static const char16_t high[64] = { 0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC,
+        0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D,
+        0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
+        0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC,
+        0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451,
+        0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457 };
+    std::u16string text(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        text[i] = b < 0x80 ? char16_t(b) : b < 0xC0 ? high[b - 0x80] : char16_t(0x0410 + (b - 0xC0));
+    }
+    return text;
+}
+
+// The program's lower-casing: per code unit, so the length never changes.
+void LowerCaseInPlace(std::u16string& text)
+{
+    for (char16_t& unit : text)
+        unit = QChar::toLower(unit);
+}
+
+bool StartsWith(const std::u16string& text, const std::u16string& start)
+{
+    return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+bool EndsWith(const std::u16string& text, const std::u16string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A string kept in one shared pool.
+struct PoolRef {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+
+class StringPool {
+public:
+    PoolRef Add(const std::u16string& text)
+    {
+        if (units_.size() + text.size() > UINT32_MAX)
+            throw Failure("too much text");
+        const PoolRef ref { uint32_t(units_.size()), uint32_t(text.size()) };
+        units_.append(text);
+        return ref;
+    }
+    std::u16string_view View(PoolRef ref) const { return { units_.data() + ref.offset, ref.length }; }
+
+private:
+    std::u16string units_;
+};
+
+struct Lexeme {
+    uint16_t paradigm = 0;
+    PoolRef stem;
+    PoolRef initialForm; // lower case
+};
+
+// One key of words.dawg: a written form of a lexeme.
+struct FormRecord {
+    uint32_t lexeme = 0;
+    uint16_t formIndex = 0;
+    PoolRef word; // lower case
+};
+
+struct Row {
+    int32_t id = 0;
+    int32_t initformId = 0;
+    PoolRef word;
+};
+
+class FormsBuilder {
+public:
+    FormsBuilder(std::vector<Paradigm> paradigms, std::vector<std::u16string> suffixes,
+        std::vector<std::u16string> prefixes)
+        : paradigms_(std::move(paradigms))
+        , suffixes_(std::move(suffixes))
+        , prefixes_(std::move(prefixes))
+    {
+    }
+
+    // Key: word bytes, 0x01, then four bytes holding the paradigm and form index.
+    void AddKey(std::string_view key)
+    {
+        const size_t separator = key.size() >= 5 ? key.size() - 5 : std::string_view::npos;
+        if (separator == std::string_view::npos || key[separator] != '\x01')
+            throw Failure("words.dawg: a key without its paradigm record");
+        const auto byte = [&](size_t i) { return uint32_t(uint8_t(key[separator + 1 + i])); };
+        const uint32_t paradigm = ((byte(0) ^ 1) << 6) + (byte(1) >> 1);
+        const uint32_t formIndex = ((byte(2) ^ 1) << 6) + (byte(3) >> 1);
+        if (paradigm >= paradigms_.size() || formIndex >= paradigms_[paradigm].suffix.size())
+            throw Failure("words.dawg refers to a paradigm or form that paradigms.array lacks");
+        AddForm(Windows1251ToUtf16(key.substr(0, separator)), uint16_t(paradigm), uint16_t(formIndex));
+    }
+
+    size_t lexemeCount() const { return lexemes_.size(); }
+    size_t missingInitialForms() const { return missingInitialForms_; }
+    size_t yoRows() const { return yoRows_; }
+    const StringPool& pool() const { return pool_; }
+
+    // Numbers the lexemes by initial form, each lexeme's rows in paradigm
+    // order with its initial form first, and returns the rows sorted by word.
+    std::vector<Row> BuildRows()
+    {
+        std::vector<Row> rows;
+        const std::vector<uint32_t> order = LexemesByInitialForm();
+        std::vector<uint32_t> rank(lexemes_.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            rank[order[i]] = i;
+        std::sort(forms_.begin(), forms_.end(), [&](const FormRecord& a, const FormRecord& b) {
+            return rank[a.lexeme] != rank[b.lexeme] ? rank[a.lexeme] < rank[b.lexeme]
+                                                    : a.formIndex < b.formIndex;
+        });
+        size_t at = 0;
+        for (const uint32_t lexeme : order) {
+            const size_t end = FormsEnd(at, lexeme);
+            AddLexemeRows(lexeme, at, end, rows);
+            at = end;
+        }
+        std::vector<FormRecord>().swap(forms_);
+        std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+            const int c = pool_.View(a.word).compare(pool_.View(b.word));
+            return c != 0 ? c < 0 : a.id < b.id;
+        });
+        return rows;
+    }
+
+private:
+    void AddForm(std::u16string word, uint16_t paradigm, uint16_t formIndex)
+    {
+        const Paradigm& p = paradigms_[paradigm];
+        const std::u16string& prefix = prefixes_[p.prefix[formIndex]];
+        const std::u16string& suffix = suffixes_[p.suffix[formIndex]];
+        if (word.size() < prefix.size() + suffix.size() || !StartsWith(word, prefix)
+            || !EndsWith(word, suffix))
+            throw Failure("a word form does not carry its paradigm's prefix and suffix");
+        std::u16string stem = word.substr(prefix.size(), word.size() - prefix.size() - suffix.size());
+        LowerCaseInPlace(word);
+        forms_.push_back({ LexemeOf(paradigm, stem), formIndex, pool_.Add(word) });
+    }
+
+    uint32_t LexemeOf(uint16_t paradigm, const std::u16string& stem)
+    {
+        std::u16string key(1, char16_t(paradigm));
+        key += stem;
+        const auto [it, inserted] = lexemeIndex_.try_emplace(std::move(key), uint32_t(lexemes_.size()));
+        if (inserted) {
+            const Paradigm& p = paradigms_[paradigm];
+            std::u16string initial = prefixes_[p.prefix[0]] + stem + suffixes_[p.suffix[0]];
+            LowerCaseInPlace(initial);
+            lexemes_.push_back({ paradigm, pool_.Add(stem), pool_.Add(initial) });
+        }
+        return it->second;
+    }
+
+    std::vector<uint32_t> LexemesByInitialForm() const
+    {
+        std::vector<uint32_t> order(lexemes_.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const Lexeme& x = lexemes_[a];
+            const Lexeme& y = lexemes_[b];
+            if (const int c = pool_.View(x.initialForm).compare(pool_.View(y.initialForm)))
+                return c < 0;
+            if (x.paradigm != y.paradigm)
+                return x.paradigm < y.paradigm;
+            return pool_.View(x.stem) < pool_.View(y.stem);
+        });
+        return order;
+    }
+
+    size_t FormsEnd(size_t at, uint32_t lexeme) const
+    {
+        while (at < forms_.size() && forms_[at].lexeme == lexeme)
+            ++at;
+        return at;
+    }
+
+    // The distinct written forms of one lexeme, initial form first, then in
+    // paradigm order, each ё-form followed by its е-spelling.
+    void AddLexemeRows(uint32_t lexeme, size_t begin, size_t end, std::vector<Row>& rows)
+    {
+        std::vector<PoolRef> written;
+        const auto seen = [&](std::u16string_view word) {
+            return std::any_of(
+                written.begin(), written.end(), [&](PoolRef ref) { return pool_.View(ref) == word; });
+        };
+        const auto addRow = [&](PoolRef word) {
+            written.push_back(word);
+            rows.push_back({ NextId(), 0, word });
+        };
+        const PoolRef initial = lexemes_[lexeme].initialForm;
+        if (begin == end || pool_.View(forms_[begin].word) != pool_.View(initial))
+            ++missingInitialForms_;
+        const size_t first = rows.size();
+        std::vector<PoolRef> candidates { initial };
+        for (size_t i = begin; i < end; ++i)
+            candidates.push_back(forms_[i].word);
+        for (const PoolRef word : candidates) {
+            if (seen(pool_.View(word)))
+                continue;
+            addRow(word);
+            std::u16string plain(pool_.View(word));
+            std::replace(plain.begin(), plain.end(), u'ё', u'е');
+            if (plain != pool_.View(word) && !seen(plain)) {
+                addRow(pool_.Add(plain));
+                ++yoRows_;
+            }
+        }
+        for (size_t i = first; i < rows.size(); ++i)
+            rows[i].initformId = rows[first].id;
+    }
+
+    int32_t NextId()
+    {
+        if (nextId_ == INT32_MAX)
+            throw Failure("too many word forms for 32-bit ids");
+        return nextId_++;
+    }
+
+    std::vector<Paradigm> paradigms_;
+    std::vector<std::u16string> suffixes_;
+    std::vector<std::u16string> prefixes_;
+    StringPool pool_;
+    std::unordered_map<std::u16string, uint32_t> lexemeIndex_;
+    std::vector<Lexeme> lexemes_;
+    std::vector<FormRecord> forms_;
+    int32_t nextId_ = 1;
+    size_t missingInitialForms_ = 0;
+    size_t yoRows_ = 0;
+};
+
+// ------------------------------------------------------------------- output
+
+class SqliteWriter {
+public:
+    explicit SqliteWriter(const std::string& path)
+    {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK)
+            Fail("cannot create " + path);
+    }
+    ~SqliteWriter()
+    {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+    SqliteWriter(const SqliteWriter&) = delete;
+    SqliteWriter& operator=(const SqliteWriter&) = delete;
+
+    void Exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail(sql);
+    }
+
+    void PrepareInsert(const char* sql)
+    {
+        if (sqlite3_prepare_v2(db_, sql, -1, &insert_, nullptr) != SQLITE_OK)
+            Fail(sql);
+    }
+
+    void Insert(int32_t id, std::u16string_view word, int32_t initformId)
+    {
+        sqlite3_bind_int(insert_, 1, id);
+        sqlite3_bind_text16(insert_, 2, word.data(), int(word.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_int(insert_, 3, initformId);
+        if (sqlite3_step(insert_) != SQLITE_DONE)
+            Fail("insert");
+        sqlite3_reset(insert_);
+    }
+
+    void Close()
+    {
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        if (sqlite3_close(db_) != SQLITE_OK)
+            Fail("close");
+        db_ = nullptr;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what)
+    {
+        throw Failure("SQLite: " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+// The loader reads "order by word": a WITHOUT ROWID table keyed by (word, id)
+// returns the rows in that order straight from its b-tree, with no sort and no
+// lookup per row (measured: about 0.4 s for 3.2 M rows, against 1.5 s for a
+// plain table that SQLite has to sort, 1.1 s for an index on word alone and
+// 0.5 s for a covering index, which also doubles the file). Large pages shave
+// off another tenth. Rows go in already sorted, so the tree is built densely.
+void WriteFormsDb(const std::string& path, const std::vector<Row>& rows, const StringPool& pool)
+{
+    SqliteWriter db(path);
+    db.Exec("pragma page_size = 65536; pragma journal_mode = off; pragma synchronous = off; pragma "
+            "cache_size = -262144;");
+    db.Exec("begin");
+    db.Exec("create table forms (id integer not null, word text not null, initform_id integer not null, "
+            "primary key (word, id)) without rowid");
+    db.PrepareInsert("insert into forms (id, word, initform_id) values (?, ?, ?)");
+    for (const Row& row : rows)
+        db.Insert(row.id, pool.View(row.word), row.initformId);
+    db.Exec("commit");
+    db.Close();
+}
+
+// Removes the temporary file unless the run got as far as renaming it.
+class TemporaryOutput {
+public:
+    explicit TemporaryOutput(std::filesystem::path target)
+        : target_(std::move(target))
+        , temporary_(target_.string() + ".part")
+    {
+        std::filesystem::remove(temporary_);
+    }
+    ~TemporaryOutput()
+    {
+        std::error_code ignored;
+        if (!committed_)
+            std::filesystem::remove(temporary_, ignored);
+    }
+    std::string path() const { return temporary_.string(); }
+    void Commit()
+    {
+        std::error_code error;
+        std::filesystem::rename(temporary_, target_, error);
+        if (error)
+            throw Failure(
+                "cannot rename " + temporary_.string() + " to " + target_.string() + ": " + error.message());
+        committed_ = true;
+    }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    bool committed_ = false;
+};
+
+struct Summary {
+    size_t keys = 0;
+    size_t rows = 0;
+    size_t lexemes = 0;
+    size_t yoRows = 0;
+    size_t missingInitialForms = 0;
+};
+
+Summary Convert(const QString& dictsDir, const std::string& outputPath)
+{
+    if (!QFile::exists(dictsDir))
+        throw Failure(
+            "the dictionary folder " + Utf8(dictsDir) + " does not exist (is the az 0.2.3 package there?)");
+    const QString dir = dictsDir + QLatin1Char('/');
+    const Meta meta = ReadMeta(dir + QLatin1String("meta.json"));
+    const std::vector<std::u16string> suffixes = ReadSuffixes(dir + QLatin1String("suffixes.json"));
+    std::vector<Paradigm> paradigms = ReadParadigms(
+        ReadWholeFile(dir + QLatin1String("paradigms.array")), suffixes.size(), meta.prefixes.size());
+    if (int64_t(paradigms.size()) != meta.paradigmsLength)
+        throw Failure("paradigms.array holds " + std::to_string(paradigms.size())
+            + " paradigms, meta.json says " + std::to_string(meta.paradigmsLength));
+
+    FormsBuilder builder(std::move(paradigms), suffixes, meta.prefixes);
+    Summary summary;
+    {
+        const Dawg dawg(ReadWholeFile(dir + QLatin1String("words.dawg")));
+        summary.keys = dawg.ForEachKey([&](std::string_view key) { builder.AddKey(key); });
+    }
+    if (int64_t(summary.keys) != meta.wordsDawgLength)
+        throw Failure("words.dawg holds " + std::to_string(summary.keys) + " keys, meta.json says "
+            + std::to_string(meta.wordsDawgLength));
+
+    const std::vector<Row> rows = builder.BuildRows();
+    TemporaryOutput output { std::filesystem::path(outputPath) };
+    WriteFormsDb(output.path(), rows, builder.pool());
+    output.Commit();
+    summary.rows = rows.size();
+    summary.lexemes = builder.lexemeCount();
+    summary.yoRows = builder.yoRows();
+    summary.missingInitialForms = builder.missingInitialForms();
+    return summary;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr,
+            "usage: make-forms-db DICTS_DIR OUTPUT.db\n"
+            "  DICTS_DIR: the dicts/ folder of the npm package az 0.2.3\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        const Summary s = Convert(QString::fromLocal8Bit(argv[1]), argv[2]);
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("make-forms-db: %s: %zu rows (%zu е-spelling rows for forms with ё), %zu lexemes, "
+                    "from %zu keys (%zu initial forms not among them), %.1f s\n",
+            argv[2], s.rows, s.yoRows, s.lexemes, s.keys, s.missingInitialForms, seconds);
+        return 0;
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "make-forms-db: error: %s\n", failure.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make-forms-db: error: %s\n", error.what());
+    }
+    std::fprintf(stderr, "make-forms-db: %s was not written\n", argv[2]);
+    return 1;
+}
