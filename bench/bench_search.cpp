@@ -1,0 +1,490 @@
+// Search speed on a large sentence database: the search job against SQLite FTS5
+// answering the same queries over the same sentences, measured in the same run.
+//
+//   bench_search [--forms forms.db] [--corpus DIR] [--cache DIR] [--sentences N] [--repeats N]
+//
+// The sentence database (and the FTS5 copy of its sentences) is built once from
+// the corpus, repeated until it holds N sentences, and cached in --cache.
+#include "database/SqliteDatabase.h"
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "search/DO_SEARCH.h"
+#include "search/WORDS_EXCLUDER.h"
+#include "text/LowerCase.h"
+#include "text/Segmentation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct BenchArguments {
+    QString forms = QStringLiteral(STROFALIN_OUTPUT_DIR "/forms.db");
+    QString corpus = QStringLiteral(STROFALIN_CORPUS_DIR);
+    QString cache = QDir::temp().filePath(QStringLiteral("strofalin-bench-search"));
+    int sentences = 1000000;
+    int repeats = 5;
+};
+
+void Print(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+bool Fail(const QString& text)
+{
+    std::fputs((text + u'\n').toUtf8().constData(), stderr);
+    return false;
+}
+
+// ---- Building the databases -------------------------------------------------
+
+// The sentences of the corpus as the indexing job cuts them, with the
+// (form id, initial-form id) pairs of their first 30 words that the dictionary knows.
+struct Corpus {
+    QStringList sentences;
+    std::vector<int32_t> wordStart; // per sentence, index into forms; one extra at the end
+    std::vector<std::pair<int32_t, int32_t>> forms;
+};
+
+Corpus ReadCorpus(const QString& folder, const WORDS_CHECKER& dictionary)
+{
+    Corpus corpus;
+    const QStringList files = QDir(folder).entryList({ QStringLiteral("*.txt") }, QDir::Files, QDir::Name);
+    QStringList sentences;
+    QStringList words;
+    for (const QString& name : files) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\n', QStringLiteral("\r\n"));
+        text = JoinLines(StripTags(text, QStringLiteral("<"), QStringLiteral(">"), 1000));
+        SplitSentences(text, sentences, kMaxSentenceLength);
+        for (const QString& sentence : std::as_const(sentences)) {
+            corpus.sentences.append(sentence);
+            corpus.wordStart.push_back(int32_t(corpus.forms.size()));
+            SplitWords(LowerCase(sentence), words, kMaxWordLength);
+            for (qsizetype w = 0; w < words.size() && w < 30; ++w) {
+                int32_t id = 0;
+                int32_t initformId = 0;
+                if (dictionary.Find(words.at(w), id, initformId))
+                    corpus.forms.emplace_back(id, initformId);
+            }
+        }
+    }
+    corpus.wordStart.push_back(int32_t(corpus.forms.size()));
+    return corpus;
+}
+
+bool CreateEmptyFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool FillSentenceDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
+{
+    db.Exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off"));
+    if (!db.Exec(QStringLiteral("begin")))
+        return false;
+    SqliteStatement sentence(db, QStringLiteral("insert into sequences values( :ID , :S , :B )"));
+    SqliteStatement word(db, QStringLiteral("insert into words values( :ID , :F , :I , :S )"));
+    int32_t sentenceId = 1;
+    int32_t wordId = 1;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (qsizetype s = 0; s < corpus.sentences.size(); ++s, ++sentenceId) {
+            sentence.BindInt(":ID", sentenceId)
+                .BindText(":S", corpus.sentences.at(s))
+                .BindInt(":B", copy + 1);
+            if (!sentence.Run())
+                return Fail(sentence.error());
+            for (int32_t f = corpus.wordStart[size_t(s)]; f < corpus.wordStart[size_t(s) + 1]; ++f) {
+                const auto& [formId, initformId] = corpus.forms[size_t(f)];
+                word.BindInt(":ID", wordId++).BindInt(":F", formId).BindInt(":I", initformId);
+                if (!word.BindInt(":S", sentenceId).Run())
+                    return Fail(word.error());
+            }
+        }
+    }
+    return db.Exec(QStringLiteral("commit"));
+}
+
+const char* const kFtsTable = "create virtual table fts using fts5(sequence, "
+                              "tokenize = \"unicode61 remove_diacritics 0 tokenchars '-'\")";
+
+bool FillFtsDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
+{
+    db.Exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off"));
+    if (!db.Exec(QString::fromLatin1(kFtsTable)) || !db.Exec(QStringLiteral("begin")))
+        return Fail(db.lastError());
+    SqliteStatement insert(db, QStringLiteral("insert into fts(rowid, sequence) values( :ID , :S )"));
+    int32_t sentenceId = 1;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const QString& text : corpus.sentences) {
+            if (!insert.BindInt(":ID", sentenceId++).BindText(":S", text).Run())
+                return Fail(insert.error());
+        }
+    }
+    return db.Exec(QStringLiteral("commit"))
+        && db.Exec(QStringLiteral("insert into fts(fts) values('optimize')"));
+}
+
+struct BenchDatabases {
+    QString sentences;
+    QString fts;
+};
+
+bool BuildDatabases(const BenchArguments& args, const WORDS_CHECKER& dictionary, BenchDatabases& out)
+{
+    QDir().mkpath(args.cache);
+    out.sentences = QDir(args.cache).filePath(QStringLiteral("sentences-%1.db").arg(args.sentences));
+    out.fts = QDir(args.cache).filePath(QStringLiteral("fts-%1.db").arg(args.sentences));
+    if (QFile::exists(out.sentences) && QFile::exists(out.fts)) {
+        Print(QStringLiteral("cached databases in %1\n").arg(args.cache));
+        return true;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const Corpus corpus = ReadCorpus(args.corpus, dictionary);
+    if (corpus.sentences.isEmpty())
+        return Fail(QStringLiteral("no sentences in %1").arg(args.corpus));
+    const int copies = int((args.sentences + corpus.sentences.size() - 1) / corpus.sentences.size());
+    Print(QStringLiteral("corpus: %1 sentences, %2 word occurrences; %3 copies (%4 ms)\n")
+              .arg(corpus.sentences.size())
+              .arg(corpus.forms.size())
+              .arg(copies)
+              .arg(timer.restart()));
+
+    const QString building = out.sentences + QStringLiteral(".part");
+    QFile::remove(building);
+    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), building))
+        return Fail(QStringLiteral("cannot copy sample.db"));
+    QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        SqliteDatabase db;
+        if (!db.Open(building) || !FillSentenceDatabase(db, corpus, copies))
+            return Fail(QStringLiteral("filling the sentence database failed: %1").arg(db.lastError()));
+    }
+    QFile::remove(out.sentences);
+    QFile::rename(building, out.sentences);
+    Print(QStringLiteral("sentence database built (%1 ms)\n").arg(timer.restart()));
+
+    const QString ftsBuilding = out.fts + QStringLiteral(".part");
+    if (!CreateEmptyFile(ftsBuilding))
+        return Fail(QStringLiteral("cannot create %1").arg(ftsBuilding));
+    {
+        SqliteDatabase db;
+        if (!db.Open(ftsBuilding) || !FillFtsDatabase(db, corpus, copies))
+            return Fail(QStringLiteral("filling the FTS5 database failed: %1").arg(db.lastError()));
+    }
+    QFile::remove(out.fts);
+    QFile::rename(ftsBuilding, out.fts);
+    Print(QStringLiteral("FTS5 database built (%1 ms)\n").arg(timer.restart()));
+    return true;
+}
+
+// ---- The two sides ----------------------------------------------------------
+
+// Keeps the result text of the search job; the job calls these on its thread
+// while the bench waits.
+struct CollectingSteps : SearchSteps {
+    QString path;
+    SearchOptions options;
+    QStringList lines;
+    int failures = 0;
+
+    bool Connect(int, QString& databasePath, SearchOptions& readOptions) override
+    {
+        databasePath = path;
+        readOptions = options;
+        return true;
+    }
+    void ReportFailure(const QString& message) override
+    {
+        ++failures;
+        Fail(message);
+    }
+    void Append(const QStringList& resultLines) override { lines += resultLines; }
+    void Finish(int32_t, int32_t) override { }
+};
+
+QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
+    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
+{
+    SearchShared shared;
+    shared.query_lines = { line };
+    shared.database_count = 1;
+    CollectingSteps steps;
+    steps.path = path;
+    steps.options = options;
+    DO_SEARCH job(shared, dictionary, excluder, steps);
+    job.start();
+    job.wait();
+    return steps.lines;
+}
+
+// All written forms of the lexeme with this initial-form id.
+QStringList FormsOfLexeme(const WORDS_CHECKER& dictionary, int32_t initformId)
+{
+    QStringList forms;
+    QSet<QString> seen;
+    for (int32_t i = 0; i < dictionary.count; ++i) {
+        if (dictionary.initform_ids[i] != initformId)
+            continue;
+        const QString word = dictionary.WordAt(i).toString();
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            forms.append(word);
+        }
+    }
+    return forms;
+}
+
+QString Quoted(const QString& word)
+{
+    QString escaped = word;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+// The FTS5 query for the found words of a line: each word exactly, or each
+// word as an OR of all forms of its lexeme.
+QString FtsQuery(const QString& line, bool exact, const WORDS_CHECKER& dictionary)
+{
+    QStringList words;
+    SplitWords(LowerCase(line), words, kMaxWordLength);
+    QStringList terms;
+    for (const QString& word : std::as_const(words)) {
+        int32_t id = 0;
+        int32_t initformId = 0;
+        if (!dictionary.Find(word, id, initformId))
+            continue;
+        if (exact) {
+            terms.append(Quoted(word));
+            continue;
+        }
+        QStringList alternatives;
+        for (const QString& form : FormsOfLexeme(dictionary, initformId))
+            alternatives.append(Quoted(form));
+        terms.append(u'(' + alternatives.join(QStringLiteral(" OR ")) + u')');
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+// The same result text from FTS5: the first `limit` matching sentences in id
+// order, each with its context and the separator line.
+QStringList RunFts(
+    const QString& path, const QString& ftsQuery, const SearchOptions& options, int* allMatches)
+{
+    QStringList lines;
+    SqliteDatabase db;
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly))
+        return { QStringLiteral("open failed") };
+    const char* const sql = allMatches ? "select rowid from fts where fts match :Q"
+                                       : "select rowid from fts where fts match :Q order by rowid limit :L";
+    SqliteStatement hits(db, QString::fromLatin1(sql));
+    hits.BindText(":Q", ftsQuery);
+    if (!allMatches)
+        hits.BindInt(":L", options.limit);
+    std::vector<int32_t> ids;
+    while (hits.Step())
+        ids.push_back(hits.ColumnInt(0));
+    if (allMatches) {
+        *allMatches = int(ids.size());
+        return lines;
+    }
+    SqliteStatement range(
+        db, QStringLiteral("select sequence from fts where rowid>= :BEFORE and rowid<= :AFTER "));
+    for (int32_t id : ids) {
+        range.Reset();
+        range.BindInt64(":BEFORE", int64_t(id) - options.before)
+            .BindInt64(":AFTER", int64_t(id) + options.after);
+        while (range.Step())
+            lines.append(range.ColumnText(0));
+        lines.append(QString::fromLatin1(kSearchSeparator));
+    }
+    return lines;
+}
+
+// ---- Measuring -----------------------------------------------------------------
+
+template <typename Function> double MedianMs(int repeats, Function&& function)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        function();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+struct QueryClass {
+    const char* name;
+    const char* line;
+};
+
+// Rare words (a handful of sentences per copy of the corpus) and very common ones;
+// the rare multi-word lines are words of one sentence of the corpus.
+const QueryClass kQueries[] = {
+    { "rare-1", "шлагбаум" },
+    { "rare-2", "шлагбаум инвалид" },
+    { "rare-3", "шлагбаум инвалид будка" },
+    { "common-1", "не" },
+    { "common-2", "не и" },
+    { "common-3", "не и он" },
+};
+
+struct Row {
+    QString name;
+    QString mode;
+    bool indexes;
+    double ours;
+    double fts;
+    double ftsAll;
+    int fragments;
+    int ftsMatches;
+    bool same;
+};
+
+Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDatabases& paths,
+    const BenchArguments& args, const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
+{
+    SearchOptions options;
+    options.limit = 20;
+    options.exact = exact;
+    const QString line = QString::fromUtf8(query.line);
+    const QString ftsQuery = FtsQuery(line, exact, dictionary);
+    Row row { QString::fromUtf8(query.name), exact ? QStringLiteral("exact") : QStringLiteral("initial"),
+        indexes, 0, 0, 0, 0, 0, false };
+    QStringList ours;
+    QStringList fts;
+    // Slow cases (full scans without indexes) are timed fewer times.
+    QElapsedTimer probe;
+    probe.start();
+    ours = RunSearchJob(paths.sentences, line, options, dictionary, excluder);
+    const int repeats = probe.elapsed() > 2000 ? 1 : args.repeats;
+    row.ours = MedianMs(
+        repeats, [&] { ours = RunSearchJob(paths.sentences, line, options, dictionary, excluder); });
+    fts = RunFts(paths.fts, ftsQuery, options, nullptr);
+    row.fts = MedianMs(args.repeats, [&] { fts = RunFts(paths.fts, ftsQuery, options, nullptr); });
+    row.ftsAll = MedianMs(args.repeats, [&] { RunFts(paths.fts, ftsQuery, options, &row.ftsMatches); });
+    row.fragments = int(ours.count(QString::fromLatin1(kSearchSeparator)));
+    row.same = ours == fts;
+    return row;
+}
+
+void PrintRow(const Row& row)
+{
+    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+              .arg(row.name, -9)
+              .arg(row.mode, -8)
+              .arg(row.indexes ? QStringLiteral("yes") : QStringLiteral("no"), -8)
+              .arg(row.ours, 11, 'f', 2)
+              .arg(row.fts, 11, 'f', 2)
+              .arg(row.ours / row.fts, 9, 'f', 1)
+              .arg(row.ftsAll, 11, 'f', 2)
+              .arg(QStringLiteral("%1/%2").arg(row.fragments).arg(row.ftsMatches), 13)
+              .arg(row.same ? QStringLiteral("same") : QStringLiteral("differs")));
+}
+
+bool SetIndexes(const QString& path, bool present)
+{
+    SqliteDatabase db;
+    if (!db.Open(path))
+        return Fail(db.lastError());
+    const char* const sql = present
+        ? "create index if not exists words_form_id on words (form_id asc);"
+          "create index if not exists words_initform_id on words (initform_id asc);"
+        : "drop index if exists words_form_id; drop index if exists words_initform_id;";
+    return db.Exec(QString::fromLatin1(sql)) || Fail(db.lastError());
+}
+
+bool ParseArguments(const QStringList& list, BenchArguments& args)
+{
+    for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+        const QString& name = list.at(i);
+        const QString& value = list.at(i + 1);
+        if (name == QLatin1String("--forms"))
+            args.forms = value;
+        else if (name == QLatin1String("--corpus"))
+            args.corpus = value;
+        else if (name == QLatin1String("--cache"))
+            args.cache = value;
+        else if (name == QLatin1String("--sentences"))
+            args.sentences = value.toInt();
+        else if (name == QLatin1String("--repeats"))
+            args.repeats = std::max(1, value.toInt());
+        else
+            return Fail(QStringLiteral("unknown option %1").arg(name));
+    }
+    return list.size() % 2 == 0 || Fail(QStringLiteral("an option lacks its value"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    BenchArguments args;
+    if (!ParseArguments(QCoreApplication::arguments().mid(1), args) || args.sentences <= 0)
+        return 2;
+
+    WORDS_CHECKER dictionary;
+    DictionarySizes sizes;
+    QElapsedTimer timer;
+    timer.start();
+    LOAD_WORDS_FORMS loader(dictionary, sizes, args.forms, nullptr);
+    loader.start();
+    loader.wait();
+    if (!dictionary.IsReady()) {
+        Fail(QStringLiteral("dictionary %1: %2").arg(args.forms, DictionaryNotReadyMessage(&loader)));
+        return 1;
+    }
+    Print(QStringLiteral("dictionary: %1 forms (%2 ms)\n").arg(dictionary.count).arg(timer.elapsed()));
+
+    BenchDatabases paths;
+    if (!BuildDatabases(args, dictionary, paths))
+        return 1;
+    {
+        SqliteDatabase db;
+        db.Open(paths.sentences, SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement count(
+            db, QStringLiteral("select (select count(*) from sequences), (select count(*) from words)"));
+        if (count.Step())
+            Print(QStringLiteral("sentence database: %1 sentences, %2 occurrences\n")
+                      .arg(count.ColumnInt64(0))
+                      .arg(count.ColumnInt64(1)));
+    }
+
+    WORDS_EXCLUDER excluder;
+    Print(
+        QStringLiteral("\nlimit 20, no context; times are medians in ms; ratio = search job / FTS5 first 20\n"
+                       "fts-all = FTS5 listing every match (the work of the job's intersection)\n\n"));
+    Print(QStringLiteral("query     mode     indexes   search-job        fts5     ratio     fts-all  "
+                         "fragments/all  output\n"));
+    for (const bool indexes : { false, true }) {
+        timer.restart();
+        if (!SetIndexes(paths.sentences, indexes))
+            return 1;
+        if (indexes)
+            Print(QStringLiteral("(indexes created in %1 ms)\n").arg(timer.elapsed()));
+        for (const bool exact : { true, false }) {
+            for (const QueryClass& query : kQueries)
+                PrintRow(Measure(query, exact, indexes, paths, args, dictionary, excluder));
+        }
+    }
+    SetIndexes(paths.sentences, false); // the cached database stays as indexing leaves it
+    return 0;
+}
