@@ -1,12 +1,63 @@
+#include "ui/AppState.h"
+#include "ui/BuildWindows.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TAboutBox.h"
+#include "ui/TForm1.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFile>
+#include <QScreen>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The named look of the program: a style sheet among the resources. When it
+// cannot be applied the program says so and goes on with the default look.
+void ApplyVisualStyle(QApplication& app)
+{
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QFile sheet(QStringLiteral(":/style/quartz.qss"));
+    if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowError(nullptr,
+            QStringLiteral("Не удалось применить оформление \"Quartz\": %1").arg(sheet.errorString()));
+        return;
+    }
+    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+void CentreOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Строфалин"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Строфалин"));
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Строфалин"));
+    QApplication::setFont(ProgramFont());
+    ApplyVisualStyle(app);
+
+    // Lives until the program ends; the windows reach it through the main window.
+    static AppState state;
+    auto* mainWindow = new TForm1(state);
+    CreateBuildWindows(state, mainWindow);
+    state.aboutBox = new TAboutBox(state, mainWindow);
+
+    CentreOnScreen(*mainWindow);
+    mainWindow->show();
+    const int code = app.exec();
+
+    // Running workers are not waited for: they end with the process.
+    if (mainWindow->WorkersRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    delete mainWindow;
+    return code;
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "dictionary/LOAD_WORDS_FORMS.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Strofalin.ini, Query.txt and DataBases.txt. No widgets here: the main window
+// maps these values onto its controls.
+
+// The profile (INI) file, read and written one key at a time. A write replaces
+// an existing key or section in place and keeps every other line of the file.
+namespace Profile {
+// Integer text as the profile service reads it: surrounding blanks ignored, an
+// optional sign, decimal digits or "0x" and hexadecimal digits; anything else
+// (or a decimal value outside 32 bits) gives def.
+int32_t ParseInt(const QString& text, int32_t def);
+
+// found (when given) tells whether the key exists.
+QString ReadString(const QString& file, const QString& section, const QString& key, const QString& def,
+    bool* found = nullptr);
+int32_t ReadInt(const QString& file, const QString& section, const QString& key, int32_t def);
+// Creates the file if needed. On failure returns false and a message naming the file.
+bool WriteString(
+    const QString& file, const QString& section, const QString& key, const QString& value, QString* error);
+} // namespace Profile
+
+// How a saved list file is encoded; a file is written back the way it was read.
+enum class SavedTextEncoding { System, Utf8Bom, Utf16LE, Utf16BE };
+
+struct SavedText {
+    QString text; // decoded, byte-order mark removed, line breaks untouched
+    SavedTextEncoding encoding = SavedTextEncoding::System;
+};
+
+// Reads a file: a UTF-8 or UTF-16 byte-order mark selects that encoding, no mark
+// the system encoding. False (with a message) when the file cannot be read.
+bool ReadSavedText(const QString& path, SavedText& out, QString* error);
+// Replaces the file atomically; the mark is written for the marked encodings.
+bool WriteSavedText(const QString& path, const QString& text, SavedTextEncoding encoding, QString* error);
+
+// Query.txt: CR LF, LF and lone CR are line breaks; the box holds "\n".
+QString QueryBoxTextFromFile(const QString& fileText);
+// The box text with CR LF between lines, a final break only if the box has one.
+QString QueryBoxTextToFile(const QString& boxText);
+// DataBases.txt: one entry per line, an empty line an empty entry; a final
+// line break adds no entry.
+QStringList DatabaseListFromFile(const QString& fileText);
+// Every entry followed by CR LF.
+QString DatabaseListToFile(const QStringList& entries);
+
+// What the main window restores and saves.
+struct StoredOptions {
+    int before = 0; // positions in the three lists
+    int after = 0;
+    int limit = 0;
+    bool exact = false;
+    DictionarySizes sizes;
+};
+
+struct RestoredSettings {
+    bool settingsFileExists = false;
+    StoredOptions options; // meaningful only when settingsFileExists
+    bool hasQuery = false;
+    QString queryText; // box form ("\n" line breaks)
+    bool hasDatabases = false;
+    QStringList databases;
+    SavedTextEncoding queryEncoding = SavedTextEncoding::System;
+    SavedTextEncoding databasesEncoding = SavedTextEncoding::System;
+    QString error; // a saved list that exists but could not be read
+};
+
+inline const char* const kSettingsFileName = "Strofalin.ini";
+inline const char* const kQueryFileName = "Query.txt";
+inline const char* const kDatabasesFileName = "DataBases.txt";
+
+RestoredSettings RestoreSettings(const QString& programDir);
+
+struct SettingsToSave {
+    StoredOptions options;
+    QString queryText; // box form
+    QStringList databases;
+    SavedTextEncoding queryEncoding = SavedTextEncoding::System;
+    SavedTextEncoding databasesEncoding = SavedTextEncoding::System;
+};
+
+// Writes the six keys in order, then Query.txt, then DataBases.txt; stops at the
+// first failure and returns its message (empty on success).
+QString SaveSettings(const QString& programDir, const SettingsToSave& settings);

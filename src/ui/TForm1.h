@@ -1,0 +1,159 @@
+#pragma once
+
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "search/DO_SEARCH.h"
+#include "ui/Settings.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+
+struct AppState;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+enum class MaintenanceCommand;
+
+struct TForm1Options {
+    QString programDir; // empty: the executable's folder
+    bool startLoader = true; // tests fill the dictionary themselves
+};
+
+// The main window: database list, query box with options, results, word lists.
+// It owns the application-wide state's life cycle: sets ProgramDir, restores the
+// settings and starts the dictionary loader. The loader and the search job call
+// its steps from their threads; each step runs on the UI thread while they wait.
+class TForm1 : public QMainWindow, public LoaderSteps, public SearchSteps {
+    Q_OBJECT
+public:
+    using Options = TForm1Options;
+
+    explicit TForm1(AppState& state, Options options = Options(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // LoaderSteps and SearchSteps: callable from any thread.
+    void ShowDictionaryStatus(const QString& text) override;
+    bool Connect(int index, QString& databasePath, SearchOptions& options) override;
+    void ReportFailure(const QString& message) override;
+    void Append(const QStringList& resultLines) override;
+    void Finish(int32_t fragmentsFound, int32_t searchesRun) override;
+
+    // A search or the loader is still running (the program then ends without waiting).
+    bool WorkersRunning() const;
+    const SearchShared& searchShared() const { return shared_; }
+    QString PanelText(int panel) const;
+    // The text of a box with "\n" line breaks, nothing else changed.
+    static QString BoxText(const QPlainTextEdit* box);
+
+    // The controls, by the names the other windows and the tests use.
+    QLabel* Image1;
+    QGroupBox* GroupBox1; // "Базы данных"
+    QGroupBox* GroupBox2; // "Поисковый запрос"
+    QGroupBox* GroupBox3; // "Найденные предложения"
+    QGroupBox* GroupBox4; // "Найденные слова"
+    QGroupBox* GroupBox5; // "Не найденные слова"
+    QListWidget* ListBox1;
+    QListWidget* ListBox2;
+    QListWidget* ListBox3;
+    QPlainTextEdit* Memo1;
+    QPlainTextEdit* Memo2;
+    QLabel* StaticText1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QComboBox* ComboBox1;
+    QComboBox* ComboBox2;
+    QComboBox* ComboBox3;
+    QCheckBox* CheckBox1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    QPushButton* BitBtn4;
+    QPushButton* BitBtn5;
+    QPushButton* BitBtn6;
+    QPushButton* BitBtn7;
+    QPushButton* BitBtn8;
+    QPushButton* BitBtn9;
+    QPushButton* BitBtn10;
+    QPushButton* BitBtn11;
+    std::array<QLabel*, 6> StatusPanels;
+    QTimer* Timer2;
+
+    // Menu items.
+    QAction* OpenDatabaseItem;
+    QAction* SaveItem;
+    QAction* ExitItem;
+    QAction* PasteItem;
+    QAction* CopyItem;
+    QAction* CreateDatabaseItem;
+    QAction* N26;
+    QAction* N27;
+    QAction* N28;
+    QAction* HelpItem;
+    QAction* OnlineHelpItem;
+    QAction* AboutItem;
+    QAction* ErrorReportItem;
+    QAction* ReviewItem;
+    QAction* WriteAuthorItem;
+    QAction* ContactFormItem;
+
+    // The file dialogs, replaceable by tests. Empty result: cancelled.
+    std::function<QStringList()> chooseDatabaseFiles;
+    std::function<QString()> chooseResultsFile;
+
+public slots:
+    void BitBtn1Click(); // "Искать"
+    void BitBtn2Click(); // "Очистить" the query box
+    void BitBtn3Click(); // "Копировать"
+    void BitBtn4Click(); // "Сохранить"
+    void BitBtn5Click(); // "Очистить" the results
+    void BitBtn6Click(); // "Удалить остальные"
+    void BitBtn7Click(); // "Вставить"
+    void BitBtn8Click(); // "Разбить на слова"
+    void BitBtn9Click(); // "Добавить"
+    void BitBtn10Click(); // "Удалить"
+    void BitBtn11Click(); // "Очистить список"
+    void N26Click();
+    void N27Click();
+    void N28Click();
+    void Timer2Timer();
+    void ExitClick(); // "Выход": leaves the message loop without saving
+    void AboutClick();
+    void CreateDatabaseClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    QWidget* CreateDatabaseGroup();
+    QWidget* CreateQueryGroup();
+    QWidget* CreateResultsGroup();
+    QWidget* CreateWordGroups();
+    void CreateMenus();
+    void CreateStatusBar();
+    void SetTabOrder();
+    void RestoreSavedState();
+    QString SaveState();
+    void RunMaintenanceCommand(MaintenanceCommand command);
+    void RunOnUiThread(const std::function<void()>& step);
+    void WaitForSearch();
+
+    AppState& state_;
+    SearchShared shared_;
+    std::unique_ptr<DO_SEARCH> search_; // the last search job, replaced by every search
+    DictionarySizes restoredSizes_; // what the settings held at start-up
+    SavedTextEncoding queryEncoding_ = SavedTextEncoding::System;
+    SavedTextEncoding databasesEncoding_ = SavedTextEncoding::System;
+    bool exiting_ = false;
+};
+
+// Tahoma 8 where it exists, else a font of similar width with Cyrillic.
+QFont ProgramFont();
