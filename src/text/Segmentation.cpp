@@ -1,0 +1,222 @@
+#include "text/Segmentation.h"
+
+#include <QStringView>
+#include <algorithm>
+
+namespace {
+
+bool MarkStartsAt(QStringView text, qsizetype position, QStringView mark)
+{
+    return text.size() - position >= mark.size() && text.sliced(position, mark.size()) == mark;
+}
+
+// First position at or after from where mark starts, or the text's length.
+qsizetype NextMark(QStringView text, qsizetype from, QStringView mark)
+{
+    const qsizetype found = text.indexOf(mark, from);
+    return found < 0 ? text.size() : found;
+}
+
+// Lower-case in the sense of the line joiner: the upper-case mapping changes it.
+bool IsLowerCase(QChar c)
+{
+    return c.toUpper() != c;
+}
+
+bool IsTerminator(QChar c)
+{
+    return c == u'.' || c == u'!' || c == u'?';
+}
+
+// Last character other than a space among the three before position p; a
+// space when all three are spaces; none when p < 3.
+QChar CharacterBeforeBreak(QStringView text, qsizetype p)
+{
+    if (p < 3)
+        return QChar();
+    for (qsizetype i = p - 1; i >= p - 3; --i) {
+        if (text[i] != u' ')
+            return text[i];
+    }
+    return QChar(u' ');
+}
+
+// First character other than a space among the three after the CR LF at p; a
+// space when all that exist are spaces; none when the text ends there.
+QChar CharacterAfterBreak(QStringView text, qsizetype p)
+{
+    const qsizetype end = std::min(text.size(), p + 5);
+    if (p + 2 >= end)
+        return QChar();
+    for (qsizetype i = p + 2; i < end; ++i) {
+        if (text[i] != u' ')
+            return text[i];
+    }
+    return QChar(u' ');
+}
+
+// Collects words as slices of the text; words longer than maxLen are dropped.
+int CollectWords(const QString& source, QStringList& words, qsizetype maxLen)
+{
+    const QString text = source; // the list may hold the text itself
+    words.clear();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && !IsWordSeparator(text[i]))
+            continue;
+        const qsizetype length = i - start;
+        if (length > 0 && length <= maxLen)
+            words.append(text.sliced(start, length));
+        start = i + 1;
+    }
+    return static_cast<int>(words.size());
+}
+
+} // namespace
+
+QString StripTags(const QString& text, const QString& openMark, const QString& closeMark, int maxSpan)
+{
+    const qsizetype n = text.size();
+    QString output(n, Qt::Uninitialized);
+    QChar* out = output.data();
+    // The next closing mark at or after i; it only moves forward, so the whole
+    // pass stays linear however many opening marks lie inside one span.
+    qsizetype nextClose = -1;
+    qsizetype i = 0;
+    while (i < n) {
+        if (!MarkStartsAt(text, i, openMark)) {
+            *out++ = text[i++];
+            continue;
+        }
+        if (nextClose < i)
+            nextClose = NextMark(text, i, closeMark);
+        if (nextClose < n && nextClose - i <= maxSpan) {
+            i = nextClose + 1; // the span up to the closing mark's first character goes
+        } else if (i + static_cast<qsizetype>(maxSpan) + 1 < n) {
+            *out++ = text[i++]; // too long: the opening mark is kept as text
+        } else {
+            ++i; // no closing mark before the end: the opening character goes
+        }
+    }
+    output.truncate(out - output.constData());
+    return output;
+}
+
+QString JoinLines(const QString& text)
+{
+    const qsizetype n = text.size();
+    QString output(n + 1, Qt::Uninitialized);
+    QChar* const begin = output.data();
+    QChar* out = begin;
+    qsizetype p = 0;
+    while (p < n) {
+        if (text[p] != u'\r' || p + 1 >= n || text[p + 1] != u'\n') {
+            *out++ = text[p++];
+            continue;
+        }
+        const QChar before = CharacterBeforeBreak(text, p);
+        const QChar after = CharacterAfterBreak(text, p);
+        const qsizetype written = out - begin;
+        if (before == u'\r' || before == u'\n' || (IsTerminator(before) && !IsLowerCase(after))) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else if (written < 2) {
+            // too little text yet to join anything to
+        } else if (IsLowerCase(after) && out[-1] == u'-' && IsLowerCase(out[-2])) {
+            --out; // the halves of a hyphenated word meet
+        } else if (out[-1] != u' ') {
+            *out++ = u' ';
+        }
+        p += 2;
+    }
+    output.truncate(out - begin);
+    return output;
+}
+
+int SplitSentences(const QString& source, QStringList& sentences, int maxLen)
+{
+    const QString text = source; // the list may hold the text itself
+    sentences.clear();
+    const qsizetype limit = std::clamp<qsizetype>(maxLen, 0, text.size());
+    // Only the first limit characters of a sentence are stored; a longer one is
+    // dropped anyway, so its length and last character are all that matter.
+    QString current(limit + 1, Qt::Uninitialized);
+    QChar* const stored = current.data();
+    qsizetype length = 0;
+    QChar last;
+    for (QChar c : text) {
+        if (c == u'\t')
+            c = u' ';
+        else if (c == u'\r')
+            c = u'\n';
+        if (IsTerminator(c)) {
+            if (length > 0 && length <= maxLen) {
+                stored[length] = c;
+                sentences.append(QString(stored, length + 1));
+            }
+            length = 0;
+            continue;
+        }
+        if (c == u'\n')
+            c = u' ';
+        if (c == u' ' && (length == 0 || last == u' '))
+            continue;
+        if (length < limit)
+            stored[length] = c;
+        ++length;
+        last = c;
+    }
+    if (length > 0 && length <= maxLen)
+        sentences.append(QString(stored, length));
+    return static_cast<int>(sentences.size());
+}
+
+bool IsWordSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0009:
+    case 0x000A:
+    case 0x000D:
+    case 0x0020:
+    case 0x0021:
+    case 0x0022:
+    case 0x0027:
+    case 0x0028:
+    case 0x0029:
+    case 0x002B:
+    case 0x002C:
+    case 0x002E:
+    case 0x002F:
+    case 0x003A:
+    case 0x003B:
+    case 0x003C:
+    case 0x003D:
+    case 0x003E:
+    case 0x003F:
+    case 0x005B:
+    case 0x005C:
+    case 0x005D:
+    case 0x007B:
+    case 0x007C:
+    case 0x007D:
+    case 0x00AB:
+    case 0x00BB:
+    case 0x201C:
+    case 0x201D:
+    case 0x2026:
+    case 0x2014:
+        return true;
+    }
+    return false;
+}
+
+int SplitWords(const QString& text, QStringList& words, int maxLen)
+{
+    return CollectWords(text, words, maxLen);
+}
+
+int SplitWordsAll(const QString& text, QStringList& words)
+{
+    return CollectWords(text, words, text.size());
+}

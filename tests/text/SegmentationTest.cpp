@@ -1,0 +1,176 @@
+#include "text/Segmentation.h"
+
+#include "text/LowerCase.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString Repeat(char16_t c, qsizetype count)
+{
+    return QString(count, QChar(c));
+}
+
+std::string Show(const QString& text)
+{
+    return text.left(60).toStdString();
+}
+
+struct TextCase {
+    QString input;
+    QString expected;
+};
+
+TEST(StripTags, RemovesBoundedSpans)
+{
+    const TextCase cases[] = {
+        { U("a<b>c"), U("ac") },
+        { U("a<b"), U("ab") },
+        { U("a<b<c>d"), U("ad") },
+        { U("<>x"), U("x") },
+        { U("a>b"), U("a>b") },
+        // from "<" to ">": 1001 characters go, 1002 stay
+        { U("a<") + Repeat(u'x', 999) + U(">b"), U("ab") },
+        { U("a<") + Repeat(u'x', 1000) + U(">b"), U("a<") + Repeat(u'x', 1000) + U(">b") },
+        // no ">" at all: a "<" near the end goes by itself, one further away stays
+        { U("<") + Repeat(u'x', 1000), Repeat(u'x', 1000) },
+        { U("<") + Repeat(u'x', 1001), U("<") + Repeat(u'x', 1001) },
+        // many "<" before one ">": only those within 1000 positions of it go
+        { Repeat(u'<', 5000) + U(">z"), Repeat(u'<', 4000) + U("z") },
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(StripTags(c.input, U("<"), U(">"), 1000), c.expected) << Show(c.input);
+}
+
+TEST(StripTags, LongerMarksDropOnlyTheClosingMarksFirstCharacter)
+{
+    EXPECT_EQ(StripTags(U("a<!--x-->b"), U("<!--"), U("-->"), 1000), U("a->b"));
+    EXPECT_EQ(StripTags(U("a[[b]]c"), U("[["), U("]"), 3), U("a]c"));
+    EXPECT_EQ(StripTags(U("a[[bb]]c"), U("[["), U("]"), 3), U("a[[bb]]c"));
+}
+
+TEST(JoinLines, RejoinsWrappedLines)
+{
+    const TextCase cases[] = {
+        { U("слово-\r\nпродолжение"), U("словопродолжение") },
+        { U("ООН-\r\nовский"), U("ООН- овский") },
+        { U("конец.\r\nНачало"), U("конец.\r\nНачало") },
+        { U("конец.\r\nначало"), U("конец. начало") },
+        { U("Ну!\r\n  - Да"), U("Ну!\r\n  - Да") },
+        { U("текст\r\n\r\nтекст"), U("текст \r\nтекст") },
+        { U("x\r\n   \r\ny"), U("x   y") },
+        { U("конец.\r\n"), U("конец.\r\n") },
+        { U("\r\nab"), U("ab") },
+        { U("ab\r\ncd"), U("ab cd") },
+        { U("abc \r\ndef"), U("abc def") },
+        // a lone CR is an ordinary character
+        { U("a\rb\r\nc"), U("a\rb c") },
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(JoinLines(c.input), c.expected) << Show(c.input);
+}
+
+struct SentenceCase {
+    QString input;
+    QStringList expected;
+};
+
+TEST(SplitSentences, CutsAtTerminatorsAndShrinksBlanks)
+{
+    const QString sentence300 = Repeat(u'a', 300);
+    const SentenceCase cases[] = {
+        { U("Первое. Второе!  Третье?"), { U("Первое."), U("Второе!"), U("Третье?") } },
+        { U("  без конца  "), { U("без конца ") } },
+        { U(" \t\r\n "), {} },
+        { U(". ! ? ..."), {} },
+        { U("один\r\nдва."), { U("один два.") } },
+        { U("a\t\tb."), { U("a b.") } },
+        { U("да ."), { U("да .") } },
+        { U("Что?!"), { U("Что?") } },
+        { U("3.14"), { U("3."), U("14") } },
+        { U("Он сказал: «Привет!» И ушёл."), { U("Он сказал: «Привет!"), U("» И ушёл.") } },
+        { sentence300 + U(". b."), { sentence300 + U("."), U("b.") } },
+        { sentence300 + U("a. b."), { U("b.") } },
+        { U("b. ") + sentence300 + U("a"), { U("b.") } },
+    };
+    for (const SentenceCase& c : cases) {
+        QStringList sentences { U("stale") };
+        const int count = SplitSentences(c.input, sentences, kMaxSentenceLength);
+        EXPECT_EQ(sentences, c.expected) << Show(c.input);
+        EXPECT_EQ(count, sentences.size()) << Show(c.input);
+    }
+}
+
+TEST(SplitWords, CutsAtTheSeparatorsAndDropsLongWords)
+{
+    const QString word20 = Repeat(u'ж', 20);
+    const SentenceCase cases[] = {
+        { U("привет, мир!"), { U("привет"), U("мир") } },
+        { U("кто-то"), { U("кто-то") } },
+        { U("—да"), { U("да") } },
+        { U("“да”"), { U("да") } },
+        { U("слово…"), { U("слово") } },
+        { U("12,5% (см. выше)"), { U("12"), U("5%"), U("см"), U("выше") } },
+        { U("10\u00A0000"), { U("10\u00A0000") } },
+        { U("a–b „c“ d’e f@g #h"), { U("a–b"), U("„c"), U("d’e"), U("f@g"), U("#h") } },
+        { word20 + U(" ") + word20 + U("ж да"), { word20, U("да") } },
+        { U("да ") + word20 + U("ж"), { U("да") } },
+        { QString(), {} },
+        { U(" ,.;:!?«»…— "), {} },
+    };
+    for (const SentenceCase& c : cases) {
+        QStringList words { U("stale") };
+        const int count = SplitWords(c.input, words, kMaxWordLength);
+        EXPECT_EQ(words, c.expected) << Show(c.input);
+        EXPECT_EQ(count, words.size()) << Show(c.input);
+    }
+}
+
+TEST(SplitWords, AllKeepsLongWordsAndMayReuseItsInput)
+{
+    const QString longWord = Repeat(u'ж', 21);
+    QStringList words { U("stale") };
+    EXPECT_EQ(SplitWordsAll(U("да, ") + longWord, words), 2);
+    EXPECT_EQ(words, QStringList({ U("да"), longWord }));
+
+    // The text may be an item of the very list being filled.
+    words = QStringList { U("раз два") };
+    EXPECT_EQ(SplitWords(words.first(), words, kMaxWordLength), 2);
+    EXPECT_EQ(words, QStringList({ U("раз"), U("два") }));
+}
+
+TEST(IsWordSeparator, ExactlyTheThirtyOneSeparators)
+{
+    const char16_t separators[] = { 0x09, 0x0A, 0x0D, 0x20, 0x21, 0x22, 0x27, 0x28, 0x29, 0x2B, 0x2C, 0x2E,
+        0x2F, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x5B, 0x5C, 0x5D, 0x7B, 0x7C, 0x7D, 0xAB, 0xBB, 0x201C,
+        0x201D, 0x2026, 0x2014 };
+    QString expected;
+    for (char16_t c : separators)
+        expected += QChar(c);
+    QString found;
+    for (int c = 0; c <= 0xFFFF; ++c) {
+        if (IsWordSeparator(QChar(c)))
+            found += QChar(c);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+}
+
+TEST(LowerCase, MapsEachCodeUnitAndKeepsTheLength)
+{
+    EXPECT_EQ(LowerCase(U("ПРИВЁТ, Мир! ABC")), U("привёт, мир! abc"));
+    // As a string İ lowers to two code units; per unit the length must stay.
+    const QString dotted = QString(QChar(0x0130)) + QChar(0xD801) + QChar(0xDC00) + QChar(u'Ж');
+    const QString lowered = LowerCase(dotted);
+    ASSERT_EQ(lowered.size(), dotted.size());
+    EXPECT_EQ(lowered.sliced(1), QString(QChar(0xD801)) + QChar(0xDC00) + QChar(u'ж'));
+    EXPECT_TRUE(LowerCase(QString()).isEmpty());
+}
+
+} // namespace
