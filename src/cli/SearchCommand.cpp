@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <cstdio>
 
 namespace {
@@ -143,6 +144,8 @@ private:
 // Loads forms.db beside the program and waits for it; false when it failed.
 bool LoadDictionary(WORDS_CHECKER& dictionary)
 {
+    // The loader's diagnostic line is noise next to the word lists on stderr.
+    QLoggingCategory::setFilterRules(QStringLiteral("strofalin.dictionary.debug=false"));
     DictionarySizes sizes;
     const QString formsDb = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("forms.db"));
     LOAD_WORDS_FORMS loader(dictionary, sizes, formsDb, nullptr);

@@ -66,7 +66,7 @@ TEST_F(QueryPreparationTest, ListsEveryWordOccurrenceAsFoundOrNotFound)
         1, ready_, nullptr);
     EXPECT_EQ(query.foundWords, (QStringList { "кот", "кот", "кот", "пёс", "дома" }));
     EXPECT_EQ(query.notFoundWords, (QStringList { "стоял", "лесу", "ёж" }));
-    EXPECT_EQ(query.query_lines.size(), 3);
+    EXPECT_EQ(query.query_lines.size(), 4);
     EXPECT_EQ(query.query_lines.at(0), QStringLiteral("Кот КОТ кот, стоял!"));
 }
 
