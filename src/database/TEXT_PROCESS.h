@@ -45,10 +45,11 @@ public:
 
 // Everything the job needs beside its steps. Constant while the job runs.
 struct IndexingSetup {
-    QString programDir;          // sqlite3, sqlite-commands.dat and the import files
-    QString targetDatabasePath;  // TargetDatabasePath
+    QString programDir; // sqlite3, sqlite-commands.dat and the import files
+    QString targetDatabasePath; // TargetDatabasePath
     const WORDS_CHECKER* dictionary = nullptr;
-    ReadTextFile* reader = nullptr;
+    ReadTextFile* reader = nullptr; // a private reader is used when null
+    int busyTimeoutMs = 5000; // how long a statement waits for a lock
 };
 
 // Indexes the listed files into the target database, one shell import per file.
@@ -56,9 +57,9 @@ struct IndexingSetup {
 class TEXT_PROCESS : public QThread {
     Q_OBJECT
 public:
-    TEXT_PROCESS(IndexingSetup setup, IndexingSteps& steps, IndexingShared& shared,
-                 QObject* parent = nullptr);
-    ~TEXT_PROCESS() override;  // asks to stop and waits
+    TEXT_PROCESS(
+        IndexingSetup setup, IndexingSteps& steps, IndexingShared& shared, QObject* parent = nullptr);
+    ~TEXT_PROCESS() override; // asks to stop and waits
 
     // After the run: false when a database error ended it.
     bool completed() const { return completed_; }
@@ -78,3 +79,9 @@ private:
 
 // Texts shown by the job.
 inline const char* const kTaskCompleted = "Задание выполнено";
+// Start of the final message when a database error ended the run; the reason follows.
+inline const char* const kTaskNotCompleted = "Задание не выполнено";
+
+// The file step's size rule: the size text read as a decimal integer, 0 when
+// it is not a number that fits 32 bits (a file of 2 GiB or more).
+int32_t FileSizeFromText(const QString& sizeText);

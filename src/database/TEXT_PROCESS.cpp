@@ -1,0 +1,466 @@
+#include "database/TEXT_PROCESS.h"
+
+#include "database/RunRedirected.h"
+#include "database/SqliteDatabase.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "text/FilePaths.h"
+#include "text/LowerCase.h"
+#include "text/ReadTextFile.h"
+#include "text/Segmentation.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <charconv>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kSelectBook = QStringLiteral("select id from books where filename= :FN and filesize= :FS ");
+const QString kInsertBook
+    = QStringLiteral("insert into books (filename,title,filesize) values( :FN , :TT , :FS )");
+const QString kSelectBookKey = QStringLiteral("select seq from sqlite_sequence where name= :NAME ");
+const QString kCountSentences
+    = QStringLiteral("select count(*) from sequences where id>= :FIRST and id<= :LAST ");
+const QString kCountOccurrences
+    = QStringLiteral("select count(*) from words where id>= :FIRST and id<= :LAST ");
+const QString kDeleteSentences = QStringLiteral("delete from sequences where id>= :FIRST and id<= :LAST ");
+const QString kDeleteOccurrences = QStringLiteral("delete from words where id>= :FIRST and id<= :LAST ");
+const QString kDeleteBook = QStringLiteral("delete from books where id= :ID ");
+
+constexpr int kTagSpan = 1000;
+constexpr int kWordWindow = 30; // words per sentence that are looked up
+constexpr int kShownErrorLength = 300;
+
+#ifdef Q_OS_WIN
+const QString kShellName = QStringLiteral("sqlite3.exe");
+#else
+const QString kShellName = QStringLiteral("sqlite3");
+#endif
+
+void AppendNumber(QByteArray& out, int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+// What Find said about one word; remembered for the run.
+struct WordIds {
+    int32_t id = 0;
+    int32_t initformId = 0;
+    bool found = false;
+};
+
+// The ids one file's rows take, for checking and undoing its import.
+struct FileRows {
+    int64_t bookRowId = 0;
+    int32_t firstSentenceId = 0;
+    int32_t sentenceCount = 0;
+    int32_t firstOccurrenceId = 0;
+    int32_t occurrenceCount = 0;
+};
+
+// One run of the job: its connection, its statements and its private state.
+class IndexingRun {
+public:
+    IndexingRun(
+        const IndexingSetup& setup, IndexingSteps& steps, IndexingShared& shared, const QThread& thread);
+
+    // Runs the job; false when a database error ended it (the reason is in databaseError()).
+    bool Execute();
+    int failedFiles() const { return failedFiles_; }
+    const QString& databaseError() const { return databaseError_; }
+
+private:
+    bool Open();
+    bool ReadFirstIds();
+    bool ReadLargestId(const QString& sql, int32_t& nextId);
+    bool IndexFile();
+    bool IsIndexed(bool& indexed);
+    bool RegisterBook(FileRows& rows, int32_t& bookId);
+    QByteArray SentenceLines(int32_t bookId) const;
+    QByteArray OccurrenceLines(int& occurrences);
+    const WordIds& Lookup(const QString& word);
+    QString WriteImportFile(const QString& name, const QByteArray& content) const;
+    QString RunShell();
+    bool CheckArrived(const FileRows& rows, QString& shortfall);
+    bool CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived);
+    bool RemoveRows(const FileRows& rows);
+    bool DatabaseFailed(const QString& reason);
+    void FileFailed(const QString& text);
+    QString ProgramFile(const QString& name) const { return QDir(setup_.programDir).filePath(name); }
+
+    const IndexingSetup& setup_;
+    IndexingSteps& steps_;
+    IndexingShared& shared_;
+    const QThread& thread_;
+    ReadTextFile ownReader_;
+    ReadTextFile& reader_;
+
+    SqliteDatabase db_;
+    int32_t nextSentenceId_ = 1;
+    int32_t nextOccurrenceId_ = 1;
+    QStringList sentences_;
+    QStringList words_;
+    QHash<QString, WordIds> lookups_;
+    int failedFiles_ = 0;
+    QString databaseError_;
+};
+
+IndexingRun::IndexingRun(
+    const IndexingSetup& setup, IndexingSteps& steps, IndexingShared& shared, const QThread& thread)
+    : setup_(setup)
+    , steps_(steps)
+    , shared_(shared)
+    , thread_(thread)
+    , reader_(setup.reader ? *setup.reader : ownReader_)
+{
+}
+
+bool IndexingRun::Execute()
+{
+    shared_.SentenceTotal = 0;
+    shared_.WordTotal = 0;
+    if (!Open() || !ReadFirstIds())
+        return false;
+    steps_.Start(shared_);
+    for (shared_.FileIndex = 0; shared_.FileIndex < shared_.FileCount; ++shared_.FileIndex) {
+        if (thread_.isInterruptionRequested())
+            break;
+        steps_.File(shared_);
+        if (!IndexFile())
+            return false;
+        steps_.Progress(shared_);
+    }
+    return true;
+}
+
+bool IndexingRun::Open()
+{
+    if (!db_.Open(setup_.targetDatabasePath))
+        return DatabaseFailed(db_.lastError());
+    db_.SetBusyTimeout(setup_.busyTimeoutMs);
+    return true;
+}
+
+bool IndexingRun::ReadFirstIds()
+{
+    return ReadLargestId(QStringLiteral("select max(id) from sequences"), nextSentenceId_)
+        && ReadLargestId(QStringLiteral("select max(id) from words"), nextOccurrenceId_);
+}
+
+bool IndexingRun::ReadLargestId(const QString& sql, int32_t& nextId)
+{
+    SqliteStatement statement(db_, sql);
+    if (!statement.Step())
+        return DatabaseFailed(statement.error());
+    nextId = statement.ColumnIsNull(0) ? 1 : statement.ColumnInt(0) + 1;
+    return true;
+}
+
+bool IndexingRun::IsIndexed(bool& indexed)
+{
+    SqliteStatement statement(db_, kSelectBook);
+    statement.BindText(":FN", shared_.CurrentFileName).BindInt(":FS", shared_.CurrentFileSize);
+    indexed = statement.Step();
+    if (!statement.ok())
+        return DatabaseFailed(statement.error());
+    return true;
+}
+
+// Returns false only on a database error; a file that fails is reported and passed over.
+bool IndexingRun::IndexFile()
+{
+    bool indexed = false;
+    if (!IsIndexed(indexed))
+        return false;
+    if (indexed) {
+        steps_.Skip(shared_);
+        return true;
+    }
+
+    const QString& path = shared_.CurrentFileName;
+    QString readError;
+    const QString raw = path.isEmpty() ? QString() : reader_.Read(path, &readError);
+    if (path.isEmpty() || !readError.isEmpty()) {
+        const QString reason = path.isEmpty() ? QStringLiteral("путь к файлу пуст") : readError;
+        FileFailed(QStringLiteral("Файл не прочитан: %1 (%2)").arg(path, reason));
+        return true;
+    }
+    shared_.CurrentText = JoinLines(StripTags(raw, QStringLiteral("<"), QStringLiteral(">"), kTagSpan));
+    steps_.Text(shared_);
+    const int sentenceCount = SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength);
+    shared_.SentenceTotal += sentenceCount;
+
+    FileRows rows;
+    int32_t bookId = -1;
+    if (!RegisterBook(rows, bookId))
+        return false;
+    rows.firstSentenceId = nextSentenceId_;
+    rows.sentenceCount = sentenceCount;
+    rows.firstOccurrenceId = nextOccurrenceId_;
+    const QByteArray sentenceLines = SentenceLines(bookId);
+    int occurrences = 0;
+    const QByteArray occurrenceLines = OccurrenceLines(occurrences);
+    rows.occurrenceCount = occurrences;
+
+    QString failure = WriteImportFile(QStringLiteral("sequences.in"), sentenceLines);
+    if (failure.isEmpty())
+        failure = WriteImportFile(QStringLiteral("words.in"), occurrenceLines);
+    if (failure.isEmpty())
+        failure = RunShell();
+    QString shortfall;
+    if (failure.isEmpty()) {
+        if (!CheckArrived(rows, shortfall))
+            return false;
+        failure = shortfall;
+    }
+    if (failure.isEmpty()) {
+        nextSentenceId_ += sentenceCount;
+        nextOccurrenceId_ += occurrences;
+        shared_.WordTotal += occurrences;
+        return true;
+    }
+    // Undo the file entirely, so that a later run indexes it again instead of
+    // skipping it as done; its ids are free again.
+    if (!RemoveRows(rows))
+        return false;
+    shared_.SentenceTotal -= sentenceCount;
+    FileFailed(QStringLiteral("Файл не проиндексирован: %1 (%2)").arg(path, failure));
+    return true;
+}
+
+bool IndexingRun::RegisterBook(FileRows& rows, int32_t& bookId)
+{
+    const QString title = NameWithoutExtension(FileNameOf(shared_.CurrentFileName));
+    {
+        SqliteStatement insert(db_, kInsertBook);
+        insert.BindText(":FN", shared_.CurrentFileName)
+            .BindText(":TT", title)
+            .BindInt(":FS", shared_.CurrentFileSize);
+        if (!insert.Run())
+            return DatabaseFailed(insert.error());
+        rows.bookRowId = sqlite3_last_insert_rowid(db_.handle());
+    }
+    // Finalised at the end of the scope: the shell must find no open statement.
+    SqliteStatement select(db_, kSelectBookKey);
+    select.BindText(":NAME", QStringLiteral("books"));
+    bookId = select.Step() ? select.ColumnInt(0) : -1;
+    if (!select.ok())
+        return DatabaseFailed(select.error());
+    return true;
+}
+
+QByteArray IndexingRun::SentenceLines(int32_t bookId) const
+{
+    QByteArray out("\xEF\xBB\xBF");
+    out.reserve(int(shared_.CurrentText.size()) * 2 + sentences_.size() * 24);
+    int32_t id = nextSentenceId_;
+    for (const QString& sentence : sentences_) {
+        AppendNumber(out, id++);
+        out.append('|');
+        out.append(sentence.toUtf8());
+        out.append('|');
+        AppendNumber(out, bookId);
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+QByteArray IndexingRun::OccurrenceLines(int& occurrences)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    int32_t occurrenceId = nextOccurrenceId_;
+    int32_t sentenceId = nextSentenceId_;
+    for (const QString& sentence : sentences_) {
+        SplitWords(LowerCase(sentence), words_, kMaxWordLength);
+        const int window = std::min(int(words_.size()), kWordWindow);
+        for (int i = 0; i < window; ++i) {
+            const WordIds& ids = Lookup(words_[i]);
+            if (!ids.found)
+                continue;
+            AppendNumber(out, occurrenceId++);
+            out.append('|');
+            AppendNumber(out, ids.id);
+            out.append('|');
+            AppendNumber(out, ids.initformId);
+            out.append('|');
+            AppendNumber(out, sentenceId);
+            out.append("\r\n", 2);
+        }
+        ++sentenceId;
+    }
+    occurrences = occurrenceId - nextOccurrenceId_;
+    return out;
+}
+
+// A text repeats its words; each distinct word is searched once per run.
+const WordIds& IndexingRun::Lookup(const QString& word)
+{
+    auto it = lookups_.find(word);
+    if (it != lookups_.end())
+        return *it;
+    WordIds ids;
+    if (setup_.dictionary)
+        ids.found = setup_.dictionary->Find(word, ids.id, ids.initformId);
+    return *lookups_.insert(word, ids);
+}
+
+// Returns the failure, or an empty text when the file was written whole.
+QString IndexingRun::WriteImportFile(const QString& name, const QByteArray& content) const
+{
+    QFile file(ProgramFile(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("не удалось записать %1: %2").arg(file.fileName(), file.errorString());
+    const bool written = file.write(content) == content.size() && file.flush();
+    const QString error = file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError)
+        return QStringLiteral("не удалось записать %1: %2").arg(file.fileName(), error);
+    return {};
+}
+
+// Runs the shell over the two import files; returns the failure or an empty text.
+QString IndexingRun::RunShell()
+{
+    const QString program = ProgramFile(kShellName);
+    // An absolute path never starts with "-", so the shell cannot take it for an option.
+    const QString database = QFileInfo(setup_.targetDatabasePath).absoluteFilePath();
+    const QString errorFile = ProgramFile(QStringLiteral("temp.out"));
+    const RunOutcome outcome = RunRedirected(program, { database }, setup_.programDir,
+        ProgramFile(QStringLiteral("sqlite-commands.dat")), errorFile,
+        ProgramFile(QStringLiteral("temp.err")));
+    if (!outcome.started)
+        return QStringLiteral("не удалось запустить %1: %2").arg(program, outcome.error);
+    if (outcome.crashed)
+        return QStringLiteral("%1 завершилась аварийно: %2").arg(program, outcome.error);
+    QFile errors(errorFile);
+    QString errorText;
+    if (errors.open(QIODevice::ReadOnly))
+        errorText = QString::fromUtf8(errors.read(kShownErrorLength)).trimmed();
+    if (!errorText.isEmpty())
+        return QStringLiteral("ошибка sqlite3: %1")
+            .arg(errorText.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    if (outcome.exitCode != 0)
+        return QStringLiteral("sqlite3 завершилась с кодом %1").arg(outcome.exitCode);
+    return {};
+}
+
+// Warnings and rejected lines never change the shell's exit status: count what arrived.
+bool IndexingRun::CheckArrived(const FileRows& rows, QString& shortfall)
+{
+    int32_t sentences = 0;
+    int32_t occurrences = 0;
+    if (!CountRows(kCountSentences, rows.firstSentenceId, rows.sentenceCount, sentences)
+        || !CountRows(kCountOccurrences, rows.firstOccurrenceId, rows.occurrenceCount, occurrences))
+        return false;
+    if (sentences != rows.sentenceCount || occurrences != rows.occurrenceCount)
+        shortfall = QStringLiteral("в базу попало предложений %1 из %2, слов %3 из %4")
+                        .arg(sentences)
+                        .arg(rows.sentenceCount)
+                        .arg(occurrences)
+                        .arg(rows.occurrenceCount);
+    return true;
+}
+
+bool IndexingRun::CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived)
+{
+    arrived = 0;
+    if (count == 0)
+        return true;
+    SqliteStatement statement(db_, sql);
+    statement.BindInt(":FIRST", first).BindInt(":LAST", first + count - 1);
+    if (!statement.Step())
+        return DatabaseFailed(statement.error());
+    arrived = statement.ColumnInt(0);
+    return true;
+}
+
+bool IndexingRun::RemoveRows(const FileRows& rows)
+{
+    if (!db_.Exec(QStringLiteral("begin immediate")))
+        return DatabaseFailed(db_.lastError());
+    bool removed = true;
+    if (rows.occurrenceCount > 0) {
+        SqliteStatement words(db_, kDeleteOccurrences);
+        words.BindInt(":FIRST", rows.firstOccurrenceId)
+            .BindInt(":LAST", rows.firstOccurrenceId + rows.occurrenceCount - 1);
+        removed = removed && words.Run();
+    }
+    if (removed && rows.sentenceCount > 0) {
+        SqliteStatement sentences(db_, kDeleteSentences);
+        sentences.BindInt(":FIRST", rows.firstSentenceId)
+            .BindInt(":LAST", rows.firstSentenceId + rows.sentenceCount - 1);
+        removed = sentences.Run();
+    }
+    if (removed) {
+        SqliteStatement book(db_, kDeleteBook);
+        book.BindInt64(":ID", rows.bookRowId);
+        removed = book.Run();
+    }
+    const QString error = db_.lastError();
+    if (!removed || !db_.Exec(QStringLiteral("commit"))) {
+        const QString reason = removed ? db_.lastError() : error;
+        db_.Exec(QStringLiteral("rollback"));
+        return DatabaseFailed(reason);
+    }
+    return true;
+}
+
+bool IndexingRun::DatabaseFailed(const QString& reason)
+{
+    databaseError_ = QStringLiteral("ошибка базы данных %1: %2").arg(setup_.targetDatabasePath, reason);
+    return false;
+}
+
+void IndexingRun::FileFailed(const QString& text)
+{
+    ++failedFiles_;
+    steps_.Message(shared_, text);
+}
+
+} // namespace
+
+int32_t FileSizeFromText(const QString& sizeText)
+{
+    bool ok = false;
+    const int32_t size = sizeText.toInt(&ok);
+    return ok ? size : 0;
+}
+
+TEXT_PROCESS::TEXT_PROCESS(IndexingSetup setup, IndexingSteps& steps, IndexingShared& shared, QObject* parent)
+    : QThread(parent)
+    , setup_(std::move(setup))
+    , steps_(steps)
+    , shared_(shared)
+{
+}
+
+TEXT_PROCESS::~TEXT_PROCESS()
+{
+    requestInterruption();
+    wait();
+}
+
+void TEXT_PROCESS::run()
+{
+    completed_ = false;
+    failedFiles_ = 0;
+    QString error;
+    {
+        IndexingRun job(setup_, steps_, shared_, *this);
+        completed_ = job.Execute();
+        failedFiles_ = job.failedFiles();
+        error = job.databaseError();
+    } // the connection is closed before the window hears of the end
+    if (completed_) {
+        steps_.End(shared_, true, QString::fromUtf8(kTaskCompleted));
+        return;
+    }
+    steps_.Message(shared_, error);
+    steps_.End(shared_, false, QStringLiteral("%1: %2").arg(QString::fromUtf8(kTaskNotCompleted), error));
+}

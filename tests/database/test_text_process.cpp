@@ -1,0 +1,399 @@
+// The indexing job from end to end: real files, the real sqlite3 shell, a fresh
+// copy of sample.db and a small dictionary.
+#include "DatabaseFixtures.h"
+#include "database/SqliteDatabase.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "text/ReadTextFile.h"
+#include "text/Segmentation.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Form ids and initial-form ids of the fixture dictionary.
+std::vector<std::tuple<QString, int, int>> FixtureWords()
+{
+    return {
+        { QStringLiteral("мама"), 10, 10 },
+        { QStringLiteral("мыла"), 20, 21 },
+        { QStringLiteral("раму"), 30, 31 },
+        { QStringLiteral("папа"), 40, 40 },
+        { QStringLiteral("читал"), 50, 51 },
+        { QStringLiteral("книгу"), 60, 61 },
+        { QStringLiteral("кот"), 70, 70 },
+        { QStringLiteral("спал"), 80, 81 },
+        { QStringLiteral("ёж"), 90, 90 },
+    };
+}
+
+// 35 distinct two-letter words and their form ids 1000 + i.
+QStringList ThirtyFiveWords()
+{
+    QStringList words;
+    for (int i = 0; i < 35; ++i)
+        words << QString(QChar(0x0431 + i / 6)) + QChar(0x0430 + i % 6) + QChar(0x043A);
+    return words;
+}
+
+class IndexingJob : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program.isValid());
+        auto words = FixtureWords();
+        const QStringList extra = ThirtyFiveWords();
+        for (int i = 0; i < extra.size(); ++i)
+            words.emplace_back(extra[i], 1000 + i, 2000 + i);
+        BuildDictionary(dictionary, words);
+        database = program.NewDatabase("target.db");
+    }
+
+    // A text file under the program folder, UTF-8 with a byte-order mark.
+    QString TextFile(const QString& name, const QString& text)
+    {
+        return program.WriteFile("texts/" + name, Utf8WithBom(text));
+    }
+
+    static RecordingSteps::Entry Listed(const QString& path)
+    {
+        return { path, QString::number(QFileInfo(path).size()) };
+    }
+
+    // Runs one job over the entries into target (the fresh database by default).
+    std::unique_ptr<RecordingSteps> Run(const QList<RecordingSteps::Entry>& entries, QString target = {},
+        std::function<void(IndexingShared&, TEXT_PROCESS&)> onFile = {})
+    {
+        auto steps = std::make_unique<RecordingSteps>();
+        steps->entries = entries;
+        IndexingSetup setup;
+        setup.programDir = program.dir();
+        setup.targetDatabasePath = target.isEmpty() ? database : target;
+        setup.dictionary = &dictionary;
+        setup.reader = &reader;
+        setup.busyTimeoutMs = 200;
+        shared = IndexingShared();
+        TEXT_PROCESS job(setup, *steps, shared);
+        if (onFile)
+            steps->onFile = [&](IndexingShared& s) { onFile(s, job); };
+        job.start();
+        job.wait();
+        completed = job.completed();
+        failedFiles = job.failedFiles();
+        return steps;
+    }
+
+    QStringList Sentences() const
+    {
+        return QueryRows(database, "select id, sequence, book_id from sequences order by id");
+    }
+    QStringList Occurrences() const
+    {
+        return QueryRows(database, "select id, form_id, initform_id, sequence_id from words order by id");
+    }
+    qint64 Count(const char* table) const
+    {
+        return QueryNumber(database, QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+    }
+
+    ProgramFolder program;
+    WORDS_CHECKER dictionary;
+    ReadTextFile reader;
+    QString database;
+    IndexingShared shared;
+    bool completed = false;
+    int failedFiles = -1;
+};
+
+TEST_F(IndexingJob, IdsStartAtOneAndContinueAfterTheLargestStored)
+{
+    const QString first = TextFile("first.txt", "Мама мыла раму. Папа читал книгу!\n");
+    auto steps = Run({ Listed(first) });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(failedFiles, 0);
+    EXPECT_EQ(steps->events, (QStringList { "Start 1", "File 0", "Text 0", "Progress 1 2 6", "End 1" }));
+    EXPECT_EQ(steps->endMessage, QStringLiteral("Задание выполнено"));
+    EXPECT_EQ(QueryRows(database, "select id, filename, title, filesize from books"),
+        QStringList { QStringLiteral("1|%1|first|%2").arg(first).arg(QFileInfo(first).size()) });
+    EXPECT_EQ(Sentences(), (QStringList { "1|Мама мыла раму.|1", "2|Папа читал книгу!|1" }));
+    EXPECT_EQ(Occurrences(),
+        (QStringList { "1|10|10|1", "2|20|21|1", "3|30|31|1", "4|40|40|2", "5|50|51|2", "6|60|61|2" }));
+    // The import files as the shell read them.
+    EXPECT_EQ(program.ReadFile("sequences.in"),
+        QByteArray("\xEF\xBB\xBF"
+                   "1|Мама мыла раму.|1\r\n"
+                   "2|Папа читал книгу!|1\r\n"));
+    EXPECT_TRUE(program.ReadFile("words.in")
+                    .startsWith("\xEF\xBB\xBF"
+                                "1|10|10|1\r\n2|20|21|1\r\n"));
+
+    // A second run continues the ids; an unknown word ("там") takes no id.
+    const QString second = TextFile("second.txt", "Кот спал там. Мама спала.\n");
+    steps = Run({ Listed(second) });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(steps->events.value(3), QStringLiteral("Progress 1 2 3"));
+    EXPECT_EQ(Sentences().mid(2), (QStringList { "3|Кот спал там.|2", "4|Мама спала.|2" }));
+    EXPECT_EQ(Occurrences().mid(6), (QStringList { "7|70|70|3", "8|80|81|3", "9|10|10|4" }));
+}
+
+TEST_F(IndexingJob, LastSentenceOfOneFileIsFollowedByTheFirstOfTheNext)
+{
+    const QString a = TextFile("a.txt", "Мама мыла раму. Кот спал.");
+    const QString b = TextFile("b.txt", "Папа читал книгу.");
+    auto steps = Run({ Listed(a), Listed(b) });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(Sentences(), (QStringList { "1|Мама мыла раму.|1", "2|Кот спал.|1", "3|Папа читал книгу.|2" }));
+    EXPECT_EQ(Occurrences(),
+        (QStringList { "1|10|10|1", "2|20|21|1", "3|30|31|1", "4|70|70|2", "5|80|81|2", "6|40|40|3",
+            "7|50|51|3", "8|60|61|3" }));
+    EXPECT_EQ(steps->events.filter("Progress"), (QStringList { "Progress 1 2 5", "Progress 2 3 8" }));
+}
+
+TEST_F(IndexingJob, SamePathAndSizeIsSkippedOtherSizeIndexedAgain)
+{
+    const QString path = TextFile("book.txt", "Мама мыла раму.");
+    const RecordingSteps::Entry entry = Listed(path);
+    auto steps = Run({ entry, entry });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(steps->events,
+        (QStringList { "Start 2", "File 0", "Text 0", "Progress 1 1 3", "File 1", "Skip 1 " + path,
+            "Progress 2 1 3", "End 1" }));
+    EXPECT_EQ(Count("books"), 1);
+
+    // Listed with another size, it is another file.
+    steps = Run({ { path, "999" }, entry });
+    EXPECT_EQ(steps->events.filter("Skip"), QStringList { "Skip 1 " + path });
+    EXPECT_EQ(QueryRows(database, "select id, filesize from books order by id"),
+        (QStringList { "1|" + entry.sizeText, "2|999" }));
+    EXPECT_EQ(Sentences(), (QStringList { "1|Мама мыла раму.|1", "2|Мама мыла раму.|2" }));
+}
+
+TEST_F(IndexingJob, SizeTextFollowsTheThirtyTwoBitRule)
+{
+    const struct {
+        const char* text;
+        int32_t size;
+    } cases[] = { { "0", 0 }, { "1234", 1234 }, { "2147483647", 2147483647 }, { "2147483648", 0 },
+        { "4294967296", 0 }, { "", 0 }, { "12 KB", 0 }, { "-7", -7 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileSizeFromText(QString::fromLatin1(c.text)), c.size) << c.text;
+
+    const QString path = TextFile("huge.txt", "Кот спал.");
+    Run({ { path, "3000000000" } });
+    EXPECT_EQ(QueryRows(database, "select filesize from books"), QStringList { "0" });
+}
+
+TEST_F(IndexingJob, EmptyFileIsRegisteredAndTheShellStillRuns)
+{
+    const QString path = TextFile("empty.txt", "");
+    QFile::remove(program.path("temp.err"));
+    auto steps = Run({ Listed(path) });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(failedFiles, 0);
+    EXPECT_EQ(steps->events.value(3), QStringLiteral("Progress 1 0 0"));
+    EXPECT_EQ(Count("books"), 1);
+    EXPECT_EQ(Count("sequences"), 0);
+    EXPECT_EQ(program.ReadFile("sequences.in"), QByteArray("\xEF\xBB\xBF"));
+    EXPECT_EQ(program.ReadFile("words.in"), QByteArray("\xEF\xBB\xBF"));
+    EXPECT_TRUE(QFile::exists(program.path("temp.err")));
+}
+
+TEST_F(IndexingJob, OnlyTheFirstThirtyWordsOfASentenceAreLookedUp)
+{
+    const QStringList words = ThirtyFiveWords();
+    const QString path = TextFile("long.txt", words.join(' ') + ".");
+    Run({ Listed(path) });
+    QStringList expected;
+    for (int i = 0; i < 30; ++i)
+        expected << QStringLiteral("%1|%2|%3|1").arg(i + 1).arg(1000 + i).arg(2000 + i);
+    EXPECT_EQ(Occurrences(), expected);
+}
+
+TEST_F(IndexingJob, StopRequestFinishesTheFileInHand)
+{
+    const QString a = TextFile("a.txt", "Мама мыла раму.");
+    const QString b = TextFile("b.txt", "Папа читал книгу.");
+    auto steps = Run(
+        { Listed(a), Listed(b) }, {}, [](IndexingShared&, TEXT_PROCESS& job) { job.requestInterruption(); });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(steps->events, (QStringList { "Start 2", "File 0", "Text 0", "Progress 1 1 3", "End 1" }));
+    EXPECT_EQ(steps->endMessage, QStringLiteral("Задание выполнено"));
+    EXPECT_EQ(Sentences(), QStringList { "1|Мама мыла раму.|1" });
+    EXPECT_EQ(Count("words"), 3);
+}
+
+TEST_F(IndexingJob, TrickySentencesArriveAsTheSplitterGaveThem)
+{
+    const QString text = QStringLiteral("\"Мама\" мыла раму. Кот | спал. Он сказал: \"да\", \"нет\". "
+                                        "|Черта| в начале. \"\n\nПапа читал 1999");
+    const QString path = TextFile("tricky.txt", text);
+    Run({ Listed(path) });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(failedFiles, 0);
+
+    QStringList sentences;
+    SplitSentences(JoinLines(StripTags(reader.Read(path), "<", ">", 1000)), sentences, kMaxSentenceLength);
+    ASSERT_GE(sentences.size(), 4);
+    QStringList expected;
+    for (int i = 0; i < sentences.size(); ++i)
+        expected << QStringLiteral("%1|integer|%2|1|integer").arg(i + 1).arg(sentences[i]);
+    EXPECT_EQ(QueryRows(database,
+                  "select id, typeof(id), sequence, book_id, typeof(book_id) "
+                  "from sequences order by id"),
+        expected);
+    EXPECT_EQ(QueryRows(database,
+                  "select distinct typeof(id) || typeof(form_id) || typeof(initform_id) || "
+                  "typeof(sequence_id) from words"),
+        QStringList { "integerintegerintegerinteger" });
+}
+
+TEST_F(IndexingJob, UnreadableFilesAreReportedAndPassedOver)
+{
+    const QString missing = program.path("texts/missing.txt");
+    const QString directory = program.path("texts/a folder");
+    QDir().mkpath(directory);
+    const QString good = TextFile("good.txt", "Мама мыла раму.");
+    QList<RecordingSteps::Entry> entries
+        = { { missing, "10" }, { "", "0" }, { directory, "0" }, Listed(good) };
+    QString locked;
+    if (geteuid() != 0) { // root reads any file
+        locked = TextFile("locked.txt", "Кот спал.");
+        QFile(locked).setPermissions(QFileDevice::Permissions());
+        entries << Listed(locked);
+    }
+    auto steps = Run(entries);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(failedFiles, entries.size() - 1);
+    ASSERT_EQ(steps->messages.size(), entries.size() - 1);
+    EXPECT_TRUE(steps->messages[0].contains(missing)) << steps->messages[0].toStdString();
+    EXPECT_FALSE(steps->messages[1].isEmpty());
+    EXPECT_TRUE(steps->messages[2].contains(directory)) << steps->messages[2].toStdString();
+    if (!locked.isEmpty()) {
+        EXPECT_TRUE(steps->messages[3].contains(locked)) << steps->messages[3].toStdString();
+    }
+    EXPECT_EQ(steps->progressCount, entries.size());
+    EXPECT_EQ(QueryRows(database, "select filename from books"), QStringList { good });
+    EXPECT_EQ(Sentences(), QStringList { "1|Мама мыла раму.|1" });
+}
+
+// A failed or partial import leaves nothing of the file behind, so that the next
+// run indexes it again; the ids it would have taken are taken by the next file.
+TEST_F(IndexingJob, FailedImportIsReportedAndUndone)
+{
+    const QByteArray script = program.ReadFile("sqlite-commands.dat");
+    const struct {
+        const char* name;
+        std::function<void()> breakImport;
+        const char* reasonPart;
+    } cases[] = {
+        { "missing shell", [&] { QFile::remove(program.path("sqlite3")); }, "sqlite3" },
+        { "occurrences never imported",
+            [&] {
+                program.WriteFile(
+                    "sqlite-commands.dat", QByteArray(script).replace(".import words.in words", ""));
+            },
+            "слов 0 из 3" },
+        { "error output after the commit",
+            [&] {
+                program.WriteFile(
+                    "sqlite-commands.dat", QByteArray(script).replace(".quit", "select * from nothing;"));
+            },
+            "nothing" },
+        { "empty script", [&] { program.WriteFile("sqlite-commands.dat", ""); }, "предложений 0 из 1" },
+    };
+    const QString done = TextFile("done.txt", "Папа читал книгу.");
+    Run({ Listed(done) });
+    ASSERT_TRUE(completed);
+    const QString path = TextFile("book.txt", "Мама мыла раму.");
+    const QString next = TextFile("next.txt", "Кот спал.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakImport();
+        auto steps = Run({ Listed(path) });
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(failedFiles, 1);
+        ASSERT_EQ(steps->messages.size(), 1);
+        EXPECT_TRUE(steps->messages[0].contains(path)) << steps->messages[0].toStdString();
+        EXPECT_TRUE(steps->messages[0].contains(QString::fromUtf8(c.reasonPart)))
+            << steps->messages[0].toStdString();
+        EXPECT_EQ(QueryRows(database, "select filename from books"), QStringList { done });
+        EXPECT_EQ(Sentences(), QStringList { "1|Папа читал книгу.|1" });
+        EXPECT_EQ(Count("words"), 3);
+
+        // Repaired, the next run indexes the file instead of skipping it.
+        QFile::remove(program.path("sqlite3"));
+        QFile::copy(STROFALIN_OUTPUT_DIR "/sqlite3", program.path("sqlite3"));
+        program.WriteFile("sqlite-commands.dat", script);
+        steps = Run({ Listed(path), Listed(next) });
+        EXPECT_EQ(failedFiles, 0);
+        EXPECT_TRUE(steps->events.filter("Skip").isEmpty());
+        EXPECT_EQ(Sentences().mid(1), (QStringList { "2|Мама мыла раму.|3", "3|Кот спал.|4" }));
+        // Back to the state before the case.
+        QFile::remove(database);
+        database = program.NewDatabase("target.db");
+        Run({ Listed(done) });
+    }
+}
+
+TEST_F(IndexingJob, DatabaseErrorEndsTheRunWithoutClaimingSuccess)
+{
+    const QString path = TextFile("book.txt", "Мама мыла раму.");
+    const QString missingTable = program.NewDatabase("no-books.db");
+    ASSERT_TRUE(QueryRows(missingTable, "select 1").size() == 1);
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(missingTable));
+        ASSERT_TRUE(db.Exec("drop table books"));
+    }
+    auto steps = Run({ Listed(path), Listed(path) }, missingTable);
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(steps->endRan);
+    EXPECT_TRUE(steps->endMessage.startsWith(QStringLiteral("Задание не выполнено")))
+        << steps->endMessage.toStdString();
+    EXPECT_TRUE(steps->endMessage.contains("books")) << steps->endMessage.toStdString();
+    EXPECT_EQ(steps->events, (QStringList { "Start 2", "File 0", "Message 0", "End 0" }));
+
+    // Locked by another writer for longer than the job waits.
+    SqliteDatabase other;
+    ASSERT_TRUE(other.Open(database));
+    ASSERT_TRUE(other.Exec("begin exclusive"));
+    steps = Run({ Listed(path) });
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(steps->endMessage.startsWith(QStringLiteral("Задание не выполнено")));
+    EXPECT_TRUE(steps->endMessage.contains("locked")) << steps->endMessage.toStdString();
+    other.Exec("rollback");
+    other.Close();
+
+    // A database file that does not exist is never created.
+    const QString absent = program.path("absent.db");
+    steps = Run({ Listed(path) }, absent);
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(steps->endRan);
+    EXPECT_FALSE(QFile::exists(absent));
+}
+
+TEST_F(IndexingJob, PathsWithSpacesQuotesAndLeadingDashes)
+{
+    const QString text = TextFile("a \"quoted\" folder/-dash name.txt", "Мама мыла раму.");
+    const QString target = program.NewDatabase("db folder/\"q\" -x.db");
+    auto steps = Run({ Listed(text) }, target);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(failedFiles, 0);
+    EXPECT_EQ(QueryRows(target, "select filename, title from books"), QStringList { text + "|-dash name" });
+    EXPECT_EQ(QueryNumber(target, "select count(*) from sequences"), 1);
+
+    // A relative database path that starts with "-".
+    program.NewDatabase("-x.db");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(program.dir()));
+    steps = Run({ Listed(text) }, "-x.db");
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(failedFiles, 0);
+    EXPECT_EQ(QueryNumber(program.path("-x.db"), "select count(*) from words"), 3);
+}
+
+} // namespace
