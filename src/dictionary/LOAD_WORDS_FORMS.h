@@ -35,7 +35,7 @@ public:
 
     // All references must outlive the thread. steps may be null.
     LOAD_WORDS_FORMS(WORDS_CHECKER& dictionary, DictionarySizes& sizes, QString formsDbPath,
-                     LoaderSteps* steps, QObject* parent = nullptr);
+        LoaderSteps* steps, QObject* parent = nullptr);
     ~LOAD_WORDS_FORMS() override;
 
     State state() const { return state_.load(std::memory_order_acquire); }
@@ -46,12 +46,15 @@ protected:
     void run() override;
 
 private:
+    bool Load(QString& reason);
+    void ShowStatus(const QString& text);
+
     WORDS_CHECKER& dictionary_;
     DictionarySizes& sizes_;
     const QString formsDbPath_;
     LoaderSteps* steps_;
-    std::atomic<State> state_{State::NotStarted};
-    QString failureReason_;  // written by the loader before state_ becomes Failed
+    std::atomic<State> state_ { State::NotStarted };
+    QString failureReason_; // written by the loader before state_ becomes Failed
 };
 
 // Text for the refusals of actions that need the dictionary: the waiting text

@@ -1,0 +1,321 @@
+#include "dictionary/LOAD_WORDS_FORMS.h"
+
+#include "database/SqliteDatabase.h"
+#include "dictionary/WORDS_CHECKER.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <numeric>
+#include <sqlite3.h>
+#include <string_view>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcDictionary, "strofalin.dictionary")
+
+namespace {
+
+const char kCountStatement[] = "select word from forms";
+const char kLoadStatement[] = "select id,word,initform_id from forms order by word ";
+
+// How often the loops look for a stop request (the owner is going away).
+constexpr int kInterruptionCheckRows = 1 << 16;
+
+QString FailureText(const QString& reason)
+{
+    return QStringLiteral("Словарь не загружен: ") + reason;
+}
+
+// UTF-8 as SQLite stores it to UTF-16; bad sequences become U+FFFD. Both
+// passes decode alike, so the counted size is exactly what the load needs.
+// out needs room for size units.
+qsizetype DecodeUtf8(const unsigned char* in, int size, char16_t* out)
+{
+    const auto continuation = [&](int at) { return at < size && (in[at] & 0xC0) == 0x80; };
+    char16_t* const start = out;
+    int i = 0;
+    while (i < size) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            *out++ = b;
+            i += 1;
+        } else if (b >= 0xC2 && b < 0xE0 && continuation(i + 1)) {
+            *out++ = char16_t(((b & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (b >= 0xE0 && b < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
+            const char32_t c = ((b & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+            *out++ = (c < 0x800 || (c >= 0xD800 && c < 0xE000)) ? u'\uFFFD' : char16_t(c);
+            i += 3;
+        } else if (b >= 0xF0 && b < 0xF5 && continuation(i + 1) && continuation(i + 2)
+            && continuation(i + 3)) {
+            const char32_t c = ((b & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6)
+                | (in[i + 3] & 0x3F);
+            if (c < 0x10000 || c > 0x10FFFF) {
+                *out++ = u'\uFFFD';
+            } else {
+                *out++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                *out++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
+            i += 4;
+        } else {
+            *out++ = u'\uFFFD';
+            i += 1;
+        }
+    }
+    return out - start;
+}
+
+// One statement over the open forms.db, read row by row through the C
+// library so that the words arrive as UTF-8 without a conversion per row.
+class FormsQuery {
+public:
+    FormsQuery(SqliteDatabase& db, const char* sql)
+        : db_(db)
+    {
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            error_ = LastError();
+    }
+    ~FormsQuery() { sqlite3_finalize(stmt_); }
+    FormsQuery(const FormsQuery&) = delete;
+    FormsQuery& operator=(const FormsQuery&) = delete;
+
+    bool Step()
+    {
+        if (!error_.isEmpty())
+            return false;
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            error_ = LastError();
+        return false;
+    }
+    const QString& error() const { return error_; }
+
+    int32_t Int(int column) const { return sqlite3_column_int(stmt_, column); }
+    // The column's text, decoded into scratch (grown as needed, never shrunk).
+    QStringView Text(int column, std::vector<char16_t>& scratch) const
+    {
+        const unsigned char* bytes = sqlite3_column_text(stmt_, column);
+        const int size = sqlite3_column_bytes(stmt_, column);
+        if (scratch.size() < size_t(size))
+            scratch.resize(size_t(size));
+        return QStringView(scratch.data(), DecodeUtf8(bytes, size, scratch.data()));
+    }
+
+private:
+    QString LastError() const { return QString::fromUtf8(sqlite3_errmsg(db_.handle())); }
+
+    SqliteDatabase& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString error_;
+};
+
+bool InOrder(const WORDS_CHECKER& dictionary, QStringView word)
+{
+    if (dictionary.count == 0)
+        return true;
+    const QStringView previous = dictionary.WordAt(dictionary.count - 1);
+    return std::u16string_view(previous.utf16(), size_t(previous.size()))
+        <= std::u16string_view(word.utf16(), size_t(word.size()));
+}
+
+// Puts the entries into ascending ordinal order of their words; equal words
+// keep the order the database gave them.
+void SortEntries(WORDS_CHECKER& dictionary)
+{
+    std::vector<int32_t> order(size_t(dictionary.count));
+    std::iota(order.begin(), order.end(), 0);
+    const auto view = [&](int32_t i) {
+        const QStringView word = dictionary.WordAt(i);
+        return std::u16string_view(word.utf16(), size_t(word.size()));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return view(a) < view(b); });
+
+    WORDS_CHECKER sorted;
+    sorted.Allocate(dictionary.capacity, dictionary.textCapacity);
+    for (const int32_t i : order)
+        sorted.Add(dictionary.ids[i], dictionary.WordAt(i), dictionary.initform_ids[i]);
+    std::swap(dictionary.offsets, sorted.offsets);
+    std::swap(dictionary.ids, sorted.ids);
+    std::swap(dictionary.initform_ids, sorted.initform_ids);
+    std::swap(dictionary.text, sorted.text);
+}
+
+} // namespace
+
+LOAD_WORDS_FORMS::LOAD_WORDS_FORMS(WORDS_CHECKER& dictionary, DictionarySizes& sizes, QString formsDbPath,
+    LoaderSteps* steps, QObject* parent)
+    : QThread(parent)
+    , dictionary_(dictionary)
+    , sizes_(sizes)
+    , formsDbPath_(std::move(formsDbPath))
+    , steps_(steps)
+{
+}
+
+LOAD_WORDS_FORMS::~LOAD_WORDS_FORMS()
+{
+    // Destroying a running QThread aborts the program; let the loop end early.
+    requestInterruption();
+    wait();
+}
+
+QString LOAD_WORDS_FORMS::failureReason() const
+{
+    return state() == State::Failed ? failureReason_ : QString();
+}
+
+namespace {
+
+enum class FillResult { Done, NoRoom, Failed };
+
+struct LoadContext {
+    const QThread& thread;
+    SqliteDatabase& db;
+    WORDS_CHECKER& dictionary;
+    QString reason;
+    bool inOrder = true;
+    std::vector<char16_t> scratch;
+
+    bool Interrupted(int64_t row)
+    {
+        if (row % kInterruptionCheckRows != 0 || !thread.isInterruptionRequested())
+            return false;
+        reason = QStringLiteral("загрузка прервана");
+        return true;
+    }
+
+    QString QueryFailed(const QString& error) const
+    {
+        return QStringLiteral("ошибка чтения таблицы forms: ") + error;
+    }
+
+    // "select word from forms": the number of rows and the code units the
+    // words need with one terminator each.
+    bool Count(DictionarySizes& sizes)
+    {
+        FormsQuery query(db, kCountStatement);
+        int64_t rows = 0;
+        int64_t units = 0;
+        while (query.Step()) {
+            units += query.Text(0, scratch).size() + 1;
+            if (Interrupted(++rows))
+                return false;
+        }
+        if (!query.error().isEmpty()) {
+            reason = QueryFailed(query.error());
+            return false;
+        }
+        if (rows > INT32_MAX || units > INT32_MAX) {
+            reason = QStringLiteral("таблица forms слишком велика");
+            return false;
+        }
+        sizes.WordFormCount = int32_t(rows);
+        sizes.WordFormTextSize = int32_t(units);
+        return true;
+    }
+
+    // The rows in the database's order; NoRoom when the table holds more than
+    // the allocated sizes allow.
+    FillResult Fill()
+    {
+        FormsQuery query(db, kLoadStatement);
+        inOrder = true;
+        int64_t rows = 0;
+        while (query.Step()) {
+            const QStringView word = query.Text(1, scratch);
+            inOrder = inOrder && InOrder(dictionary, word);
+            if (!dictionary.Add(query.Int(0), word, query.Int(2)))
+                return FillResult::NoRoom;
+            if (Interrupted(++rows))
+                return FillResult::Failed;
+        }
+        if (!query.error().isEmpty()) {
+            reason = QueryFailed(query.error());
+            return FillResult::Failed;
+        }
+        return FillResult::Done;
+    }
+};
+
+} // namespace
+
+void LOAD_WORDS_FORMS::run()
+{
+    state_.store(State::Loading, std::memory_order_release);
+    QString reason;
+    if (Load(reason)) {
+        dictionary_.SetReady();
+        state_.store(State::Loaded, std::memory_order_release);
+        ShowStatus(QStringLiteral("Словоформ: ") + QString::number(sizes_.WordFormCount));
+    } else {
+        failureReason_ = reason;
+        state_.store(State::Failed, std::memory_order_release);
+        qCWarning(lcDictionary) << "forms.db:" << reason;
+        ShowStatus(FailureText(reason));
+    }
+}
+
+void LOAD_WORDS_FORMS::ShowStatus(const QString& text)
+{
+    if (steps_)
+        steps_->ShowDictionaryStatus(text);
+}
+
+bool LOAD_WORDS_FORMS::Load(QString& reason)
+{
+    if (!QFileInfo(formsDbPath_).isFile()) {
+        reason = QStringLiteral("нет файла ") + formsDbPath_;
+        return false;
+    }
+    SqliteDatabase db;
+    if (!db.Open(formsDbPath_, SqliteDatabase::Mode::ReadOnly)) {
+        reason = QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.lastError();
+        return false;
+    }
+    LoadContext context { *this, db, dictionary_, {}, true, {} };
+    bool counted = false;
+    if (sizes_.WordFormCount == 0 || sizes_.WordFormTextSize == 0) {
+        qCDebug(lcDictionary) << "Way 1";
+        sizes_ = {};
+        if (!context.Count(sizes_)) {
+            reason = context.reason;
+            return false;
+        }
+        counted = true;
+    }
+    for (;;) {
+        dictionary_.Allocate(sizes_.WordFormCount, sizes_.WordFormTextSize);
+        const FillResult result = context.Fill();
+        if (result == FillResult::Done)
+            break;
+        if (result == FillResult::Failed || counted) {
+            reason = result == FillResult::Failed
+                ? context.reason
+                : QStringLiteral("таблица forms изменилась во время загрузки");
+            return false;
+        }
+        // The cached sizes are stale (another forms.db, or a count cut short):
+        // count afresh so that the dictionary is complete and the right sizes are saved.
+        qCInfo(lcDictionary) << "cached sizes" << sizes_.WordFormCount << sizes_.WordFormTextSize
+                             << "are too small for forms.db; counting again";
+        qCDebug(lcDictionary) << "Way 1";
+        if (!context.Count(sizes_)) {
+            reason = context.reason;
+            return false;
+        }
+        counted = true;
+    }
+    if (!context.inOrder) {
+        qCWarning(lcDictionary) << "forms.db did not deliver its words in ordinal order; sorting them";
+        SortEntries(dictionary_);
+    }
+    return true;
+}
+
+QString DictionaryNotReadyMessage(const LOAD_WORDS_FORMS* loader)
+{
+    if (loader && loader->state() == LOAD_WORDS_FORMS::State::Failed)
+        return FailureText(loader->failureReason());
+    return QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+}

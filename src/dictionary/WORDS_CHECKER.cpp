@@ -1,0 +1,107 @@
+#include "dictionary/WORDS_CHECKER.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Longest key Find accepts; it keeps a terminated copy in a fixed buffer.
+constexpr qsizetype kMaxKeyLength = 99;
+
+// Ordinal comparison of two zero-terminated words: code units as unsigned
+// 16-bit numbers; a word that ends first (its zero meets a letter) is smaller.
+int CompareOrdinal(const char16_t* key, const char16_t* word)
+{
+    for (;; ++key, ++word) {
+        if (*key != *word)
+            return *key < *word ? -1 : 1;
+        if (*key == 0)
+            return 0;
+    }
+}
+
+} // namespace
+
+void WORDS_CHECKER::Allocate(int32_t entries, int32_t textUnits)
+{
+    entries = std::max(entries, 0);
+    textUnits = std::max(textUnits, 0);
+    offsets.reset();
+    initform_ids.reset();
+    ids.reset();
+    text.reset();
+    capacity = 0;
+    textCapacity = 0;
+    count = 0;
+    used = 0;
+    offsets = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
+    initform_ids = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
+    ids = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
+    text = std::make_unique_for_overwrite<char16_t[]>(size_t(textUnits));
+    capacity = entries;
+    textCapacity = textUnits;
+}
+
+bool WORDS_CHECKER::Add(int32_t id, QStringView word, int32_t initformId)
+{
+    if (count >= capacity || word.size() >= qsizetype(textCapacity) - used)
+        return false;
+    offsets[count] = used;
+    ids[count] = id;
+    initform_ids[count] = initformId;
+    char16_t* destination = text.get() + used;
+    std::memcpy(destination, word.utf16(), size_t(word.size()) * sizeof(char16_t));
+    destination[word.size()] = 0;
+    ++count;
+    used += int32_t(word.size()) + 1;
+    return true;
+}
+
+bool WORDS_CHECKER::Find(QStringView key, int32_t& id, int32_t& initformId) const
+{
+    if (count == 0 || key.size() > kMaxKeyLength)
+        return false;
+    char16_t buffer[kMaxKeyLength + 1];
+    std::memcpy(buffer, key.utf16(), size_t(key.size()) * sizeof(char16_t));
+    buffer[key.size()] = 0;
+
+    const auto compareAt = [&](int32_t entry) { return CompareOrdinal(buffer, text.get() + offsets[entry]); };
+    const auto found = [&](int32_t entry) {
+        id = ids[entry];
+        initformId = initform_ids[entry];
+        return true;
+    };
+
+    const int32_t last = count - 1;
+    const int first = compareAt(0);
+    if (first < 0)
+        return false;
+    if (first == 0)
+        return found(0);
+    const int end = compareAt(last);
+    if (end > 0)
+        return false;
+    if (end == 0)
+        return found(last);
+
+    int32_t low = 0;
+    int32_t high = last;
+    while (high - low > 1) {
+        const int32_t mid = low + (high - low) / 2;
+        const int c = compareAt(mid);
+        if (c == 0)
+            return found(mid);
+        if (c < 0)
+            high = mid;
+        else
+            low = mid;
+    }
+    return false;
+}
+
+QStringView WORDS_CHECKER::WordAt(int32_t index) const
+{
+    const int32_t begin = offsets[index];
+    const int32_t end = index + 1 < count ? offsets[index + 1] : used;
+    return QStringView(text.get() + begin, end - begin - 1);
+}

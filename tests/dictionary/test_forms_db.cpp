@@ -1,0 +1,187 @@
+// The forms.db that the build made from the az 0.2.3 package, and the converter's
+// refusal of a damaged package. Skipped when the package is not on this machine.
+#include "DictionaryFixtures.h"
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "dictionary/WORDS_CHECKER.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// What the converter wrote from az 0.2.3: 3,108,894 rows of (lexeme, form)
+// and 111,824 е-spelling rows.
+constexpr int64_t kFormsRows = 3'220'718;
+
+const QString kFormsDb = QStringLiteral(STROFALIN_OUTPUT_DIR "/forms.db");
+const QString kDicts = QStringLiteral(STROFALIN_AZ_DICTS);
+
+class FormsDbTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QFile::exists(kFormsDb))
+            sqlite3_open_v2(kFormsDb.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!db_)
+            GTEST_SKIP() << "no forms.db in " STROFALIN_OUTPUT_DIR " (build with -DSTROFALIN_AZ_DICTS)";
+    }
+
+    // The initial forms of every row that holds word.
+    static std::set<QString> InitialForms(const QString& word)
+    {
+        return Strings(
+            "select i.word from forms f join forms i on i.id = f.initform_id where f.word = ?", word);
+    }
+
+    static std::set<QString> Strings(const char* sql, const QString& word)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        std::set<QString> result;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr), SQLITE_OK);
+        const QByteArray utf8 = word.toUtf8();
+        sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            result.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+        return result;
+    }
+
+    static int64_t Number(const char* sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr), SQLITE_OK);
+        const int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+    static inline sqlite3* db_ = nullptr;
+};
+
+TEST_F(FormsDbTest, FormsLeadToTheirInitialForms)
+{
+    struct Case {
+        const char16_t* form;
+        std::set<QString> initialForms;
+    };
+    const Case cases[] = {
+        { u"стола", { QStringLiteral("стол") } },
+        { u"шёл", { QStringLiteral("идти") } },
+        { u"шел", { QStringLiteral("идти") } },
+        { u"людей", { QStringLiteral("человек") } },
+        { u"мыла", { QStringLiteral("мыло"), QStringLiteral("мыть") } },
+        { u"стекло", { QStringLiteral("стекло"), QStringLiteral("стечь") } },
+        { u"еще", { QStringLiteral("ещё") } },
+        { u"стол", { QStringLiteral("стол") } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InitialForms(QString::fromUtf16(c.form)), c.initialForms)
+            << QString::fromUtf16(c.form).toStdString();
+}
+
+// The е-row of a ё-form carries the lexeme of the ё-form, under its own id.
+TEST_F(FormsDbTest, TheYeSpellingJoinsTheLexemeOfTheYoForm)
+{
+    const char* sql = "select count(*) from forms e join forms yo on yo.initform_id = e.initform_id "
+                      "where e.word = 'еще' and yo.word = 'ещё' and yo.id <> e.id";
+    EXPECT_GE(Number(sql), 1);
+    EXPECT_EQ(Number("select count(*) from forms where word <> lower(word)"), 0);
+}
+
+TEST_F(FormsDbTest, HoldsEveryFormOnceWithItsInitialFormRow)
+{
+    EXPECT_EQ(Number("select count(*) from forms"), kFormsRows);
+    EXPECT_EQ(Number("select count(distinct id) from forms"), kFormsRows);
+    // initform_id names a row that is its own initial form
+    EXPECT_EQ(Number("select count(*) from (select distinct initform_id from forms) "
+                     "where initform_id not in (select id from forms where id = initform_id)"),
+        0);
+    // one row per (lexeme, written form)
+    EXPECT_EQ(
+        Number("select count(*) from (select 1 from forms group by word, initform_id having count(*) > 1)"),
+        0);
+}
+
+TEST_F(FormsDbTest, TheLoaderReadsItWhole)
+{
+    WORDS_CHECKER dictionary;
+    DictionarySizes sizes;
+    LOAD_WORDS_FORMS loader(dictionary, sizes, kFormsDb, nullptr);
+    loader.start();
+    loader.wait();
+    ASSERT_EQ(loader.state(), LOAD_WORDS_FORMS::State::Loaded) << loader.failureReason().toStdString();
+    EXPECT_EQ(sizes.WordFormCount, kFormsRows);
+    EXPECT_EQ(dictionary.count, kFormsRows);
+    int32_t id = 0;
+    int32_t initformId = 0;
+    int32_t stolId = 0;
+    ASSERT_TRUE(dictionary.Find(u"стола", id, initformId));
+    ASSERT_TRUE(dictionary.Find(u"стол", stolId, initformId));
+    EXPECT_EQ(initformId, stolId);
+}
+
+// A damaged package: the converter says why, exits non-zero and leaves the
+// previous output as it was.
+TEST(MakeFormsDb, RefusesADamagedPackage)
+{
+    if (kDicts.isEmpty() || !QFile::exists(kDicts + "/words.dawg"))
+        GTEST_SKIP() << "the az 0.2.3 package is not on this machine";
+    struct Damage {
+        const char* file;
+        qint64 keepBytes; // -1: remove the file
+    };
+    const Damage damages[] = {
+        { "words.dawg", 3'000'000 },
+        { "words.dawg", 5'434'000 },
+        { "paradigms.array", 1000 },
+        { "suffixes.json", 5000 },
+        { "meta.json", 100 },
+        { "words.dawg", -1 },
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(testing::Message() << damage.file << " " << damage.keepBytes);
+        QTemporaryDir dir;
+        const QString dicts = dir.filePath("dicts");
+        ASSERT_TRUE(QDir().mkpath(dicts));
+        for (const char* name : { "words.dawg", "paradigms.array", "suffixes.json", "meta.json" })
+            ASSERT_TRUE(QFile::copy(kDicts + "/" + name, dicts + "/" + name));
+        QFile damaged(dicts + "/" + damage.file);
+        ASSERT_TRUE(damage.keepBytes < 0 ? damaged.remove() : damaged.resize(damage.keepBytes));
+        const QString output = dir.filePath("forms.db");
+        ASSERT_TRUE(ExecSql(output, "create table previous (x)"));
+
+        QProcess converter;
+        converter.start(STROFALIN_MAKE_FORMS_DB, { dicts, output });
+        ASSERT_TRUE(converter.waitForFinished(600'000));
+        EXPECT_EQ(converter.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(converter.exitCode(), 1);
+        EXPECT_TRUE(converter.readAllStandardError().contains(damage.file));
+        EXPECT_TRUE(ExecSql(output, "select x from previous")) << "the previous forms.db was replaced";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "forms.db" });
+    }
+}
+
+TEST(MakeFormsDb, RefusesAMissingFolder)
+{
+    QTemporaryDir dir;
+    QProcess converter;
+    converter.start(STROFALIN_MAKE_FORMS_DB, { dir.filePath("no-such-dicts"), dir.filePath("forms.db") });
+    ASSERT_TRUE(converter.waitForFinished(60'000));
+    EXPECT_EQ(converter.exitCode(), 1);
+    EXPECT_FALSE(converter.readAllStandardError().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("forms.db")));
+}
+
+} // namespace

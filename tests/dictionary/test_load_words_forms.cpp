@@ -1,0 +1,282 @@
+#include "DictionaryFixtures.h"
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "dictionary/WORDS_CHECKER.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kWaitingText = QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+
+class RecordingSteps : public LoaderSteps {
+public:
+    void ShowDictionaryStatus(const QString& text) override { statuses.append(text); }
+    QStringList statuses;
+};
+
+// Counts the "Way 1" texts sent to the dictionary's logging category.
+class WayOneCounter {
+public:
+    WayOneCounter() { previous_ = qInstallMessageHandler(&Handle); }
+    ~WayOneCounter() { qInstallMessageHandler(previous_); }
+    static int count()
+    {
+        QMutexLocker lock(&mutex_);
+        return count_;
+    }
+    static void reset()
+    {
+        QMutexLocker lock(&mutex_);
+        count_ = 0;
+    }
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && QByteArray(context.category) == "strofalin.dictionary"
+            && message == "Way 1") {
+            QMutexLocker lock(&mutex_);
+            ++count_;
+        }
+    }
+    static inline QMutex mutex_;
+    static inline int count_ = 0;
+    QtMessageHandler previous_;
+};
+
+// Unsorted on purpose; мыла belongs to two lexemes.
+const std::vector<FormRow> kRows = {
+    { 6, u"стола", 5 },
+    { 1, u"мыла", 1 },
+    { 8, u"ёж", 8 },
+    { 5, u"стол", 5 },
+    { 3, u"мыла", 3 },
+    { 9, u"еж", 8 },
+    { 2, u"мыло", 1 },
+    { 4, u"мыть", 3 },
+    { 7, u"столу", 5 },
+};
+
+int32_t TextUnits(const std::vector<FormRow>& rows)
+{
+    int32_t units = 0;
+    for (const FormRow& row : rows)
+        units += int32_t(row.word.size()) + 1;
+    return units;
+}
+
+class LoaderTest : public testing::Test {
+protected:
+    QString FormsDb() const { return dir_.filePath("forms.db"); }
+
+    void WriteRows(const std::vector<FormRow>& rows, const char* table = kPlainFormsTable)
+    {
+        ASSERT_TRUE(WriteFormsDb(FormsDb(), table, rows));
+    }
+
+    void Load(DictionarySizes start)
+    {
+        sizes_ = start;
+        WayOneCounter::reset();
+        LOAD_WORDS_FORMS loader(dictionary_, sizes_, FormsDb(), &steps_);
+        EXPECT_EQ(DictionaryNotReadyMessage(&loader), kWaitingText);
+        loader.start();
+        loader.wait();
+        state_ = loader.state();
+        reason_ = loader.failureReason();
+        message_ = DictionaryNotReadyMessage(&loader);
+    }
+
+    // Every row can be found, the entries stand in ascending ordinal order.
+    void ExpectHolds(const std::vector<FormRow>& rows)
+    {
+        ASSERT_EQ(state_, LOAD_WORDS_FORMS::State::Loaded) << reason_.toStdString();
+        ASSERT_TRUE(dictionary_.IsReady());
+        ASSERT_EQ(dictionary_.count, int32_t(rows.size()));
+        for (int32_t i = 1; i < dictionary_.count; ++i)
+            EXPECT_LE(dictionary_.WordAt(i - 1).compare(dictionary_.WordAt(i)), 0) << i;
+        for (const FormRow& row : rows) {
+            int32_t id = 0;
+            int32_t initformId = 0;
+            ASSERT_TRUE(dictionary_.Find(row.word, id, initformId)) << row.word.toStdString();
+            const bool pairExists = std::any_of(rows.begin(), rows.end(), [&](const FormRow& r) {
+                return r.word == row.word && r.id == id && r.initformId == initformId;
+            });
+            EXPECT_TRUE(pairExists) << row.word.toStdString();
+        }
+    }
+
+    void ExpectFailed()
+    {
+        EXPECT_EQ(state_, LOAD_WORDS_FORMS::State::Failed);
+        EXPECT_FALSE(dictionary_.IsReady());
+        EXPECT_FALSE(reason_.isEmpty());
+        ASSERT_EQ(steps_.statuses.size(), 1);
+        EXPECT_TRUE(steps_.statuses[0].startsWith(QStringLiteral("Словарь не загружен: ")))
+            << steps_.statuses[0].toStdString();
+        EXPECT_TRUE(steps_.statuses[0].contains(reason_));
+        EXPECT_EQ(message_, steps_.statuses[0]);
+    }
+
+    QTemporaryDir dir_;
+    WayOneCounter wayOne_;
+    WORDS_CHECKER dictionary_;
+    DictionarySizes sizes_;
+    RecordingSteps steps_;
+    LOAD_WORDS_FORMS::State state_ = LOAD_WORDS_FORMS::State::NotStarted;
+    QString reason_;
+    QString message_;
+};
+
+TEST_F(LoaderTest, FirstStartCountsTheTableThenLoadsIt)
+{
+    WriteRows(kRows);
+    Load({ 0, 0 });
+    ExpectHolds(kRows);
+    EXPECT_EQ(WayOneCounter::count(), 1);
+    EXPECT_EQ(sizes_.WordFormCount, 9);
+    EXPECT_EQ(sizes_.WordFormTextSize, TextUnits(kRows));
+    EXPECT_EQ(steps_.statuses, QStringList { QStringLiteral("Словоформ: 9") });
+    EXPECT_EQ(dictionary_.used, TextUnits(kRows));
+}
+
+TEST_F(LoaderTest, CachedSizesSkipTheCount)
+{
+    WriteRows(kRows);
+    Load({ 9, TextUnits(kRows) });
+    ExpectHolds(kRows);
+    EXPECT_EQ(WayOneCounter::count(), 0);
+    EXPECT_EQ(sizes_.WordFormCount, 9);
+    EXPECT_EQ(steps_.statuses, QStringList { QStringLiteral("Словоформ: 9") });
+}
+
+TEST_F(LoaderTest, OneZeroCachedSizeCausesTheCount)
+{
+    WriteRows(kRows);
+    Load({ 9, 0 });
+    ExpectHolds(kRows);
+    EXPECT_EQ(WayOneCounter::count(), 1);
+    EXPECT_EQ(sizes_.WordFormTextSize, TextUnits(kRows));
+}
+
+TEST_F(LoaderTest, LargerCachedSizesAreKeptAndShown)
+{
+    WriteRows(kRows);
+    Load({ 100, 1000 });
+    ExpectHolds(kRows);
+    EXPECT_EQ(WayOneCounter::count(), 0);
+    EXPECT_EQ(dictionary_.capacity, 100);
+    EXPECT_EQ(sizes_.WordFormCount, 100);
+    EXPECT_EQ(steps_.statuses, QStringList { QStringLiteral("Словоформ: 100") });
+}
+
+// A replaced forms.db or a count cut short: the loader counts afresh, loads
+// every row and corrects the sizes that will be saved.
+TEST_F(LoaderTest, TooSmallCachedSizesAreCountedAfresh)
+{
+    const DictionarySizes tooSmall[]
+        = { { 3, 1000 }, { 8, TextUnits(kRows) }, { 100, 10 }, { 9, TextUnits(kRows) - 1 } };
+    WriteRows(kRows);
+    for (const DictionarySizes start : tooSmall) {
+        SCOPED_TRACE(
+            testing::Message() << start.WordFormCount << " entries, " << start.WordFormTextSize << " units");
+        steps_.statuses.clear();
+        Load(start);
+        ExpectHolds(kRows);
+        EXPECT_EQ(WayOneCounter::count(), 1);
+        EXPECT_EQ(sizes_.WordFormCount, 9);
+        EXPECT_EQ(sizes_.WordFormTextSize, TextUnits(kRows));
+        EXPECT_EQ(steps_.statuses, QStringList { QStringLiteral("Словоформ: 9") });
+    }
+}
+
+TEST_F(LoaderTest, EmptyTableGivesAnEmptyReadyDictionary)
+{
+    WriteRows({});
+    Load({ 0, 0 });
+    ExpectHolds({});
+    EXPECT_EQ(steps_.statuses, QStringList { QStringLiteral("Словоформ: 0") });
+    int32_t id = 0;
+    int32_t initformId = 0;
+    EXPECT_FALSE(dictionary_.Find(u"стол", id, initformId));
+}
+
+// The database's order is not ordinal UTF-16 order: the loader sorts.
+TEST_F(LoaderTest, WordsDeliveredOutOfOrderAreSorted)
+{
+    struct OrderCase {
+        const char* table;
+        std::vector<FormRow> rows;
+    };
+    const OrderCase cases[] = {
+        // order by word follows the column's case-blind collation
+        { "create table forms (id integer, word text collate nocase, initform_id integer)",
+            { { 1, u"b", 1 }, { 2, u"A", 2 }, { 3, u"a", 3 }, { 4, u"C", 4 }, { 5, u"Я", 5 }, { 6, u"ё", 6 },
+                { 7, u"а", 7 } } },
+        // UTF-8 byte order puts U+FF01 before U+1F600; UTF-16 order is the other way round
+        { kPlainFormsTable,
+            { { 1, u"\uFF01", 1 }, { 2, u"\U0001F600", 2 }, { 3, u"x\U0001F600", 3 },
+                { 4, u"x\uFFFD", 4 } } },
+    };
+    for (const OrderCase& c : cases) {
+        QFile::remove(FormsDb());
+        WriteRows(c.rows, c.table);
+        Load({ 0, 0 });
+        ExpectHolds(c.rows);
+    }
+}
+
+TEST_F(LoaderTest, MissingFileFailsWithAReason)
+{
+    Load({ 0, 0 });
+    ExpectFailed();
+    EXPECT_FALSE(QFile::exists(FormsDb())) << "the loader must not create forms.db";
+    EXPECT_EQ(sizes_.WordFormCount, 0);
+}
+
+TEST_F(LoaderTest, UnusableFilesFailWithAReason)
+{
+    struct BadFile {
+        const char* what;
+        std::function<void(const QString&)> make;
+    };
+    const BadFile cases[] = {
+        { "not a database",
+            [](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray(4096, 'x'));
+            } },
+        { "no forms table",
+            [](const QString& path) {
+                ASSERT_TRUE(ExecSql(path, "create table words (id, word, initform_id)"));
+            } },
+        { "columns missing",
+            [](const QString& path) {
+                ASSERT_TRUE(ExecSql(path, "create table forms (id integer, text text)"));
+            } },
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(FormsDb());
+        c.make(FormsDb());
+        steps_.statuses.clear();
+        for (const DictionarySizes start : { DictionarySizes { 0, 0 }, DictionarySizes { 9, 100 } }) {
+            steps_.statuses.clear();
+            Load(start);
+            ExpectFailed();
+        }
+    }
+}
+
+TEST(DictionaryNotReadyMessage, IsTheWaitingTextBeforeLoading)
+{
+    EXPECT_EQ(DictionaryNotReadyMessage(nullptr), kWaitingText);
+}
+
+} // namespace

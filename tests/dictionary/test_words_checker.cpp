@@ -1,0 +1,198 @@
+#include "DictionaryFixtures.h"
+#include "dictionary/WORDS_CHECKER.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kUntouched = -7;
+
+struct FindCase {
+    const char16_t* key;
+    bool found;
+    int32_t id; // expected when found
+};
+
+// Ascending ordinal order: а (0430) < е (0435) < с (0441) < я (044F) < ё (0451).
+const std::vector<FormRow> kSmallDictionary = {
+    { 1, u"а", 1 },
+    { 2, u"ель", 2 },
+    { 10, u"стол", 10 },
+    { 11, u"стола", 10 },
+    { 12, u"столб", 12 },
+    { 20, u"ёж", 20 },
+};
+
+const FindCase kFindCases[] = {
+    { u"а", true, 1 }, // first entry, found by the first end probe
+    { u"ёж", true, 20 }, // last entry, found by the second end probe
+    { u"ель", true, 2 },
+    { u"стол", true, 10 },
+    { u"стола", true, 11 },
+    { u"столб", true, 12 },
+    { u"", false, 0 }, // smaller than the first word
+    { u"ёжик", false, 0 }, // greater than the last word
+    { u"сто", false, 0 }, // a prefix of stored words
+    { u"столы", false, 0 }, // between two entries
+    { u"я", false, 0 }, // я sorts before ё
+    { u"ё", false, 0 }, // a prefix of the last word
+    { u"Стол", false, 0 }, // case differs
+    { u"СТОЛ", false, 0 },
+    { u"еж", false, 0 }, // е is not ё
+    { u"ёль", false, 0 }, // ё is not е
+    { u"стол ", false, 0 },
+};
+
+class FindTest : public testing::TestWithParam<FindCase> { };
+
+TEST_P(FindTest, FindsExactlyTheStoredWords)
+{
+    WORDS_CHECKER dictionary;
+    FillDictionary(dictionary, kSmallDictionary);
+    const FindCase& c = GetParam();
+    int32_t id = kUntouched;
+    int32_t initformId = kUntouched;
+    ASSERT_EQ(dictionary.Find(QStringView(c.key), id, initformId), c.found)
+        << QString::fromUtf16(c.key).toStdString();
+    if (c.found) {
+        EXPECT_EQ(id, c.id);
+        const auto row = std::find_if(
+            kSmallDictionary.begin(), kSmallDictionary.end(), [&](const FormRow& r) { return r.id == c.id; });
+        EXPECT_EQ(initformId, row->initformId);
+    } else {
+        EXPECT_EQ(id, kUntouched);
+        EXPECT_EQ(initformId, kUntouched);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallDictionary, FindTest, testing::ValuesIn(kFindCases));
+
+TEST(WordsCheckerFind, EmptyDictionaryFindsNothing)
+{
+    WORDS_CHECKER dictionary;
+    int32_t id = kUntouched;
+    int32_t initformId = kUntouched;
+    EXPECT_FALSE(dictionary.Find(u"", id, initformId));
+    dictionary.Allocate(0, 0);
+    EXPECT_FALSE(dictionary.Find(u"а", id, initformId));
+    EXPECT_EQ(id, kUntouched);
+}
+
+TEST(WordsCheckerFind, SingleEntryMatchesOnlyItsWord)
+{
+    WORDS_CHECKER dictionary;
+    FillDictionary(dictionary, { { 4, u"дом", 3 } });
+    int32_t id = 0;
+    int32_t initformId = 0;
+    EXPECT_TRUE(dictionary.Find(u"дом", id, initformId));
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(initformId, 3);
+    for (const char16_t* other : { u"", u"до", u"дома", u"а", u"я" })
+        EXPECT_FALSE(dictionary.Find(QStringView(other), id, initformId));
+}
+
+TEST(WordsCheckerFind, EmptyKeyMatchesOnlyAnEmptyEntry)
+{
+    WORDS_CHECKER dictionary;
+    FillDictionary(dictionary, { { 1, u"", 1 }, { 2, u"а", 2 }, { 3, u"б", 3 } });
+    int32_t id = 0;
+    int32_t initformId = 0;
+    ASSERT_TRUE(dictionary.Find(u"", id, initformId));
+    EXPECT_EQ(id, 1);
+    ASSERT_TRUE(dictionary.Find(u"б", id, initformId));
+    EXPECT_EQ(id, 3);
+}
+
+// A word held by several entries: the first entry when the key equals the
+// first word, else the last entry when it equals the last word, else the
+// first midpoint probed.
+TEST(WordsCheckerFind, TieBreakFollowsTheProbeOrder)
+{
+    struct TieCase {
+        std::vector<FormRow> rows;
+        const char16_t* key;
+        int32_t id;
+    };
+    const TieCase cases[] = {
+        { { { 1, u"а", 1 }, { 2, u"а", 1 }, { 3, u"б", 3 }, { 4, u"в", 4 }, { 5, u"в", 4 } }, u"а", 1 },
+        { { { 1, u"а", 1 }, { 2, u"а", 1 }, { 3, u"б", 3 }, { 4, u"в", 4 }, { 5, u"в", 4 } }, u"в", 5 },
+        { { { 1, u"а", 1 }, { 2, u"б", 2 }, { 3, u"б", 2 }, { 4, u"б", 2 }, { 5, u"в", 5 } }, u"б", 3 },
+        // last = 5: the midpoint 2 is smaller, then the midpoint 3 holds the key
+        { { { 1, u"а", 1 }, { 2, u"б", 2 }, { 3, u"б", 2 }, { 4, u"в", 4 }, { 5, u"в", 4 }, { 6, u"г", 6 } },
+            u"в", 4 },
+    };
+    for (const TieCase& c : cases) {
+        WORDS_CHECKER dictionary;
+        FillDictionary(dictionary, c.rows);
+        int32_t id = 0;
+        int32_t initformId = 0;
+        ASSERT_TRUE(dictionary.Find(QStringView(c.key), id, initformId));
+        EXPECT_EQ(id, c.id) << QString::fromUtf16(c.key).toStdString();
+    }
+}
+
+TEST(WordsCheckerFind, KeysLongerThan99UnitsAreNotFound)
+{
+    const QString word99(99, u'я');
+    const QString word100(100, u'я');
+    WORDS_CHECKER dictionary;
+    FillDictionary(dictionary, { { 1, u"а", 1 }, { 2, word99, 2 }, { 3, word100, 3 }, { 4, u"ё", 4 } });
+    int32_t id = 0;
+    int32_t initformId = 0;
+    EXPECT_TRUE(dictionary.Find(word99, id, initformId));
+    EXPECT_EQ(id, 2);
+    id = kUntouched;
+    EXPECT_FALSE(dictionary.Find(word100, id, initformId));
+    EXPECT_FALSE(dictionary.Find(QString(5000, u'я'), id, initformId));
+    EXPECT_EQ(id, kUntouched);
+}
+
+TEST(WordsCheckerAdd, LaysWordsOutBackToBackWithTerminators)
+{
+    WORDS_CHECKER dictionary;
+    FillDictionary(dictionary, { { 7, u"", 7 }, { 8, u"ab", 7 }, { 9, u"ё", 9 } });
+    ASSERT_EQ(dictionary.count, 3);
+    EXPECT_EQ(dictionary.used, 1 + 3 + 2);
+    EXPECT_EQ(dictionary.offsets[0], 0);
+    EXPECT_EQ(dictionary.offsets[1], 1);
+    EXPECT_EQ(dictionary.offsets[2], 4);
+    EXPECT_EQ(std::u16string(dictionary.text.get(), 6), std::u16string(u"\0ab\0ё\0", 6));
+    EXPECT_EQ(dictionary.WordAt(1), QStringView(u"ab"));
+    EXPECT_EQ(dictionary.WordAt(2), QStringView(u"ё"));
+}
+
+TEST(WordsCheckerAdd, NeverWritesBeyondWhatAllocateGave)
+{
+    WORDS_CHECKER dictionary;
+    dictionary.Allocate(2, 7);
+    EXPECT_TRUE(dictionary.Add(1, u"абв", 1)); // 4 units
+    EXPECT_FALSE(dictionary.Add(2, u"где", 2)) << "needs 4 units, 3 are left";
+    EXPECT_EQ(dictionary.count, 1);
+    EXPECT_EQ(dictionary.used, 4);
+    EXPECT_TRUE(dictionary.Add(2, u"де", 2)); // exactly fills the text
+    EXPECT_FALSE(dictionary.Add(3, u"", 3)) << "no entry left";
+    EXPECT_EQ(dictionary.count, 2);
+    EXPECT_EQ(dictionary.used, 7);
+    int32_t id = 0;
+    int32_t initformId = 0;
+    EXPECT_TRUE(dictionary.Find(u"де", id, initformId));
+    EXPECT_EQ(id, 2);
+}
+
+TEST(WordsCheckerAllocate, StartsEmptyAgainAndKeepsReady)
+{
+    WORDS_CHECKER dictionary;
+    EXPECT_FALSE(dictionary.IsReady());
+    FillDictionary(dictionary, { { 1, u"а", 1 } });
+    dictionary.SetReady();
+    dictionary.Allocate(4, 10);
+    EXPECT_EQ(dictionary.capacity, 4);
+    EXPECT_EQ(dictionary.count, 0);
+    EXPECT_EQ(dictionary.used, 0);
+    EXPECT_TRUE(dictionary.IsReady());
+    int32_t id = 0;
+    int32_t initformId = 0;
+    EXPECT_FALSE(dictionary.Find(u"а", id, initformId));
+}
+
+} // namespace
