@@ -118,13 +118,16 @@ bool FillSentenceDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
     return db.Exec(QStringLiteral("commit"));
 }
 
-const char* const kFtsTable = "create virtual table fts using fts5(sequence, "
-                              "tokenize = \"unicode61 remove_diacritics 0 tokenchars '-'\")";
+// unicode61 splits at every character that is not a letter or digit; the
+// characters the program's word splitter keeps inside words are made token
+// characters too, so both sides cut the sentences into the same words.
+const char* const kFtsTable = "create virtual table fts using fts5(sequence, tokenize = \"unicode61 "
+                              "remove_diacritics 0 tokenchars '-\u2013\u201E\u2019\u00A0*#%&@$_~^`'\")";
 
 bool FillFtsDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
 {
     db.Exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off"));
-    if (!db.Exec(QString::fromLatin1(kFtsTable)) || !db.Exec(QStringLiteral("begin")))
+    if (!db.Exec(QString::fromUtf8(kFtsTable)) || !db.Exec(QStringLiteral("begin")))
         return Fail(db.lastError());
     SqliteStatement insert(db, QStringLiteral("insert into fts(rowid, sequence) values( :ID , :S )"));
     int32_t sentenceId = 1;
@@ -147,7 +150,7 @@ bool BuildDatabases(const BenchArguments& args, const WORDS_CHECKER& dictionary,
 {
     QDir().mkpath(args.cache);
     out.sentences = QDir(args.cache).filePath(QStringLiteral("sentences-%1.db").arg(args.sentences));
-    out.fts = QDir(args.cache).filePath(QStringLiteral("fts-%1.db").arg(args.sentences));
+    out.fts = QDir(args.cache).filePath(QStringLiteral("fts-v2-%1.db").arg(args.sentences));
     if (QFile::exists(out.sentences) && QFile::exists(out.fts)) {
         Print(QStringLiteral("cached databases in %1\n").arg(args.cache));
         return true;
