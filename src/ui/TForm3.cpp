@@ -272,9 +272,7 @@ void TForm3::File(IndexingShared& shared)
     RunStep([&] {
         const TForm2* table = BuildWindow();
         shared.CurrentFileName = table->FilePath(shared.FileIndex);
-        bool isNumber = false;
-        const int32_t size = table->FileSizeText(shared.FileIndex).toInt(&isNumber);
-        shared.CurrentFileSize = isNumber ? size : 0;
+        shared.CurrentFileSize = FileSizeFromText(table->FileSizeText(shared.FileIndex));
         StatusBar2->SetText(0, shared.CurrentFileName);
         StatusBar2->SetText(1, QStringLiteral("Размер: ") + QString::number(shared.CurrentFileSize));
     });

@@ -1,0 +1,639 @@
+// Widget tests of the build window, the directory picker and the progress
+// window, run offscreen; message boxes are answered through the seam and the
+// indexing runs go through the real job and sqlite3 shell.
+#include "database/SqliteDatabase.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "ui/AppState.h"
+#include "ui/BuildWindows.h"
+#include "ui/MessageBoxes.h"
+#include "ui/StatusPanels.h"
+#include "ui/TForm2.h"
+#include "ui/TForm3.h"
+#include "ui/TSelectFilesFromDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const QString kNotReady = QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+const QString kClearQuestion = QStringLiteral("Хотите удалить файлы из списка?");
+const QString kFinishAnyway = QStringLiteral("Всё равно завершить?");
+const QString kDone = QStringLiteral("Задание выполнено");
+const QString kNotFound = QStringLiteral("База данных предложений не найдена!");
+const QString kCannotConnect = QStringLiteral("Ошибка подключения к базе данных предложений!");
+
+// Every box the windows put up, answered from a table of questions.
+class ScriptedBoxes final : public MessageBoxHandler {
+public:
+    struct Box {
+        QString kind;
+        QString text;
+        QString caption;
+        QWidget* parent;
+        bool errorIcon;
+    };
+    QList<Box> boxes;
+    QHash<QString, bool> answers; // question text -> Yes?
+
+    void Information(QWidget* parent, const QString& text, const QString& caption) override
+    {
+        boxes.append({ QStringLiteral("information"), text, caption, parent, false });
+    }
+    void Error(QWidget* parent, const QString& text, const QString& caption) override
+    {
+        boxes.append({ QStringLiteral("error"), text, caption, parent, true });
+    }
+    bool Question(QWidget* parent, const QString& text, const QString& caption, bool errorIcon) override
+    {
+        boxes.append({ QStringLiteral("question"), text, caption, parent, errorIcon });
+        return answers.value(text, false);
+    }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const Box& box : boxes)
+            texts << box.text;
+        return texts;
+    }
+    const Box* Find(const QString& text) const
+    {
+        for (const Box& box : boxes) {
+            if (box.text == text)
+                return &box;
+        }
+        return nullptr;
+    }
+};
+
+// The dictionary entries the test texts need: (form, form id, initial-form id).
+const std::vector<std::tuple<QString, int, int>> kDictionary = {
+    { QStringLiteral("война"), 10, 10 },
+    { QStringLiteral("войны"), 11, 10 },
+    { QStringLiteral("мир"), 20, 20 },
+    { QStringLiteral("мира"), 21, 20 },
+    { QStringLiteral("и"), 30, 30 },
+    { QStringLiteral("без"), 40, 40 },
+};
+
+void FillDictionary(WORDS_CHECKER& dictionary)
+{
+    auto entries = kDictionary;
+    std::sort(entries.begin(), entries.end(),
+        [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    int textUnits = 1;
+    for (const auto& entry : entries)
+        textUnits += std::get<0>(entry).size() + 1; // each word is stored with its terminator
+    dictionary.Allocate(int32_t(entries.size()), textUnits);
+    for (const auto& [word, id, initform] : entries)
+        ASSERT_TRUE(dictionary.Add(id, word, initform)) << word.toStdString();
+    dictionary.SetReady();
+}
+
+// The first column of every row of a query, read without the windows.
+QStringList Column(const QString& databasePath, const QString& sql)
+{
+    SqliteDatabase db;
+    QStringList values;
+    if (!db.Open(databasePath, SqliteDatabase::Mode::ReadOnly))
+        return { QStringLiteral("ERROR: ") + db.lastError() };
+    SqliteStatement statement(db, sql);
+    while (statement.Step())
+        values << statement.ColumnText(0);
+    if (!statement.ok())
+        values << QStringLiteral("ERROR: ") + statement.error();
+    return values;
+}
+
+int Number(const QString& databasePath, const QString& sql)
+{
+    const QStringList values = Column(databasePath, sql);
+    return values.size() == 1 ? values.first().toInt() : -1;
+}
+
+// Sentences holding both initial forms, or both exact forms: the two search modes.
+QStringList SentencesWithBoth(const QString& databasePath, const char* column, int first, int second)
+{
+    return Column(databasePath,
+        QStringLiteral(
+            "select sequence from sequences where id in (select sequence_id from words where %1 = %2)"
+            " and id in (select sequence_id from words where %1 = %3) order by id")
+            .arg(QLatin1String(column))
+            .arg(first)
+            .arg(second));
+}
+
+class BuildWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid() && work.isValid());
+        for (const char* name : { "sample.db", "sqlite3", "sqlite-commands.dat" })
+            ASSERT_TRUE(CopyBesideProgram(QString::fromLatin1(name))) << name;
+        state.ProgramDir = programDir.path();
+        FillDictionary(state.dictionary);
+        CreateBuildWindows(state, &mainWindow);
+        SetMessageBoxHandler(&boxes);
+        boxes.answers[kFinishAnyway] = true;
+    }
+
+    void TearDown() override { SetMessageBoxHandler(nullptr); }
+
+    bool CopyBesideProgram(const QString& name)
+    {
+        QString source = QStringLiteral(STROFALIN_OUTPUT_DIR "/") + name;
+        if (!QFile::exists(source))
+            source = QStringLiteral(STROFALIN_SOURCE_DIR "/data/") + name;
+        return QFile::copy(source, programDir.filePath(name));
+    }
+
+    TForm2* form2() const { return static_cast<TForm2*>(state.buildWindow); }
+    TForm3* form3() const { return static_cast<TForm3*>(state.progressWindow); }
+    TSelectFilesFromDir* picker() const { return static_cast<TSelectFilesFromDir*>(state.directoryPicker); }
+
+    QString WriteText(const QString& name, const QString& text)
+    {
+        const QString path = work.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    QStringList TablePaths() const
+    {
+        QStringList paths;
+        for (int row = 0; row < form2()->FileRowCount(); ++row)
+            paths << form2()->FilePath(row);
+        return paths;
+    }
+
+    QStringList Cells(int column) const
+    {
+        QStringList cells;
+        for (int row = 0; row < form2()->StringGrid1->rowCount(); ++row) {
+            const QTableWidgetItem* item = form2()->StringGrid1->item(row, column);
+            cells << (item ? item->text() : QString());
+        }
+        return cells;
+    }
+
+    QString Status() const { return form2()->StatusBar1->Text(0); }
+
+    // Runs action (which shows the progress window modally) while playing the
+    // user: the window is closed as soon as closeWhen holds. A run that never
+    // lets the window close is given up after two minutes, so a fault fails
+    // the test instead of hanging it.
+    void RunPlayingUser(const std::function<void()>& action, const std::function<bool()>& closeWhen)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!form3()->isVisible())
+                return;
+            if (clock.elapsed() > 120000) {
+                gaveUp = true;
+                boxes.answers[kFinishAnyway] = true;
+                form3()->close();
+            } else if (closeWhen()) {
+                form3()->close();
+            }
+        });
+        user.start(10);
+        action();
+        user.stop();
+    }
+
+    // Closes the progress window once the job has ended, with "Закрыть".
+    std::function<bool()> WhenEnded() const
+    {
+        return [this] { return form3()->JobEnded() && form3()->BitBtn2->isVisibleTo(form3()); };
+    }
+
+    QTemporaryDir programDir;
+    QTemporaryDir work;
+    AppState state;
+    QWidget mainWindow;
+    ScriptedBoxes boxes;
+    bool gaveUp = false;
+};
+
+// --- the file table -------------------------------------------------------------
+
+TEST_F(BuildWindowsTest, AddingFilesReplacesTheBlankRowThenAppends)
+{
+    EXPECT_TRUE(form2()->IsTableEmpty());
+    EXPECT_EQ(Status(), QString());
+
+    const QString a = WriteText("a.txt", "12345");
+    const QString b = WriteText("dir.v2/B", "1234567");
+    const QString missing = work.filePath("missing.Txt");
+    form2()->AddFiles({ a, b, missing });
+
+    EXPECT_EQ(TablePaths(), QStringList({ a, b, missing }));
+    EXPECT_EQ(Cells(0), QStringList({ "1", "2", "3" }));
+    // The type is cut from the full path, so a dot in a folder name counts.
+    EXPECT_EQ(Cells(2), QStringList({ ".TXT", ".V2/B", ".TXT" }));
+    EXPECT_EQ(Cells(3), QStringList({ "5", "7", "0" }));
+    EXPECT_EQ(Status(), QStringLiteral("Файлов: 3"));
+
+    const QString c = WriteText("c.txt", "");
+    form2()->AddFiles({ c, a });
+    EXPECT_EQ(TablePaths(), QStringList({ a, b, missing, c, a }));
+    EXPECT_EQ(Cells(0), QStringList({ "1", "2", "3", "4", "5" }));
+    EXPECT_EQ(Status(), QStringLiteral("Файлов: 5"));
+}
+
+TEST_F(BuildWindowsTest, RemovingRowsTwoToThreeOfFiveKeepsTheNumbering)
+{
+    QStringList paths;
+    for (int i = 1; i <= 5; ++i)
+        paths << WriteText(QStringLiteral("f%1.txt").arg(i), QString(i, QLatin1Char('x')));
+    form2()->AddFiles(paths);
+
+    form2()->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 3), true);
+    form2()->BitBtn5->click();
+
+    EXPECT_EQ(TablePaths(), QStringList({ paths[0], paths[3], paths[4] }));
+    EXPECT_EQ(Cells(0), QStringList({ "1", "2", "3" }));
+    EXPECT_EQ(Cells(3), QStringList({ "1", "4", "5" }));
+    EXPECT_EQ(Status(), QStringLiteral("Файлов: 3"));
+
+    // With nothing selected the current row goes.
+    form2()->StringGrid1->clearSelection();
+    form2()->StringGrid1->setCurrentCell(0, 1, QItemSelectionModel::NoUpdate);
+    form2()->BitBtn5->click();
+    EXPECT_EQ(TablePaths(), QStringList({ paths[3], paths[4] }));
+    EXPECT_EQ(Cells(0), QStringList({ "1", "2" }));
+}
+
+TEST_F(BuildWindowsTest, RemovingEveryRowLeavesTheEmptyTable)
+{
+    form2()->AddFiles({ WriteText("a.txt", "a"), WriteText("b.txt", "b"), WriteText("c.txt", "c") });
+    form2()->StringGrid1->selectAll();
+    form2()->BitBtn5->click();
+
+    EXPECT_TRUE(form2()->IsTableEmpty());
+    EXPECT_EQ(Cells(0), QStringList({ "" }));
+    EXPECT_EQ(Status(), QString());
+
+    // Removing the blank row of the empty table keeps the empty table.
+    form2()->StringGrid1->setCurrentCell(0, 1);
+    form2()->BitBtn5->click();
+    EXPECT_TRUE(form2()->IsTableEmpty());
+
+    form2()->AddFiles({ WriteText("d.txt", "d") });
+    form2()->BitBtn6->click();
+    EXPECT_TRUE(form2()->IsTableEmpty());
+    EXPECT_EQ(Status(), QString());
+}
+
+// --- the directory picker ---------------------------------------------------------
+
+TEST_F(BuildWindowsTest, AddingADirectoryTreeWithAMask)
+{
+    const QString a = WriteText("tree/a.txt", "a");
+    const QString b = WriteText("tree/B.TXT", "bb");
+    WriteText("tree/c.dat", "c");
+    WriteText("tree/.hidden.txt", "h");
+    WriteText("tree/.hiddendir/e.txt", "e");
+    const QString d = WriteText("tree/sub/d.txt", "d");
+    const QString f = WriteText("tree/sub/deeper/f.txt", "f");
+    const QString tree = work.filePath("tree");
+
+    EXPECT_EQ(picker()->Directory(), QDir::currentPath());
+    EXPECT_EQ(picker()->Mask(), QStringLiteral("*.*"));
+    picker()->SetDirectory(tree);
+    picker()->Edit1->setText(QStringLiteral("*.txt"));
+    QTimer::singleShot(0, picker()->Button1, &QPushButton::click);
+    form2()->BitBtn4->click();
+
+    EXPECT_EQ(TablePaths(), QStringList({ a, b, d, f }));
+    EXPECT_EQ(Status(), QStringLiteral("Файлов: 4"));
+
+    // A directory without a match changes nothing while the table has rows.
+    QDir().mkpath(work.filePath("empty"));
+    form2()->AddDirectory(work.filePath("empty"), QStringLiteral("*.txt"));
+    EXPECT_EQ(TablePaths(), QStringList({ a, b, d, f }));
+
+    // Into the empty table it leaves no row at all, until the next addition.
+    form2()->ClearTable();
+    form2()->AddDirectory(work.filePath("empty"), QStringLiteral("*.txt"));
+    EXPECT_EQ(form2()->FileRowCount(), 0);
+    EXPECT_EQ(Status(), QStringLiteral("Файлов: 0"));
+    form2()->BitBtn5->click(); // nothing to remove
+    EXPECT_EQ(form2()->FileRowCount(), 0);
+    form2()->AddFiles({ a });
+    EXPECT_EQ(TablePaths(), QStringList({ a }));
+    EXPECT_EQ(Cells(0), QStringList({ "1" }));
+}
+
+TEST_F(BuildWindowsTest, PickerKeepsItsChoiceAndTheTitleBarCancels)
+{
+    const QString tree = QFileInfo(WriteText("tree/sub/x.txt", "x")).path();
+    picker()->SetDirectory(tree);
+    picker()->Edit1->setText(QStringLiteral("*.txt"));
+    QTimer::singleShot(0, picker()->Button1, &QPushButton::click);
+    picker()->exec();
+    EXPECT_TRUE(picker()->Accepted());
+
+    // The list shows the path down to the directory, the directory selected.
+    const QListWidgetItem* current = picker()->DirectoryListBox1->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text().trimmed(), QStringLiteral("sub"));
+
+    QTimer::singleShot(0, picker(), &QWidget::close);
+    form2()->BitBtn4->click();
+    EXPECT_FALSE(picker()->Accepted());
+    EXPECT_TRUE(form2()->IsTableEmpty());
+    EXPECT_EQ(picker()->Directory(), tree);
+    EXPECT_EQ(picker()->Mask(), QStringLiteral("*.txt"));
+
+    // Double-clicking the parent entry makes it current.
+    const int parentRow = picker()->DirectoryListBox1->currentRow() - 1;
+    QListWidgetItem* parent = picker()->DirectoryListBox1->item(parentRow);
+    emit picker()->DirectoryListBox1->itemDoubleClicked(parent);
+    EXPECT_EQ(picker()->Directory(), QFileInfo(tree).path());
+}
+
+// --- the database buttons -----------------------------------------------------------
+
+TEST_F(BuildWindowsTest, DatabaseButtonsRefuseUntilTheDictionaryIsReady)
+{
+    state.dictionary.ready.store(false);
+    // Should a refusal fail, the file dialog that follows would block: close it.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(200);
+    form2()->BitBtn1->click();
+    form2()->BitBtn2->click();
+    guard.stop();
+
+    EXPECT_EQ(boxes.Texts(), QStringList({ kNotReady, kNotReady }));
+    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+}
+
+TEST_F(BuildWindowsTest, NewDatabaseOverAnUndeletableNameIsRefused)
+{
+    // A directory cannot be deleted as a file; the name ends in ".db" in
+    // another case, so it is used as it is.
+    const QString name = work.filePath("Base.Db");
+    QDir().mkpath(name + "/inside");
+    form2()->CreateNewDatabase(name);
+
+    EXPECT_EQ(boxes.Texts(), QStringList({ QStringLiteral("Ошибка удаления файла") }));
+    EXPECT_FALSE(form3()->isVisible());
+    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+}
+
+// A showing that cannot start a job: the message, the window stays open, and
+// closing asks first because the window's first job never ran.
+struct FailedShowing {
+    const char* name;
+    const char* databaseContent; // nullptr: no file
+    bool viaNewDatabase; // made from a missing template
+    QString message;
+};
+
+class FailedShowingTest : public BuildWindowsTest, public ::testing::WithParamInterface<FailedShowing> { };
+
+TEST_P(FailedShowingTest, ReportsAndStartsNoJob)
+{
+    const FailedShowing& c = GetParam();
+    form2()->AddFiles({ WriteText("a.txt", "Война и мир.") });
+    const QString path = work.filePath("target.db");
+    if (c.databaseContent)
+        WriteText("target.db", QString::fromUtf8(c.databaseContent));
+    if (c.viaNewDatabase)
+        QFile::remove(programDir.filePath("sample.db"));
+
+    bool sawMessageWhileOpen = false;
+    RunPlayingUser(
+        [&] {
+            if (c.viaNewDatabase)
+                form2()->CreateNewDatabase(path);
+            else
+                form2()->IndexIntoExisting(path);
+        },
+        [&] { return sawMessageWhileOpen = boxes.Find(c.message) != nullptr; });
+
+    EXPECT_FALSE(gaveUp);
+    EXPECT_TRUE(sawMessageWhileOpen);
+    EXPECT_EQ(boxes.Texts(), QStringList({ c.message, kFinishAnyway, kClearQuestion }));
+    EXPECT_TRUE(boxes.Find(kFinishAnyway)->errorIcon);
+    EXPECT_EQ(boxes.Find(kFinishAnyway)->caption, QStringLiteral("Задание не выполнено"));
+    EXPECT_EQ(boxes.Find(kClearQuestion)->caption, QStringLiteral("Что делать с файлами?"));
+    EXPECT_FALSE(form3()->JobEnded());
+    EXPECT_FALSE(form3()->IsConnected());
+    EXPECT_FALSE(form3()->BitBtn1->isHidden());
+    EXPECT_FALSE(form3()->BitBtn2->isHidden());
+    EXPECT_EQ(QFile::exists(path), c.databaseContent != nullptr); // nothing was created
+    EXPECT_FALSE(form2()->IsTableEmpty()); // answered No
+}
+
+INSTANTIATE_TEST_SUITE_P(Showings, FailedShowingTest,
+    ::testing::Values(FailedShowing { "Missing", nullptr, false, kNotFound },
+        FailedShowing { "NotADatabase", "this is plain text, not an SQLite file\n", false, kCannotConnect },
+        FailedShowing { "TemplateMissing", nullptr, true, kNotFound }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- indexing runs ------------------------------------------------------------------
+
+TEST_F(BuildWindowsTest, NewDatabaseIsMadeFromTheTemplateAndIndexed)
+{
+    const QString first = WriteText("first.txt", "Война и мир. Мир без войны!\n");
+    const QString second = WriteText("second.txt", "Просто строка без словаря.\nИ снова мира нет.\n");
+    form2()->AddFiles({ first, second });
+    // An existing file of the chosen name is replaced without a question.
+    WriteText("new.db", "old content");
+    boxes.answers[kClearQuestion] = true;
+
+    RunPlayingUser([&] { form2()->CreateNewDatabase(work.filePath("new")); }, WhenEnded());
+
+    ASSERT_FALSE(gaveUp);
+    const QString db = work.filePath("new.db");
+    EXPECT_EQ(state.TargetDatabasePath, db);
+    EXPECT_EQ(boxes.Texts(), QStringList({ kDone, kClearQuestion }));
+    EXPECT_EQ(boxes.Find(kDone)->parent, form3());
+    EXPECT_EQ(boxes.Find(kClearQuestion)->parent, nullptr);
+    EXPECT_TRUE(form2()->IsTableEmpty()); // answered Yes
+
+    EXPECT_EQ(Column(db, "select filename from books order by id"), QStringList({ first, second }));
+    EXPECT_EQ(Column(db, "select title from books order by id"), QStringList({ "first", "second" }));
+    EXPECT_EQ(SentencesWithBoth(db, "initform_id", 10, 20),
+        QStringList({ QStringLiteral("Война и мир."), QStringLiteral("Мир без войны!") }));
+    EXPECT_EQ(SentencesWithBoth(db, "form_id", 10, 20), QStringList({ QStringLiteral("Война и мир.") }));
+
+    const int sentences = Number(db, "select count(*) from sequences");
+    const int words = Number(db, "select count(*) from words");
+    EXPECT_EQ(sentences, 4);
+    EXPECT_EQ(words, 9); // война и мир, мир без войны, без, и мира
+    EXPECT_EQ(form3()->StatusBar1->Text(0), QStringLiteral("Файлов: 2"));
+    EXPECT_EQ(form3()->StatusBar1->Text(1), QStringLiteral("Предложений: %1").arg(sentences));
+    EXPECT_EQ(form3()->StatusBar1->Text(2), QStringLiteral("Слов: %1").arg(words));
+    EXPECT_EQ(form3()->StatusBar2->Text(0), second);
+    EXPECT_EQ(form3()->StatusBar2->Text(1), QStringLiteral("Размер: %1").arg(QFileInfo(second).size()));
+    EXPECT_EQ(form3()->ProgressBar1->maximum(), 2);
+    EXPECT_EQ(form3()->ProgressBar1->value(), 2);
+    EXPECT_TRUE(form3()->Memo1->toPlainText().contains(QStringLiteral("И снова мира нет.")));
+    EXPECT_TRUE(form3()->BitBtn1->isHidden());
+    EXPECT_FALSE(form3()->BitBtn2->isHidden());
+    EXPECT_FALSE(form3()->IsConnected());
+}
+
+TEST_F(BuildWindowsTest, ExistingDatabaseIsExtendedAndIndexedFilesAreSkipped)
+{
+    const QString first = WriteText("first.txt", "Война и мир.\n");
+    const QString second = WriteText("second.txt", "Мир без войны! Война.\n");
+    form2()->AddFiles({ first });
+    RunPlayingUser([&] { form2()->CreateNewDatabase(work.filePath("base.db")); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(TablePaths(), QStringList({ first })); // answered No: the table stays
+    const QString db = state.TargetDatabasePath;
+    const int firstRunLastId = Number(db, "select max(id) from sequences");
+    ASSERT_GT(firstRunLastId, 0);
+
+    form2()->AddFiles({ second });
+    boxes.boxes.clear();
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+
+    EXPECT_EQ(boxes.Texts(), QStringList({ kDone, kClearQuestion }));
+    EXPECT_EQ(Column(db, "select filename from books order by id"), QStringList({ first, second }));
+    // The new sentences continue the ids of the stored ones.
+    EXPECT_EQ(Number(db, "select min(id) from sequences where book_id = 2"), firstRunLastId + 1);
+    EXPECT_EQ(SentencesWithBoth(db, "initform_id", 10, 20),
+        QStringList({ QStringLiteral("Война и мир."), QStringLiteral("Мир без войны!") }));
+    EXPECT_EQ(form3()->Memo2->toPlainText(), QStringLiteral("Файл уже проиндексирован: ") + first);
+    EXPECT_EQ(form3()->StatusBar3->Text(0), QStringLiteral("Сообщений: 1"));
+    EXPECT_EQ(form3()->StatusBar1->Text(0), QStringLiteral("Файлов: 2"));
+    EXPECT_EQ(form3()->ProgressBar1->value(), 2);
+
+    // After a completed run a missing database closes without a question.
+    boxes.boxes.clear();
+    RunPlayingUser([&] { form2()->IndexIntoExisting(work.filePath("gone.db")); },
+        [&] { return boxes.Find(kNotFound) != nullptr; });
+    EXPECT_EQ(boxes.Texts(), QStringList({ kNotFound, kClearQuestion }));
+    // The controls keep what the last run left.
+    EXPECT_EQ(form3()->StatusBar3->Text(0), QStringLiteral("Сообщений: 1"));
+}
+
+// Three files; the user acts while the first file's text is on screen, when
+// the job is known to have that file in hand.
+class RunInterruptedTest : public BuildWindowsTest {
+protected:
+    void SetUp() override
+    {
+        BuildWindowsTest::SetUp();
+        for (int i = 1; i <= 3; ++i)
+            files << WriteText(
+                QStringLiteral("f%1.txt").arg(i), QStringLiteral("Война и мир номер %1.\n").arg(i));
+        form2()->AddFiles(files);
+        RunInterruptedTest::db = work.filePath("run.db");
+        QFile::copy(programDir.filePath("sample.db"), db);
+    }
+
+    // Runs the job; onFirstText runs inside the text step of the first file.
+    void RunWith(const std::function<void()>& onFirstText)
+    {
+        bool fired = false;
+        auto connection = QObject::connect(form3()->Memo1, &QPlainTextEdit::textChanged, [&] {
+            if (!fired && !form3()->Memo1->toPlainText().isEmpty()) {
+                fired = true;
+                onFirstText();
+            }
+        });
+        RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+        QObject::disconnect(connection);
+        EXPECT_TRUE(fired);
+    }
+
+    QStringList files;
+    QString db;
+};
+
+TEST_F(RunInterruptedTest, CancelWithYesFinishesTheFileInHandOnly)
+{
+    RunWith([&] { form3()->BitBtn1->click(); });
+    EXPECT_FALSE(form3()->isVisible());
+
+    // The window closed at once; the job finishes its file and ends on its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form3()->JobEnded(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form3()->IsConnected(); }, 5000));
+    ASSERT_FALSE(gaveUp);
+
+    // The end message may come before or after the build window's question.
+    QStringList texts = boxes.Texts();
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({ kFinishAnyway, kDone, kClearQuestion }));
+    // With the window closed, the end message stands over the build window.
+    EXPECT_EQ(boxes.Find(kDone)->parent, form2());
+    EXPECT_EQ(Column(db, "select filename from books"), QStringList({ files[0] }));
+    EXPECT_EQ(Column(db, "select sequence from sequences"),
+        QStringList({ QStringLiteral("Война и мир номер 1.") }));
+    EXPECT_EQ(Number(db, "select count(*) from words"), 3);
+    EXPECT_EQ(form3()->ProgressBar1->value(), 1);
+}
+
+TEST_F(RunInterruptedTest, ShowingAgainWaitsForTheCancelledJob)
+{
+    RunWith([&] { form3()->BitBtn1->click(); });
+    // No event has been served since: the cancelled job waits for its next
+    // step, which the new showing must serve while it waits for the job.
+    EXPECT_FALSE(form3()->JobEnded());
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+
+    EXPECT_EQ(boxes.Texts().count(kDone), 2);
+    EXPECT_EQ(Column(db, "select filename from books order by id"), files);
+    EXPECT_EQ(form3()->Memo2->toPlainText(), QStringLiteral("Файл уже проиндексирован: ") + files[0]);
+    EXPECT_EQ(form3()->ProgressBar1->value(), 3);
+}
+
+TEST_F(RunInterruptedTest, ClosingAnsweredNoLetsTheRunGoOn)
+{
+    boxes.answers[kFinishAnyway] = false;
+    RunWith([&] {
+        form3()->close();
+        EXPECT_TRUE(form3()->isVisible());
+    });
+    ASSERT_FALSE(gaveUp);
+
+    EXPECT_EQ(boxes.Texts(), QStringList({ kFinishAnyway, kDone, kClearQuestion }));
+    EXPECT_EQ(Number(db, "select count(*) from books"), 3);
+    EXPECT_EQ(Number(db, "select count(*) from sequences"), 3);
+    EXPECT_EQ(form3()->ProgressBar1->value(), 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
