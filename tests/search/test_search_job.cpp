@@ -270,6 +270,26 @@ TEST_F(SearchJobTest, EveryRangeQueryCountsEvenWithoutRows)
     EXPECT_EQ(steps.finishedFragments, 2);
 }
 
+TEST_F(SearchJobTest, EachWordContributesAtMostItsFirst100000Sentences)
+{
+    // кот in sentences 1 to 100,003, пёс only in the last of them.
+    const QString path = MakeDatabase(QStringLiteral("big.db"), {});
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(path));
+        ASSERT_TRUE(db.Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                           "where i < 100003) insert into words select i, 1, 1, i from n;"
+                                           "insert into words values(200000, 10, 10, 100003);"
+                                           "insert into sequences values(100003, 'Пёс и кот.', 1);")));
+    }
+    RecordingSteps steps;
+    steps.paths = { path };
+    steps.optionsByIndex = { Options(0, 0, 20, true) };
+    EXPECT_EQ(Run(steps, { QStringLiteral("пёс"), QStringLiteral("пёс кот"), QStringLiteral("кот пёс") }), 0);
+    EXPECT_EQ(steps.appended, (QStringList { QStringLiteral("Пёс и кот."), kSeparator }));
+    EXPECT_EQ(steps.finishedFragments, 1);
+}
+
 TEST_F(SearchJobTest, UnusableDatabasesAreReportedAndSkipped)
 {
     const QString notThere = dir_.filePath(QStringLiteral("missing.db"));
