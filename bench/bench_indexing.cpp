@@ -1,0 +1,197 @@
+// Indexing a corpus end to end against the sqlite3 shell importing the same
+// files alone. Usage: bench_indexing [CORPUS_DIR] [FORMS_DB] [ROUNDS]
+// The program folder (sample.db, sqlite3, sqlite-commands.dat) is this
+// executable's folder; forms.db defaults to the same folder.
+#include "database/RunRedirected.h"
+#include "database/TEXT_PROCESS.h"
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "text/ReadTextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+
+#ifndef STROFALIN_CORPUS_DIR
+#define STROFALIN_CORPUS_DIR ""
+#endif
+
+namespace {
+
+QTextStream out(stdout);
+
+// Steps that list the corpus and keep each book's import files for the
+// shell-only run; the time spent keeping them is not the job's.
+class KeepingSteps : public IndexingSteps {
+public:
+    KeepingSteps(const QStringList& files, QString programDir, QString keepDir)
+        : files_(files)
+        , programDir_(std::move(programDir))
+        , keepDir_(std::move(keepDir))
+    {
+    }
+    qint64 keepingNs = 0;
+    QStringList messages;
+    bool completed = false;
+
+    void Start(IndexingShared& shared) override { shared.FileCount = int(files_.size()); }
+    void File(IndexingShared& shared) override
+    {
+        shared.CurrentFileName = files_[shared.FileIndex];
+        shared.CurrentFileSize
+            = FileSizeFromText(QString::number(QFileInfo(files_[shared.FileIndex]).size()));
+    }
+    void Text(IndexingShared&) override { }
+    void Skip(IndexingShared&) override { }
+    void Message(IndexingShared&, const QString& text) override { messages << text; }
+    void Progress(IndexingShared& shared) override
+    {
+        if (keepDir_.isEmpty())
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        for (const char* name : { "sequences.in", "words.in" })
+            QFile::copy(QDir(programDir_).filePath(name),
+                QDir(keepDir_).filePath(QStringLiteral("%1-%2").arg(shared.FileIndex).arg(name)));
+        keepingNs += timer.nsecsElapsed();
+    }
+    void End(IndexingShared&, bool done, const QString& message) override
+    {
+        completed = done;
+        if (!done)
+            messages << message;
+    }
+
+private:
+    const QStringList& files_;
+    const QString programDir_;
+    const QString keepDir_;
+};
+
+bool CopyProgramFiles(const QString& from, const QString& to)
+{
+    for (const char* name : { "sample.db", "sqlite3", "sqlite-commands.dat" })
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)))
+            return false;
+    return true;
+}
+
+QString FreshDatabase(const QString& programDir, const QString& name)
+{
+    const QString path = QDir(programDir).filePath(name);
+    QFile::remove(path);
+    QFile::copy(QDir(programDir).filePath("sample.db"), path);
+    return path;
+}
+
+// Seconds for the whole job; the import files of each book are kept in keepDir.
+double IndexAll(const QString& programDir, const QStringList& files, const WORDS_CHECKER& dictionary,
+    const QString& keepDir, int& sentences, int& words)
+{
+    ReadTextFile reader;
+    IndexingSetup setup { programDir, FreshDatabase(programDir, "bench.db"), &dictionary, &reader };
+    KeepingSteps steps(files, programDir, keepDir);
+    IndexingShared shared;
+    TEXT_PROCESS job(setup, steps, shared);
+    QElapsedTimer timer;
+    timer.start();
+    job.start();
+    job.wait();
+    const qint64 ns = timer.nsecsElapsed() - steps.keepingNs;
+    for (const QString& message : steps.messages)
+        out << "  message: " << message << "\n";
+    sentences = shared.SentenceTotal;
+    words = shared.WordTotal;
+    return steps.completed && steps.messages.isEmpty() ? ns / 1e9 : -1;
+}
+
+// Seconds the shell needs to import the kept files, one run per book as the job does.
+double ImportAlone(const QString& programDir, const QString& keepDir, int fileCount)
+{
+    const QString database = FreshDatabase(programDir, "shell.db");
+    qint64 ns = 0;
+    for (int i = 0; i < fileCount; ++i) {
+        for (const char* name : { "sequences.in", "words.in" }) {
+            const QString target = QDir(programDir).filePath(name);
+            QFile::remove(target);
+            QFile::copy(QDir(keepDir).filePath(QStringLiteral("%1-%2").arg(i).arg(name)), target);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const RunOutcome outcome = RunRedirected(QDir(programDir).filePath("sqlite3"), { database },
+            programDir, QDir(programDir).filePath("sqlite-commands.dat"),
+            QDir(programDir).filePath("temp.out"), QDir(programDir).filePath("temp.err"));
+        ns += timer.nsecsElapsed();
+        if (!outcome.started || outcome.exitCode != 0)
+            return -1;
+    }
+    return ns / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString corpus = args.value(1, QStringLiteral(STROFALIN_CORPUS_DIR));
+    const QString formsDb = args.value(2, QDir(app.applicationDirPath()).filePath("forms.db"));
+    const int rounds = std::max(1, args.value(3, "3").toInt());
+
+    QStringList files;
+    qint64 bytes = 0;
+    for (const QFileInfo& info : QDir(corpus).entryInfoList({ "*.txt" }, QDir::Files, QDir::Name)) {
+        files << info.absoluteFilePath();
+        bytes += info.size();
+    }
+    QTemporaryDir programDir;
+    QTemporaryDir keepDir;
+    if (files.isEmpty() || !CopyProgramFiles(app.applicationDirPath(), programDir.path())) {
+        out << "need *.txt files in " << corpus << " and sample.db, sqlite3, sqlite-commands.dat beside "
+            << app.applicationDirPath() << "\n";
+        return 1;
+    }
+
+    WORDS_CHECKER dictionary;
+    DictionarySizes sizes;
+    QElapsedTimer loadTimer;
+    loadTimer.start();
+    LOAD_WORDS_FORMS loader(dictionary, sizes, formsDb, nullptr);
+    loader.start();
+    loader.wait();
+    if (!dictionary.IsReady()) {
+        out << "cannot load " << formsDb << ": " << loader.failureReason() << "\n";
+        return 1;
+    }
+    out << "dictionary: " << dictionary.count << " forms loaded in " << loadTimer.elapsed() << " ms\n";
+    out << "corpus: " << files.size() << " files, " << QString::number(bytes / 1e6, 'f', 1) << " MB\n";
+
+    double bestJob = 1e30;
+    double bestShell = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        int sentences = 0;
+        int words = 0;
+        const double job = IndexAll(programDir.path(), files, dictionary, keepDir.path(), sentences, words);
+        const double shell = ImportAlone(programDir.path(), keepDir.path(), int(files.size()));
+        if (job < 0 || shell < 0) {
+            out << "round " << round + 1 << " failed\n";
+            return 1;
+        }
+        out << "round " << round + 1 << ": end to end " << QString::number(job, 'f', 2) << " s (" << sentences
+            << " sentences, " << words << " occurrences), shell import alone "
+            << QString::number(shell, 'f', 2) << " s, ratio " << QString::number(job / shell, 'f', 2) << "\n";
+        out.flush();
+        bestJob = std::min(bestJob, job);
+        bestShell = std::min(bestShell, shell);
+    }
+    out << "best: end to end " << QString::number(bytes / 1e6 / bestJob, 'f', 2) << " MB/s ("
+        << QString::number(bestJob, 'f', 2) << " s), shell alone " << QString::number(bestShell, 'f', 2)
+        << " s, ratio " << QString::number(bestJob / bestShell, 'f', 2) << " (target <= 2)\n";
+    return 0;
+}
