@@ -80,16 +80,20 @@ private:
     bool ReadFirstIds();
     bool ReadLargestId(const QString& sql, int32_t& nextId);
     bool IndexFile();
+    bool ReadCleanText();
+    bool ImportFile(int sentenceCount);
     bool IsIndexed(bool& indexed);
     bool RegisterBook(FileRows& rows, int32_t& bookId);
     QByteArray SentenceLines(int32_t bookId) const;
-    QByteArray OccurrenceLines(int& occurrences);
+    QByteArray OccurrenceLines(int32_t& occurrences);
     const WordIds& Lookup(const QString& word);
     QString WriteImportFile(const QString& name, const QByteArray& content) const;
     QString RunShell();
     bool CheckArrived(const FileRows& rows, QString& shortfall);
     bool CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived);
     bool RemoveRows(const FileRows& rows);
+    bool DeleteRange(const QString& sql, int32_t first, int32_t count, QString& error);
+    bool DeleteBook(int64_t rowId, QString& error);
     bool DatabaseFailed(const QString& reason);
     void FileFailed(const QString& text);
     QString ProgramFile(const QString& name) const { return QDir(setup_.programDir).filePath(name); }
@@ -182,20 +186,37 @@ bool IndexingRun::IndexFile()
         steps_.Skip(shared_);
         return true;
     }
-
-    const QString& path = shared_.CurrentFileName;
-    QString readError;
-    const QString raw = path.isEmpty() ? QString() : reader_.Read(path, &readError);
-    if (path.isEmpty() || !readError.isEmpty()) {
-        const QString reason = path.isEmpty() ? QStringLiteral("путь к файлу пуст") : readError;
-        FileFailed(QStringLiteral("Файл не прочитан: %1 (%2)").arg(path, reason));
+    if (!ReadCleanText())
         return true;
-    }
-    shared_.CurrentText = JoinLines(StripTags(raw, QStringLiteral("<"), QStringLiteral(">"), kTagSpan));
     steps_.Text(shared_);
     const int sentenceCount = SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength);
     shared_.SentenceTotal += sentenceCount;
+    return ImportFile(sentenceCount);
+}
 
+// CurrentText from the file at hand; false (reported) when it cannot be read.
+bool IndexingRun::ReadCleanText()
+{
+    const QString& path = shared_.CurrentFileName;
+    if (path.isEmpty()) {
+        FileFailed(QStringLiteral("Файл не прочитан: путь к файлу пуст"));
+        return false;
+    }
+    QString readError;
+    const QString raw = reader_.Read(path, &readError);
+    if (!readError.isEmpty()) { // the reader's text names the file and the reason
+        FileFailed(readError);
+        return false;
+    }
+    shared_.CurrentText = JoinLines(StripTags(raw, QStringLiteral("<"), QStringLiteral(">"), kTagSpan));
+    return true;
+}
+
+// Registers the file and imports its rows through the shell. A failed import is
+// undone entirely, so that a later run indexes the file again instead of
+// skipping it as done; its ids are then free again.
+bool IndexingRun::ImportFile(int sentenceCount)
+{
     FileRows rows;
     int32_t bookId = -1;
     if (!RegisterBook(rows, bookId))
@@ -204,33 +225,25 @@ bool IndexingRun::IndexFile()
     rows.sentenceCount = sentenceCount;
     rows.firstOccurrenceId = nextOccurrenceId_;
     const QByteArray sentenceLines = SentenceLines(bookId);
-    int occurrences = 0;
-    const QByteArray occurrenceLines = OccurrenceLines(occurrences);
-    rows.occurrenceCount = occurrences;
+    const QByteArray occurrenceLines = OccurrenceLines(rows.occurrenceCount);
 
     QString failure = WriteImportFile(QStringLiteral("sequences.in"), sentenceLines);
     if (failure.isEmpty())
         failure = WriteImportFile(QStringLiteral("words.in"), occurrenceLines);
     if (failure.isEmpty())
         failure = RunShell();
-    QString shortfall;
+    if (failure.isEmpty() && !CheckArrived(rows, failure))
+        return false;
     if (failure.isEmpty()) {
-        if (!CheckArrived(rows, shortfall))
-            return false;
-        failure = shortfall;
-    }
-    if (failure.isEmpty()) {
-        nextSentenceId_ += sentenceCount;
-        nextOccurrenceId_ += occurrences;
-        shared_.WordTotal += occurrences;
+        nextSentenceId_ += rows.sentenceCount;
+        nextOccurrenceId_ += rows.occurrenceCount;
+        shared_.WordTotal += rows.occurrenceCount;
         return true;
     }
-    // Undo the file entirely, so that a later run indexes it again instead of
-    // skipping it as done; its ids are free again.
     if (!RemoveRows(rows))
         return false;
-    shared_.SentenceTotal -= sentenceCount;
-    FileFailed(QStringLiteral("Файл не проиндексирован: %1 (%2)").arg(path, failure));
+    shared_.SentenceTotal -= sentenceCount; // the counters tell what was stored
+    FileFailed(QStringLiteral("Файл не проиндексирован: %1 (%2)").arg(shared_.CurrentFileName, failure));
     return true;
 }
 
@@ -271,7 +284,7 @@ QByteArray IndexingRun::SentenceLines(int32_t bookId) const
     return out;
 }
 
-QByteArray IndexingRun::OccurrenceLines(int& occurrences)
+QByteArray IndexingRun::OccurrenceLines(int32_t& occurrences)
 {
     QByteArray out("\xEF\xBB\xBF");
     int32_t occurrenceId = nextOccurrenceId_;
@@ -384,31 +397,38 @@ bool IndexingRun::RemoveRows(const FileRows& rows)
 {
     if (!db_.Exec(QStringLiteral("begin immediate")))
         return DatabaseFailed(db_.lastError());
-    bool removed = true;
-    if (rows.occurrenceCount > 0) {
-        SqliteStatement words(db_, kDeleteOccurrences);
-        words.BindInt(":FIRST", rows.firstOccurrenceId)
-            .BindInt(":LAST", rows.firstOccurrenceId + rows.occurrenceCount - 1);
-        removed = removed && words.Run();
-    }
-    if (removed && rows.sentenceCount > 0) {
-        SqliteStatement sentences(db_, kDeleteSentences);
-        sentences.BindInt(":FIRST", rows.firstSentenceId)
-            .BindInt(":LAST", rows.firstSentenceId + rows.sentenceCount - 1);
-        removed = sentences.Run();
-    }
-    if (removed) {
-        SqliteStatement book(db_, kDeleteBook);
-        book.BindInt64(":ID", rows.bookRowId);
-        removed = book.Run();
-    }
-    const QString error = db_.lastError();
-    if (!removed || !db_.Exec(QStringLiteral("commit"))) {
-        const QString reason = removed ? db_.lastError() : error;
-        db_.Exec(QStringLiteral("rollback"));
-        return DatabaseFailed(reason);
-    }
-    return true;
+    QString error;
+    const bool removed = DeleteRange(kDeleteOccurrences, rows.firstOccurrenceId, rows.occurrenceCount, error)
+        && DeleteRange(kDeleteSentences, rows.firstSentenceId, rows.sentenceCount, error)
+        && DeleteBook(rows.bookRowId, error);
+    if (removed && db_.Exec(QStringLiteral("commit")))
+        return true;
+    if (removed)
+        error = db_.lastError();
+    db_.Exec(QStringLiteral("rollback"));
+    return DatabaseFailed(error);
+}
+
+bool IndexingRun::DeleteRange(const QString& sql, int32_t first, int32_t count, QString& error)
+{
+    if (count == 0)
+        return true;
+    SqliteStatement statement(db_, sql);
+    statement.BindInt(":FIRST", first).BindInt(":LAST", first + count - 1);
+    if (statement.Run())
+        return true;
+    error = statement.error();
+    return false;
+}
+
+bool IndexingRun::DeleteBook(int64_t rowId, QString& error)
+{
+    SqliteStatement statement(db_, kDeleteBook);
+    statement.BindInt64(":ID", rowId);
+    if (statement.Run())
+        return true;
+    error = statement.error();
+    return false;
 }
 
 bool IndexingRun::DatabaseFailed(const QString& reason)
