@@ -20,6 +20,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -341,9 +342,9 @@ struct QueryClass {
 // Rare words (a handful of sentences per copy of the corpus) and very common ones;
 // the rare multi-word lines are words of one sentence of the corpus.
 const QueryClass kQueries[] = {
-    { "rare-1", "шлагбаум" },
-    { "rare-2", "шлагбаум инвалид" },
-    { "rare-3", "шлагбаум инвалид будка" },
+    { "rare-1", "влажный" },
+    { "rare-2", "влажный раздражающий" },
+    { "rare-3", "влажный раздражающий издавали" },
     { "common-1", "не" },
     { "common-2", "не и" },
     { "common-3", "не и он" },
@@ -400,6 +401,49 @@ void PrintRow(const Row& row)
               .arg(row.ftsAll, 11, 'f', 2)
               .arg(QStringLiteral("%1/%2").arg(row.fragments).arg(row.ftsMatches), 13)
               .arg(row.same ? QStringLiteral("same") : QStringLiteral("differs")));
+}
+
+// The intersection of three words of 100,000 sentences each, as the job runs it
+// in WORDS_EXCLUDER, against std::set_intersection over the same sorted lists.
+void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
+{
+    std::vector<std::vector<int32_t>> lists(3);
+    for (size_t w = 0; w < lists.size(); ++w) {
+        for (int32_t i = 0; int32_t(lists[w].size()) < 100000; ++i) {
+            if ((i * 7 + int32_t(w) * 3) % 10 < 8) // each word in 80% of the sentences
+                lists[w].push_back(i);
+        }
+    }
+    size_t kept = 0;
+    const double ours = MedianMs(repeats, [&] {
+        excluder.Clear();
+        for (int32_t id : lists[0])
+            excluder.Push(id);
+        for (size_t w = 1; w < lists.size(); ++w) {
+            for (int32_t id : lists[w])
+                excluder.Mark(id);
+            excluder.Compact();
+        }
+        kept = size_t(excluder.count);
+    });
+    size_t floorKept = 0;
+    const double floor = MedianMs(repeats, [&] {
+        std::vector<int32_t> result = lists[0];
+        for (size_t w = 1; w < lists.size(); ++w) {
+            std::vector<int32_t> next;
+            std::set_intersection(
+                result.begin(), result.end(), lists[w].begin(), lists[w].end(), std::back_inserter(next));
+            result.swap(next);
+        }
+        floorKept = result.size();
+    });
+    Print(QStringLiteral("WORDS_EXCLUDER, 3 x 100,000 ascending ids: %1 ms (kept %2); "
+                         "std::set_intersection: %3 ms (kept %4); ratio %5\n")
+              .arg(ours, 0, 'f', 2)
+              .arg(kept)
+              .arg(floor, 0, 'f', 2)
+              .arg(floorKept)
+              .arg(ours / floor, 0, 'f', 1));
 }
 
 bool SetIndexes(const QString& path, bool present)
@@ -472,6 +516,7 @@ int main(int argc, char* argv[])
     }
 
     WORDS_EXCLUDER excluder;
+    MeasureExcluder(excluder, args.repeats);
     Print(
         QStringLiteral("\nlimit 20, no context; times are medians in ms; ratio = search job / FTS5 first 20\n"
                        "fts-all = FTS5 listing every match (the work of the job's intersection)\n\n"));
