@@ -147,6 +147,11 @@ int WellFormedSequenceLength(const unsigned char* bytes, qsizetype size, qsizety
     return lead.continuations + 1;
 }
 
+bool IsTwoByteSequence(const unsigned char* bytes, qsizetype size, qsizetype i)
+{
+    return bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80;
+}
+
 bool EightAsciiBytes(const unsigned char* p)
 {
     std::uint64_t word;
@@ -167,6 +172,11 @@ bool MeasureUtf8(const unsigned char* bytes, qsizetype size, qsizetype* units)
         }
         if (bytes[i] < 0x80) {
             ++i;
+            ++count;
+            continue;
+        }
+        if (IsTwoByteSequence(bytes, size, i)) { // most Cyrillic letters
+            i += 2;
             ++count;
             continue;
         }
@@ -220,6 +230,11 @@ QString NormalisedUtf8(const unsigned char* bytes, qsizetype size, qsizetype cap
     qsizetype i = 0;
     while (i < size) {
         const unsigned char b = bytes[i];
+        if (IsTwoByteSequence(bytes, size, i)) {
+            *out++ = char16_t((b & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
         if (b >= 0x80) {
             out = WriteUtf8Sequence(bytes, size, i, out);
             continue;
@@ -242,17 +257,39 @@ QString NormalisedUtf8(const unsigned char* bytes, qsizetype size, qsizetype cap
     return text;
 }
 
-// Line-normalised length of a byte text, the same whether its bytes are read
-// as UTF-8 or as a single-byte code page (CR and LF are ASCII in both).
-qsizetype NormalisedByteLength(const unsigned char* bytes, qsizetype size)
+// What the reader needs to know of a byte text before decoding it.
+struct ByteTextShape {
+    qsizetype normalisedLength = 0; // after line normalisation, as UTF-8 or single-byte alike
+    qsizetype cyrillicLeads = 0; // bytes 0xD0 and 0xD1
+};
+
+// One branch-free pass: CR and LF are ASCII in UTF-8 and in every single-byte
+// code page here, so the normalised length is the same for both readings.
+ByteTextShape MeasureBytes(const unsigned char* bytes, qsizetype size)
 {
-    return NormalisedLength(size, [bytes](qsizetype i) { return char16_t(bytes[i]); });
+    qsizetype lineEndCharacters = 0;
+    qsizetype crLfPairs = 0;
+    qsizetype leads = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = bytes[i];
+        lineEndCharacters += (b == '\r') | (b == '\n');
+        leads += (b & 0xFE) == 0xD0;
+    }
+    for (qsizetype i = 1; i < size; ++i)
+        crLfPairs += (bytes[i] == '\n') & (bytes[i - 1] == '\r');
+    ByteTextShape shape;
+    // A pair stays as it is; a lone CR or LF gains one character.
+    shape.normalisedLength = size + lineEndCharacters - 2 * crLfPairs;
+    if (size > 0 && bytes[size - 1] != '\r' && bytes[size - 1] != '\n')
+        shape.normalisedLength += 2;
+    shape.cyrillicLeads = leads;
+    return shape;
 }
 
 QString DecodeUtf8(const unsigned char* bytes, qsizetype size)
 {
     const qsizetype kept = LengthBeforeNul(bytes, size);
-    const qsizetype lineEndsAdded = NormalisedByteLength(bytes, kept) - kept;
+    const qsizetype lineEndsAdded = MeasureBytes(bytes, kept).normalisedLength - kept;
     qsizetype units = 0;
     // Ill-formed text decodes to at most one unit per byte.
     const qsizetype capacity
@@ -280,11 +317,9 @@ QString DecodeUtf16(const unsigned char* bytes, qsizetype size, bool littleEndia
 
 // The byte-share test: bytes 0xD0 and 0xD1 (UTF-8 leads of most Cyrillic
 // letters) make up more than a tenth of the line-normalised text.
-bool LooksLikeUtf8(const unsigned char* bytes, qsizetype kept, qsizetype normalisedLength)
+bool LooksLikeUtf8(const ByteTextShape& shape)
 {
-    const qsizetype leads
-        = std::count_if(bytes, bytes + kept, [](unsigned char b) { return (b & 0xFE) == 0xD0; });
-    return normalisedLength > 0 && 10 * leads > normalisedLength;
+    return shape.normalisedLength > 0 && 10 * shape.cyrillicLeads > shape.normalisedLength;
 }
 
 int DetectCodePage(const unsigned char* bytes, qsizetype kept)
@@ -317,11 +352,12 @@ QString DecodeSingleByte(const unsigned char* bytes, qsizetype kept, qsizetype n
 QString DecodeUnmarked(const unsigned char* bytes, qsizetype size, QString& encodingName)
 {
     const qsizetype kept = LengthBeforeNul(bytes, size);
-    const qsizetype normalisedLength = NormalisedByteLength(bytes, kept);
+    const ByteTextShape shape = MeasureBytes(bytes, kept);
+    const qsizetype normalisedLength = shape.normalisedLength;
     qsizetype units = 0;
     // Text that passes the share test but is not well-formed UTF-8 would be
     // lost; it takes the single-byte path instead.
-    if (LooksLikeUtf8(bytes, kept, normalisedLength) && MeasureUtf8(bytes, kept, &units)) {
+    if (LooksLikeUtf8(shape) && MeasureUtf8(bytes, kept, &units)) {
         encodingName = QStringLiteral("UTF-8 without BOM");
         return NormalisedUtf8(bytes, kept, units + normalisedLength - kept);
     }

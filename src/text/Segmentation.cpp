@@ -5,9 +5,11 @@
 
 namespace {
 
-bool MarkStartsAt(QStringView text, qsizetype position, QStringView mark)
+// Copies text[from, to) to out; returns the end of the copy.
+QChar* CopyRun(QStringView text, qsizetype from, qsizetype to, QChar* out)
 {
-    return text.size() - position >= mark.size() && text.sliced(position, mark.size()) == mark;
+    std::copy(text.data() + from, text.data() + to, out);
+    return out + (to - from);
 }
 
 // First position at or after from where mark starts, or the text's length.
@@ -77,24 +79,28 @@ int CollectWords(const QString& source, QStringList& words, qsizetype maxLen)
 
 QString StripTags(const QString& text, const QString& openMark, const QString& closeMark, int maxSpan)
 {
-    const qsizetype n = text.size();
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    qsizetype i = NextMark(view, 0, openMark);
+    if (i == n)
+        return text; // nothing to strip: share the text instead of copying it
     QString output(n, Qt::Uninitialized);
-    QChar* out = output.data();
+    QChar* out = CopyRun(view, 0, i, output.data());
     // The next closing mark at or after i; it only moves forward, so the whole
     // pass stays linear however many opening marks lie inside one span.
     qsizetype nextClose = -1;
-    qsizetype i = 0;
     while (i < n) {
-        if (!MarkStartsAt(text, i, openMark)) {
-            *out++ = text[i++];
-            continue;
-        }
+        const qsizetype open = NextMark(view, i, openMark);
+        out = CopyRun(view, i, open, out);
+        i = open;
+        if (i >= n)
+            break;
         if (nextClose < i)
-            nextClose = NextMark(text, i, closeMark);
+            nextClose = NextMark(view, i, closeMark);
         if (nextClose < n && nextClose - i <= maxSpan) {
             i = nextClose + 1; // the span up to the closing mark's first character goes
         } else if (i + static_cast<qsizetype>(maxSpan) + 1 < n) {
-            *out++ = text[i++]; // too long: the opening mark is kept as text
+            *out++ = view[i++]; // too long: the opening mark is kept as text
         } else {
             ++i; // no closing mark before the end: the opening character goes
         }
@@ -105,18 +111,24 @@ QString StripTags(const QString& text, const QString& openMark, const QString& c
 
 QString JoinLines(const QString& text)
 {
-    const qsizetype n = text.size();
+    const QStringView view(text);
+    const qsizetype n = view.size();
     QString output(n + 1, Qt::Uninitialized);
     QChar* const begin = output.data();
     QChar* out = begin;
     qsizetype p = 0;
     while (p < n) {
-        if (text[p] != u'\r' || p + 1 >= n || text[p + 1] != u'\n') {
-            *out++ = text[p++];
+        const qsizetype cr = NextMark(view, p, u"\r");
+        out = CopyRun(view, p, cr, out);
+        p = cr;
+        if (p >= n)
+            break;
+        if (p + 1 >= n || view[p + 1] != u'\n') {
+            *out++ = view[p++]; // a CR on its own is an ordinary character
             continue;
         }
-        const QChar before = CharacterBeforeBreak(text, p);
-        const QChar after = CharacterAfterBreak(text, p);
+        const QChar before = CharacterBeforeBreak(view, p);
+        const QChar after = CharacterAfterBreak(view, p);
         const qsizetype written = out - begin;
         if (before == u'\r' || before == u'\n' || (IsTerminator(before) && !IsLowerCase(after))) {
             *out++ = u'\r';
