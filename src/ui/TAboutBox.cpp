@@ -141,7 +141,7 @@ TAboutBox::TAboutBox(AppState& state, QWidget* parent)
     ProductName = PlacedLabel(Panel1, QStringLiteral("Строфалин"), QPoint(110, 21), true);
     Version = PlacedLabel(Panel1, QStringLiteral("Версия 2.0"), QPoint(111, 51), true);
     Copyright = PlacedLabel(
-        Panel1, QStringLiteral("Строфалин, свободная программа, 2026, Москва"), QPoint(5, 130), false);
+        Panel1, QStringLiteral("© Разработчики «Строфалина», 2026, Москва"), QPoint(5, 130), false);
 
     Comments = new QLabel(Panel1);
     Comments->setObjectName(QStringLiteral("Comments"));

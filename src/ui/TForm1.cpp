@@ -564,7 +564,7 @@ void TForm1::RunOnUiThread(const std::function<void()>& step)
 
 void TForm1::ShowDictionaryStatus(const QString& text)
 {
-    RunOnUiThread([&] { StatusPanels[0]->setText(text); });
+    RunOnUiThread([&] { SetPanelText(0, text); });
 }
 
 bool TForm1::Connect(int index, QString& databasePath, SearchOptions& options)
@@ -603,8 +603,8 @@ void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
 {
     RunOnUiThread([&] {
         BitBtn1->setEnabled(true);
-        StatusPanels[1]->setText(QStringLiteral("Найдено фрагментов: ") + QString::number(fragmentsFound));
-        StatusPanels[2]->setText(QStringLiteral("Запросов всего: ") + QString::number(searchesRun));
+        SetPanelText(1, QStringLiteral("Найдено фрагментов: ") + QString::number(fragmentsFound));
+        SetPanelText(2, QStringLiteral("Запросов всего: ") + QString::number(searchesRun));
     });
 }
 
@@ -615,7 +615,17 @@ bool TForm1::WorkersRunning() const
 
 QString TForm1::PanelText(int panel) const
 {
-    return StatusPanels.at(panel)->text();
+    return panelTexts_.at(panel);
+}
+
+void TForm1::SetPanelText(int panel, const QString& text)
+{
+    // A long text (the loader's reason for failing) is cut with an ellipsis; the tip shows it whole.
+    QLabel* label = StatusPanels.at(panel);
+    panelTexts_.at(panel) = text;
+    const int room = label->width() - 2 * label->frameWidth() - 4;
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    label->setToolTip(text == label->text() ? QString() : text);
 }
 
 QString TForm1::BoxText(const QPlainTextEdit* box)

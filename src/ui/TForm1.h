@@ -145,6 +145,7 @@ private:
     void RunMaintenanceCommand(MaintenanceCommand command);
     void RunOnUiThread(const std::function<void()>& step);
     void WaitForSearch();
+    void SetPanelText(int panel, const QString& text);
 
     AppState& state_;
     SearchShared shared_;
@@ -153,6 +154,7 @@ private:
     SavedTextEncoding queryEncoding_ = SavedTextEncoding::System;
     SavedTextEncoding databasesEncoding_ = SavedTextEncoding::System;
     bool exiting_ = false;
+    std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
 };
 
 // Tahoma 8 where it exists, else a font of similar width with Cyrillic.

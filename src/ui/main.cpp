@@ -38,6 +38,8 @@ void CentreOnScreen(QWidget& window)
 
 int main(int argc, char* argv[])
 {
+    // The resources live in the static UI library; keep the linker from dropping them.
+    Q_INIT_RESOURCE(strofalin);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Строфалин"));
     QApplication::setFont(ProgramFont());

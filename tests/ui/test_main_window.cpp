@@ -1,0 +1,845 @@
+// Widget tests of the main window, its settings and saved lists, the
+// maintenance commands, the about box and the help targets. They run offscreen;
+// message boxes are answered through the seam, file dialogs through the
+// window's hooks, and every file lives in a temporary program folder.
+#include "database/Maintenance.h"
+#include "database/SqliteDatabase.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "ui/AppState.h"
+#include "ui/HelpLinks.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Settings.h"
+#include "ui/TAboutBox.h"
+#include "ui/TForm1.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QThread>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// Readable failure messages.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kNoDatabases
+    = QStringLiteral("Сначала выберите одну или несколько базу данных с проиндексированным текстом!");
+const QString kWaitForDictionary
+    = QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+const QString kNoDatabasesForMaintenance
+    = QStringLiteral("Перед выполнением этой операции\n сначала добавьте базы данных в список");
+const QString kConnectError = QStringLiteral("Ошибка подключения к базе данных предложений!");
+const QString kOperationDone = QStringLiteral("Операция завершена!");
+const QString kSeparator = QString(90, u'-');
+
+struct Box {
+    QString kind;
+    QString text;
+};
+
+class RecordingBoxes final : public MessageBoxHandler {
+public:
+    QList<Box> boxes;
+
+    void Information(QWidget*, const QString& text, const QString&) override
+    {
+        boxes.append({ QStringLiteral("information"), text });
+    }
+    void Error(QWidget*, const QString& text, const QString&) override
+    {
+        boxes.append({ QStringLiteral("error"), text });
+    }
+    bool Question(QWidget*, const QString& text, const QString&, bool) override
+    {
+        boxes.append({ QStringLiteral("question"), text });
+        return false;
+    }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const Box& box : boxes)
+            texts.append(box.kind + u':' + box.text);
+        return texts;
+    }
+};
+
+// Serves the event loop (the workers' steps need it) until done() or a generous cap.
+bool WaitUntil(const std::function<bool()>& done, int capMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > capMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList Entries(const QListWidget* list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries.append(list->item(i)->text());
+    return entries;
+}
+
+QByteArray Utf16(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetMessageBoxHandler(&boxes);
+    }
+    void TearDown() override
+    {
+        Close();
+        SetMessageBoxHandler(nullptr);
+        HelpLinks::SetOpenHandler({});
+    }
+
+    TForm1& Open(bool startLoader = false)
+    {
+        state = std::make_unique<AppState>();
+        form = std::make_unique<TForm1>(*state, TForm1Options { dir.path(), startLoader });
+        form->show();
+        return *form;
+    }
+    TForm1& Reopen()
+    {
+        Close();
+        return Open();
+    }
+    void Close()
+    {
+        form.reset();
+        state.reset();
+    }
+    QString File(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    RecordingBoxes boxes;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<TForm1> form;
+};
+
+// ---- Start, size, settings -----------------------------------------------------
+
+TEST_F(MainWindowTest, FirstStartWithoutFilesShowsDefaults)
+{
+    TForm1& w = Open();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Строфалин"));
+    EXPECT_EQ(w.ComboBox1->currentText(), "0");
+    EXPECT_EQ(w.ComboBox2->currentText(), "0");
+    EXPECT_EQ(w.ComboBox3->currentText(), "20");
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(w.ListBox1->count(), 0);
+    EXPECT_EQ(state->sizes.WordFormCount, 0);
+    EXPECT_EQ(state->sizes.WordFormTextSize, 0);
+    EXPECT_EQ(state->ProgramDir, dir.path());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    // The client area below the menu is held at 1008 by 673.
+    EXPECT_EQ(w.width(), 1008);
+    EXPECT_EQ(w.height() - w.menuBar()->height(), 673);
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_EQ(w.ComboBox1->count(), 10);
+    EXPECT_EQ(w.ComboBox3->count(), 19);
+    EXPECT_EQ(w.ComboBox3->itemText(10), "20");
+}
+
+TEST_F(MainWindowTest, SettingsAndListsSurviveARestart)
+{
+    TForm1& w = Open();
+    w.ComboBox1->setCurrentIndex(9);
+    w.ComboBox2->setCurrentIndex(3);
+    w.ComboBox3->setCurrentIndex(0);
+    w.CheckBox1->setChecked(true);
+    w.Memo1->setPlainText(QStringLiteral("война мир\nдом"));
+    w.ListBox1->addItems({ QStringLiteral("/книги/первая.db"), QString(), QStringLiteral("/вторая.db") });
+    ASSERT_TRUE(w.close());
+
+    EXPECT_EQ(ReadBytes(File("Strofalin.ini")),
+        "[Result]\r\nBefore=9\r\nAfter=3\r\nLimit=0\r\nExactForms=1\r\n\r\n[WordForms]\r\nItems=0\r\nSize="
+        "0\r\n");
+    EXPECT_EQ(ReadBytes(File("Query.txt")), QStringLiteral("война мир\r\nдом").toUtf8());
+    EXPECT_EQ(
+        ReadBytes(File("DataBases.txt")), QStringLiteral("/книги/первая.db\r\n\r\n/вторая.db\r\n").toUtf8());
+
+    TForm1& again = Reopen();
+    EXPECT_EQ(again.ComboBox1->currentText(), "10");
+    EXPECT_EQ(again.ComboBox2->currentText(), "3");
+    EXPECT_EQ(again.ComboBox3->currentText(), "1");
+    EXPECT_TRUE(again.CheckBox1->isChecked());
+    EXPECT_EQ(again.Memo1->toPlainText(), QStringLiteral("война мир\nдом"));
+    EXPECT_EQ(Entries(again.ListBox1),
+        QStringList({ QStringLiteral("/книги/первая.db"), QString(), QStringLiteral("/вторая.db") }));
+
+    // An empty box and list leave empty files, and the next start shows them empty.
+    again.Memo1->clear();
+    again.ListBox1->clear();
+    ASSERT_TRUE(again.close());
+    EXPECT_EQ(ReadBytes(File("Query.txt")), QByteArray());
+    EXPECT_EQ(ReadBytes(File("DataBases.txt")), QByteArray());
+    TForm1& third = Reopen();
+    EXPECT_TRUE(third.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(third.ListBox1->count(), 0);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+struct IniCase {
+    const char* name;
+    const char* ini;
+    const char* before;
+    const char* after;
+    const char* limit;
+    bool exact;
+    int32_t items;
+    int32_t size;
+};
+
+TEST_F(MainWindowTest, SettingsFileIsReadAsTheProfileServiceReadsIt)
+{
+    const IniCase cases[] = {
+        { "no Limit key: position 0, not the built-in 20", "[Result]\r\nBefore=2\r\nAfter=1\r\n", "2", "1",
+            "1", false, 0, 0 },
+        { "position 9 is the value 10", "[Result]\r\nBefore=9\r\n", "10", "0", "1", false, 0, 0 },
+        { "hexadecimal, any case, blanks", "[result]\r\nbefore = 0x3 \r\nLIMIT=0X0A\r\nExactForms=5\r\n", "3",
+            "0", "20", true, 0, 0 },
+        { "invalid text and out-of-range positions, LF lines",
+            "[Result]\nBefore=abc\nAfter=-1\nLimit=18\nExactForms=0\n", "0", "", "100", false, 0, 0 },
+        { "too large and a broken flag", "[Result]\r\nBefore=50\r\nExactForms=x\r\n", "", "0", "1", false, 0,
+            0 },
+        { "keys in another section do not count", "[Other]\r\nBefore=5\r\n", "0", "0", "1", false, 0, 0 },
+        { "sizes with sign, hex and blanks", "[WordForms]\r\nItems=0x10\r\nSize=  +20\r\n", "0", "0", "1",
+            false, 16, 20 },
+        { "sizes beyond 32 bits read as default", "[WordForms]\r\nItems=99999999999\r\nSize=12ab\r\n", "0",
+            "0", "1", false, 0, 0 },
+    };
+    for (const IniCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(File("Strofalin.ini"), c.ini);
+        TForm1& w = Reopen();
+        EXPECT_EQ(w.ComboBox1->currentText(), QString::fromUtf8(c.before));
+        EXPECT_EQ(w.ComboBox2->currentText(), QString::fromUtf8(c.after));
+        EXPECT_EQ(w.ComboBox3->currentText(), QString::fromUtf8(c.limit));
+        EXPECT_EQ(w.CheckBox1->isChecked(), c.exact);
+        EXPECT_EQ(state->sizes.WordFormCount, c.items);
+        EXPECT_EQ(state->sizes.WordFormTextSize, c.size);
+    }
+}
+
+TEST(ProfileIntegers, ParseLikeTheProfileService)
+{
+    const struct {
+        const char* text;
+        int32_t expected;
+    } cases[] = {
+        { "12", 12 },
+        { " 12 ", 12 },
+        { "+7", 7 },
+        { "-3", -3 },
+        { "0x1F", 31 },
+        { "0X1f", 31 },
+        { "-0x10", -16 },
+        { "0xFFFFFFFF", -1 },
+        { "0x100000000", 99 },
+        { "0x", 99 },
+        { "12abc", 99 },
+        { "", 99 },
+        { "1 2", 99 },
+        { "0x 1", 99 },
+        { "2147483647", 2147483647 },
+        { "2147483648", 99 },
+        { "-2147483648", INT32_MIN },
+        { "--1", 99 },
+        { "٣", 99 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Profile::ParseInt(QString::fromUtf8(c.text), 99), c.expected) << c.text;
+}
+
+TEST_F(MainWindowTest, SavingKeepsOtherContentOfTheSettingsFileInPlace)
+{
+    WriteBytes(File("Strofalin.ini"),
+        "; made by hand\r\n[WordForms]\r\nSize=5\r\n\r\n[Result]\r\nFoo=bar\r\n"
+        "after = 7\r\n\r\n[Other]\r\nBefore=1");
+    TForm1& w = Open();
+    EXPECT_EQ(w.ComboBox2->currentText(), "7");
+    w.ComboBox1->setCurrentIndex(2);
+    w.ComboBox2->setCurrentIndex(4);
+    w.ComboBox3->setCurrentIndex(18);
+    ASSERT_TRUE(w.close());
+    // Existing keys are replaced where they stand, new ones join the end of their section,
+    // and the sizes the loader never confirmed are written back as they were read.
+    EXPECT_EQ(ReadBytes(File("Strofalin.ini")),
+        "; made by hand\r\n[WordForms]\r\nSize=5\r\nItems=0\r\n\r\n[Result]\r\nFoo=bar\r\nAfter=4\r\n"
+        "Before=2\r\nLimit=18\r\nExactForms=0\r\n\r\n[Other]\r\nBefore=1");
+}
+
+struct ListFileCase {
+    const char* name;
+    const char* fileName;
+    QByteArray input;
+    QString expectedBox; // Memo1 text or the entries joined by '|'
+    QByteArray expectedWritten; // after a save without changes
+};
+
+TEST_F(MainWindowTest, SavedListsKeepTheirByteOrderMarkAndNormaliseLineBreaks)
+{
+    const QByteArray utf16le = QByteArray("\xFF\xFE", 2);
+    const QByteArray utf16be = QByteArray("\xFE\xFF", 2);
+    const QByteArray utf8 = QByteArray("\xEF\xBB\xBF");
+    const ListFileCase cases[] = {
+        { "query, UTF-16 LE, CR and LF breaks", "Query.txt",
+            utf16le + Utf16(QStringLiteral("один\rдва\nтри"), QStringConverter::Utf16LE),
+            QStringLiteral("один\nдва\nтри"),
+            utf16le + Utf16(QStringLiteral("один\r\nдва\r\nтри"), QStringConverter::Utf16LE) },
+        { "query, UTF-16 BE, final break kept", "Query.txt",
+            utf16be + Utf16(QStringLiteral("мир\r\n"), QStringConverter::Utf16BE), QStringLiteral("мир\n"),
+            utf16be + Utf16(QStringLiteral("мир\r\n"), QStringConverter::Utf16BE) },
+        { "query without a mark: system encoding", "Query.txt", QStringLiteral("война\r\n\r\nмир").toUtf8(),
+            QStringLiteral("война\n\nмир"), QStringLiteral("война\r\n\r\nмир").toUtf8() },
+        { "databases, UTF-8 mark, mixed breaks, empty entry", "DataBases.txt",
+            utf8 + QStringLiteral("/x.db\n\r\n/у.db\r").toUtf8(), QStringLiteral("/x.db||/у.db"),
+            utf8 + QStringLiteral("/x.db\r\n\r\n/у.db\r\n").toUtf8() },
+        { "databases without a final break", "DataBases.txt", QByteArray("/a.db\r\n/b.db"),
+            QStringLiteral("/a.db|/b.db"), QByteArray("/a.db\r\n/b.db\r\n") },
+    };
+    for (const ListFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(File("Query.txt"));
+        QFile::remove(File("DataBases.txt"));
+        WriteBytes(File(c.fileName), c.input);
+        TForm1& w = Reopen();
+        const bool query = QString::fromLatin1(c.fileName) == "Query.txt";
+        EXPECT_EQ(query ? TForm1::BoxText(w.Memo1) : Entries(w.ListBox1).join(u'|'), c.expectedBox);
+        ASSERT_TRUE(w.close());
+        EXPECT_EQ(ReadBytes(File(c.fileName)), c.expectedWritten);
+    }
+}
+
+TEST_F(MainWindowTest, FailedSaveShowsTheErrorAndKeepsTheWindowOpen)
+{
+    // A folder where the settings file should be: the operating system refuses the write.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Strofalin.ini"));
+    TForm1& w = Open();
+    w.Memo1->setPlainText(QStringLiteral("запрос"));
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].kind, "error");
+    EXPECT_TRUE(boxes.boxes[0].text.contains("Strofalin.ini")) << boxes.boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(File("Query.txt"))) << "the remaining steps are not done";
+
+    // The same for the query file: the list file after it is not written either.
+    ASSERT_TRUE(QDir(dir.path()).rmdir("Strofalin.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Query.txt"));
+    boxes.boxes.clear();
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("Query.txt"));
+    EXPECT_FALSE(QFile::exists(File("DataBases.txt")));
+}
+
+TEST_F(MainWindowTest, ExitEndsWithoutSaving)
+{
+    const QByteArray ini = "[Result]\r\nBefore=2\r\n";
+    WriteBytes(File("Strofalin.ini"), ini);
+    TForm1& w = Open();
+    w.ComboBox1->setCurrentIndex(5);
+    w.Memo1->setPlainText(QStringLiteral("не сохранится"));
+    w.ExitItem->trigger();
+    EXPECT_TRUE(w.close()) << "after \"Выход\" nothing may hold the window";
+    Close();
+    EXPECT_EQ(ReadBytes(File("Strofalin.ini")), ini);
+    EXPECT_FALSE(QFile::exists(File("Query.txt")));
+    EXPECT_EQ(Open().ComboBox1->currentText(), "2");
+}
+
+// ---- Captions, lists, boxes ------------------------------------------------------
+
+TEST_F(MainWindowTest, TimerShowsCountsInTheCaptions)
+{
+    TForm1& w = Open();
+    w.Timer2Timer();
+    EXPECT_EQ(w.GroupBox1->title(), QStringLiteral("Базы данных"));
+    EXPECT_EQ(w.GroupBox2->title(), QStringLiteral("Поисковый запрос"));
+
+    w.ListBox1->addItems({ "a.db", "b.db", "c.db" });
+    w.Memo1->setPlainText("a\nb");
+    w.ListBox2->addItem(QStringLiteral("мир"));
+    // The timer itself rewrites the captions within a second.
+    ASSERT_TRUE(WaitUntil([&] { return w.GroupBox1->title() == QStringLiteral("Базы данных (3)"); }, 10000));
+    EXPECT_EQ(w.GroupBox2->title(), QStringLiteral("Поисковый запрос (2)"));
+    EXPECT_EQ(w.GroupBox4->title(), QStringLiteral("Найденные слова (1)"));
+    EXPECT_EQ(w.GroupBox5->title(), QStringLiteral("Не найденные слова"));
+    EXPECT_EQ(w.GroupBox3->title(), QStringLiteral("Найденные предложения"));
+
+    w.Memo1->setPlainText("a\n\nb\n"); // an empty last line does not count, an inner one does
+    w.Timer2Timer();
+    EXPECT_EQ(w.GroupBox2->title(), QStringLiteral("Поисковый запрос (3)"));
+
+    // A line wrapped onto several rows counts once per row.
+    w.Memo1->setPlainText(QStringLiteral("слово ").repeated(200));
+    w.Timer2Timer();
+    const QTextBlock block = w.Memo1->document()->firstBlock();
+    w.Memo1->document()->documentLayout()->blockBoundingRect(block);
+    const int rows = block.layout()->lineCount();
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(w.GroupBox2->title(), QStringLiteral("Поисковый запрос (%1)").arg(rows));
+
+    w.ListBox1->clear();
+    w.Memo1->clear();
+    w.Timer2Timer();
+    EXPECT_EQ(w.GroupBox1->title(), QStringLiteral("Базы данных"));
+    EXPECT_EQ(w.GroupBox2->title(), QStringLiteral("Поисковый запрос"));
+}
+
+TEST_F(MainWindowTest, AddAndRemoveDatabases)
+{
+    TForm1& w = Open();
+    w.BitBtn10Click(); // empty list: nothing happens
+    QStringList chosen = { "/data/one.db", "/data/one.db" };
+    w.chooseDatabaseFiles = [&] { return chosen; };
+    w.BitBtn9Click();
+    chosen = {}; // cancelled
+    w.OpenDatabaseItem->trigger();
+    chosen = { "/data/two.db" };
+    w.OpenDatabaseItem->trigger();
+    EXPECT_EQ(Entries(w.ListBox1), QStringList({ "/data/one.db", "/data/one.db", "/data/two.db" }));
+
+    w.BitBtn10Click(); // nothing selected: nothing removed
+    EXPECT_EQ(w.ListBox1->count(), 3);
+    w.ListBox1->setCurrentRow(1);
+    w.BitBtn10Click();
+    EXPECT_EQ(Entries(w.ListBox1), QStringList({ "/data/one.db", "/data/two.db" }));
+    w.BitBtn10Click(); // the deletion left nothing selected
+    EXPECT_EQ(w.ListBox1->count(), 2);
+
+    // A double click removes the entry under the mouse.
+    QListWidgetItem* first = w.ListBox1->item(0);
+    const QPoint at = w.ListBox1->visualItemRect(first).center();
+    QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(Entries(w.ListBox1), QStringList({ "/data/two.db" }));
+
+    w.BitBtn11Click();
+    EXPECT_EQ(w.ListBox1->count(), 0);
+}
+
+TEST_F(MainWindowTest, PasteCopyAndSplit)
+{
+    TForm1& w = Open();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    w.Memo1->setPlainText(QStringLiteral("старый запрос"));
+    clipboard->setText(QStringLiteral("новый\nзапрос"));
+    w.BitBtn7Click();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("новый\nзапрос"));
+
+    clipboard->clear();
+    w.PasteItem->trigger();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("новый\nзапрос")) << "no text: the box keeps its own";
+    EXPECT_EQ(w.Memo1->textCursor().selectedText(), QStringLiteral("новый\u2029запрос"))
+        << "all of it selected";
+
+    w.Memo1->setPlainText(QStringLiteral("Война,  и мир!\nдом ."));
+    w.BitBtn8Click();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Война и мир дом"));
+    w.BitBtn2Click();
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+
+    w.Memo2->setPlainText(QStringLiteral("первая\nвторая"));
+    w.BitBtn3Click();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("первая\nвторая"));
+}
+
+TEST_F(MainWindowTest, SaveResults)
+{
+    TForm1& w = Open();
+    w.Memo2->setPlainText(QStringLiteral("один\nдва\n"));
+    QString target = File("results.txt");
+    w.chooseResultsFile = [&] { return target; };
+    WriteBytes(target, "old content that is longer");
+    w.SaveItem->trigger();
+    EXPECT_EQ(ReadBytes(target), QStringLiteral("один\r\nдва\r\n").toUtf8()) << "replaced without a question";
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    target = File("no/such/folder/results.txt");
+    w.BitBtn4Click();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].kind, "error");
+    EXPECT_EQ(w.Memo2->toPlainText(), QStringLiteral("один\nдва\n"));
+
+    target.clear(); // cancelled
+    w.BitBtn4Click();
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+TEST_F(MainWindowTest, RemoveOthersKeepsTheDisplayedLineUnderTheCaret)
+{
+    TForm1& w = Open();
+    auto caretAt = [&](int position) {
+        QTextCursor cursor = w.Memo2->textCursor();
+        cursor.setPosition(position);
+        w.Memo2->setTextCursor(cursor);
+    };
+
+    w.Memo2->setPlainText(QStringLiteral("первая\nвторая\nтретья"));
+    caretAt(10);
+    w.BitBtn6Click();
+    EXPECT_EQ(w.Memo2->toPlainText(), QStringLiteral("вторая"));
+
+    w.Memo2->setPlainText(QStringLiteral("а\n\nб"));
+    caretAt(2);
+    w.BitBtn6Click();
+    EXPECT_TRUE(w.Memo2->toPlainText().isEmpty());
+
+    // A long fragment wraps; only the row that holds the caret stays.
+    const QString longLine = QStringLiteral("Длинное предложение, ") + QStringLiteral("слово ").repeated(120)
+        + QStringLiteral("конец.");
+    w.Memo2->setPlainText(QStringLiteral("до\n") + longLine + QStringLiteral("\nпосле"));
+    const QTextBlock block = w.Memo2->document()->findBlockByNumber(1);
+    w.Memo2->document()->documentLayout()->blockBoundingRect(block);
+    ASSERT_GT(block.layout()->lineCount(), 2);
+    const QTextLine row = block.layout()->lineAt(1);
+    // The row as shown: the blank the wrap fell on is not part of it.
+    QString expected = longLine.mid(row.textStart(), row.textLength());
+    if (expected.endsWith(u' '))
+        expected.chop(1);
+    caretAt(block.position() + row.textStart() + 2);
+    w.BitBtn6Click();
+    EXPECT_EQ(w.Memo2->toPlainText(), expected);
+    EXPECT_LT(expected.size(), longLine.size());
+}
+
+// ---- Search ------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, SearchRefusesWithoutDatabasesOrDictionary)
+{
+    TForm1& w = Open();
+    w.Memo2->setPlainText("keep");
+    w.Memo1->setPlainText(QStringLiteral("война"));
+    w.BitBtn1Click();
+    ASSERT_EQ(boxes.Texts(), QStringList({ "information:" + kNoDatabases }));
+
+    w.ListBox1->addItem(File("any.db"));
+    w.BitBtn1Click();
+    EXPECT_EQ(boxes.boxes.last().text, kWaitForDictionary);
+    EXPECT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(w.Memo2->toPlainText(), "keep");
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
+}
+
+TEST_F(MainWindowTest, FailedDictionarySaysWhyInsteadOfAskingToWait)
+{
+    TForm1& w = Open(/*startLoader=*/true); // there is no forms.db in the program folder
+    ASSERT_NE(state->loader, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return state->loader->isFinished(); }));
+    EXPECT_EQ(state->loader->state(), LOAD_WORDS_FORMS::State::Failed);
+    EXPECT_FALSE(w.PanelText(0).isEmpty());
+    EXPECT_FALSE(w.PanelText(0).startsWith(QStringLiteral("Словоформ")));
+
+    w.ListBox1->addItem(File("any.db"));
+    w.BitBtn1Click();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, DictionaryNotReadyMessage(state->loader));
+    EXPECT_NE(boxes.boxes[0].text, kWaitForDictionary);
+
+    // A load that never finished leaves the cached sizes as they were.
+    ASSERT_TRUE(w.close());
+    EXPECT_TRUE(ReadBytes(File("Strofalin.ini")).contains("Items=0\r\nSize=0"));
+}
+
+struct Form {
+    int32_t id;
+    const char* word;
+    int32_t initform;
+};
+
+void FillDictionary(WORDS_CHECKER& dictionary, std::vector<Form> forms)
+{
+    std::sort(forms.begin(), forms.end(),
+        [](const Form& a, const Form& b) { return QString::fromUtf8(a.word) < QString::fromUtf8(b.word); });
+    int32_t units = 0;
+    for (const Form& f : forms)
+        units += int32_t(QString::fromUtf8(f.word).size()) + 1;
+    dictionary.Allocate(int32_t(forms.size()), units);
+    for (const Form& f : forms)
+        ASSERT_TRUE(dictionary.Add(f.id, QString::fromUtf8(f.word), f.initform));
+    dictionary.SetReady();
+}
+
+// A copy of the template with five sentences and their known words.
+QString MakeSentenceDatabase(const QString& path)
+{
+    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
+        return QStringLiteral("cannot copy sample.db");
+    SqliteDatabase db;
+    if (!db.Open(path))
+        return db.lastError();
+    const char* sql = R"(
+        insert into books(filename, title, filesize) values ('/t/a.txt', 'a', 100);
+        insert into sequences(id, sequence, book_id) values
+          (1, 'Война и мир.', 1), (2, 'Мир дому.', 1), (3, 'Войны нет, мира нет.', 1),
+          (4, 'Тихий дом.', 1), (5, 'Конец.', 1);
+        insert into words(id, form_id, initform_id, sequence_id) values
+          (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 2, 1, 3), (6, 4, 3, 3), (7, 5, 5, 4);
+    )";
+    return db.Exec(QString::fromUtf8(sql)) ? QString() : db.lastError();
+}
+
+TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
+{
+    TForm1& w = Open();
+    FillDictionary(state->dictionary,
+        { { 1, "война", 1 }, { 2, "войны", 1 }, { 3, "мир", 3 }, { 4, "мира", 3 }, { 5, "дом", 5 },
+            { 6, "дому", 5 } });
+    const QString db = File("sentences.db");
+    ASSERT_EQ(MakeSentenceDatabase(db), QString());
+    w.ListBox1->addItem(db);
+    w.Memo1->setPlainText(QStringLiteral("Война МИР\nдом xyz"));
+
+    w.BitBtn1Click();
+    EXPECT_FALSE(w.BitBtn1->isEnabled()) << "disabled until the job's finish step";
+    ASSERT_TRUE(WaitUntil([&] { return w.BitBtn1->isEnabled(); }));
+    const QString s = kSeparator;
+    // Any form of the words: sentences 1 and 3 hold both lexemes, 2 and 4 hold "дом".
+    EXPECT_EQ(TForm1::BoxText(w.Memo2),
+        QStringLiteral("Война и мир.\n%1\nВойны нет, мира нет.\n%1\n"
+                       "Мир дому.\n%1\nТихий дом.\n%1\n")
+            .arg(s));
+    EXPECT_EQ(Entries(w.ListBox2), QStringList({ "война", "мир", "дом" }));
+    EXPECT_EQ(Entries(w.ListBox3), QStringList({ "xyz" }));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 4"));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 1"));
+
+    // Exact forms with one sentence after each hit; the counters move on.
+    w.CheckBox1->setChecked(true);
+    w.ComboBox2->setCurrentIndex(1);
+    w.BitBtn1Click();
+    ASSERT_TRUE(WaitUntil([&] { return w.BitBtn1->isEnabled(); }));
+    EXPECT_EQ(TForm1::BoxText(w.Memo2),
+        QStringLiteral("Война и мир.\nМир дому.\n%1\nТихий дом.\nКонец.\n%1\n").arg(s));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 2"));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 2"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// ---- Maintenance ---------------------------------------------------------------------
+
+QStringList IndexesOf(const QString& path)
+{
+    SqliteDatabase db;
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly))
+        return { "<cannot open>" };
+    SqliteStatement names(db, "select name from sqlite_master where type='index' order by name");
+    QStringList result;
+    while (names.Step())
+        result.append(names.ColumnText(0));
+    return result;
+}
+
+TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
+{
+    TForm1& w = Open();
+    w.N26Click();
+    EXPECT_EQ(boxes.Texts(), QStringList({ "information:" + kNoDatabasesForMaintenance }));
+
+    const QString good = File("good.db");
+    ASSERT_EQ(MakeSentenceDatabase(good), QString());
+    const QStringList bothIndexes = { "words_form_id", "words_initform_id" };
+
+    // The first listed file is missing: skipped without a word.
+    w.ListBox1->addItems({ File("missing.db"), good });
+    for (int run = 0; run < 2; ++run) {
+        boxes.boxes.clear();
+        w.N26->trigger();
+        EXPECT_EQ(boxes.Texts(), QStringList({ "information:" + kOperationDone })) << "run " << run;
+        EXPECT_EQ(IndexesOf(good), bothIndexes);
+    }
+
+    // A file that is not a sentence database fails alone; the next one is still processed.
+    const QString text = File("notes.db");
+    WriteBytes(text, "это не база данных, а просто текст\n");
+    w.ListBox1->clear();
+    w.ListBox1->addItems({ text, good });
+    boxes.boxes.clear();
+    w.N27->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList({ "error:" + kConnectError, "information:" + kOperationDone }));
+    EXPECT_EQ(IndexesOf(good), QStringList());
+    EXPECT_EQ(ReadBytes(text), QByteArray("это не база данных, а просто текст\n"));
+
+    boxes.boxes.clear();
+    w.N26->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList({ "error:" + kConnectError, "information:" + kOperationDone }));
+    EXPECT_EQ(IndexesOf(good), bothIndexes);
+
+    delete w.ListBox1->takeItem(0);
+    boxes.boxes.clear();
+    w.N28->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList({ "information:" + kOperationDone }));
+    EXPECT_EQ(IndexesOf(good), bothIndexes);
+
+    // A sentence database without the words table: creating fails, dropping succeeds.
+    const QString bare = File("bare.db");
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), bare));
+        ASSERT_TRUE(db.Open(bare));
+        ASSERT_TRUE(db.Exec("drop table words"));
+    }
+    w.ListBox1->clear();
+    w.ListBox1->addItem(bare);
+    boxes.boxes.clear();
+    w.N26Click();
+    w.N27Click();
+    EXPECT_EQ(boxes.Texts(),
+        QStringList(
+            { "error:" + kConnectError, "information:" + kOperationDone, "information:" + kOperationDone }));
+}
+
+TEST(MaintenanceReport, SortsDatabasesByOutcome)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.db");
+    ASSERT_EQ(MakeSentenceDatabase(good), QString());
+    const QString text = dir.filePath("text.db");
+    WriteBytes(text, "plain text");
+    const QString missing = dir.filePath("missing.db");
+    const MaintenanceReport report
+        = RunMaintenance(MaintenanceCommand::CreateIndexes, { missing, text, good, dir.path() });
+    EXPECT_EQ(report.processed, QStringList({ good }));
+    EXPECT_EQ(report.failed, QStringList({ text }));
+    EXPECT_EQ(report.missing, QStringList({ missing, dir.path() }));
+}
+
+// ---- About box and help targets ----------------------------------------------------------
+
+TEST(AboutBox, PortraitFollowsTheCursor)
+{
+    const QPoint box(300, 200); // reference square: L = 305, T = 216, 100 by 100
+    const struct {
+        QPoint cursor;
+        int portrait;
+    } cases[] = {
+        { { 305, 216 }, 5 },
+        { { 405, 216 }, 6 },
+        { { 304, 215 }, 1 },
+        { { 2000, 2000 }, 9 },
+        { { 404, 315 }, 5 },
+        { { 305, 316 }, 8 },
+        { { 0, 250 }, 4 },
+        { { 350, 0 }, 2 },
+        { { 406, 0 }, 3 },
+        { { 0, 400 }, 7 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TAboutBox::PortraitFor(c.cursor, box), c.portrait) << c.cursor.x() << "," << c.cursor.y();
+
+    AppState state;
+    TAboutBox about(state);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
+    EXPECT_EQ(about.size(), QSize(336, 242));
+    EXPECT_EQ(about.Version->text(), QStringLiteral("Версия 2.0"));
+    EXPECT_EQ(about.VisiblePortrait(), 0) << "all hidden until the first tick";
+    about.move(box);
+    about.show();
+    for (const auto& c : cases) {
+        QCursor::setPos(c.cursor);
+        if (QCursor::pos() != c.cursor)
+            GTEST_SKIP() << "this platform does not move the cursor";
+        about.Timer1Timer();
+        EXPECT_EQ(about.VisiblePortrait(), TAboutBox::PortraitFor(c.cursor, about.frameGeometry().topLeft()));
+        int visible = 0;
+        for (QLabel* image : about.Images)
+            visible += image->isHidden() ? 0 : 1;
+        EXPECT_EQ(visible, 1);
+    }
+}
+
+TEST_F(MainWindowTest, HelpTargetsOpenSectionsThatExistInTheHelpFile)
+{
+    QList<QUrl> opened;
+    HelpLinks::SetOpenHandler([&](const QUrl& url) { opened.append(url); });
+    TForm1& w = Open();
+    QTest::mouseClick(w.Image1, Qt::LeftButton);
+    for (QAction* item : { w.HelpItem, w.OnlineHelpItem, w.ErrorReportItem, w.ReviewItem, w.WriteAuthorItem,
+             w.ContactFormItem })
+        item->trigger();
+    ASSERT_EQ(opened.size(), 7);
+    EXPECT_EQ(opened[0].toString(), HelpLinks::ProductPage(*state));
+
+    QFile help(QStringLiteral(STROFALIN_SOURCE_DIR "/data/Strofalin.html"));
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(help.readAll());
+    QSet<QString> fragments;
+    for (const QUrl& url : opened) {
+        ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        EXPECT_EQ(url.toLocalFile(), File("Strofalin.html"));
+        if (url.hasFragment()) {
+            EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(url.fragment())))
+                << url.fragment().toStdString();
+            fragments.insert(url.fragment());
+        }
+    }
+    EXPECT_FALSE(opened[1].hasFragment()) << "F1 opens the help file itself";
+    EXPECT_EQ(fragments.size(), 6) << "every target has a section of its own";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
