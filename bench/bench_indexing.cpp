@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 #ifndef STROFALIN_CORPUS_DIR
 #define STROFALIN_CORPUS_DIR ""
@@ -25,6 +26,25 @@
 namespace {
 
 QTextStream out(stdout);
+
+// CPU seconds of this process and of its waited-for children (the shell runs):
+// unlike wall time, it hardly moves when other work shares the machine.
+double CpuSeconds()
+{
+    double seconds = 0;
+    for (int who : { RUSAGE_SELF, RUSAGE_CHILDREN }) {
+        rusage usage {};
+        getrusage(who, &usage);
+        seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
 
 // Steps that list the corpus and keep each book's import files for the
 // shell-only run; the time spent keeping them is not the job's.
@@ -91,7 +111,7 @@ QString FreshDatabase(const QString& programDir, const QString& name)
 }
 
 // Seconds for the whole job; the import files of each book are kept in keepDir.
-double IndexAll(const QString& programDir, const QStringList& files, const WORDS_CHECKER& dictionary,
+Timing IndexAll(const QString& programDir, const QStringList& files, const WORDS_CHECKER& dictionary,
     const QString& keepDir, int& sentences, int& words)
 {
     ReadTextFile reader;
@@ -99,39 +119,47 @@ double IndexAll(const QString& programDir, const QStringList& files, const WORDS
     KeepingSteps steps(files, programDir, keepDir);
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);
+    const double cpuBefore = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
     job.start();
     job.wait();
     const qint64 ns = timer.nsecsElapsed() - steps.keepingNs;
+    // Keeping the files costs little CPU; it is left in.
+    const double cpu = CpuSeconds() - cpuBefore;
     for (const QString& message : steps.messages)
         out << "  message: " << message << "\n";
     sentences = shared.SentenceTotal;
     words = shared.WordTotal;
-    return steps.completed && steps.messages.isEmpty() ? ns / 1e9 : -1;
+    if (!steps.completed || !steps.messages.isEmpty())
+        return {};
+    return { ns / 1e9, cpu };
 }
 
 // Seconds the shell needs to import the kept files, one run per book as the job does.
-double ImportAlone(const QString& programDir, const QString& keepDir, int fileCount)
+Timing ImportAlone(const QString& programDir, const QString& keepDir, int fileCount)
 {
     const QString database = FreshDatabase(programDir, "shell.db");
     qint64 ns = 0;
+    double cpu = 0;
     for (int i = 0; i < fileCount; ++i) {
         for (const char* name : { "sequences.in", "words.in" }) {
             const QString target = QDir(programDir).filePath(name);
             QFile::remove(target);
             QFile::copy(QDir(keepDir).filePath(QStringLiteral("%1-%2").arg(i).arg(name)), target);
         }
+        const double cpuBefore = CpuSeconds();
         QElapsedTimer timer;
         timer.start();
         const RunOutcome outcome = RunRedirected(QDir(programDir).filePath("sqlite3"), { database },
             programDir, QDir(programDir).filePath("sqlite-commands.dat"),
             QDir(programDir).filePath("temp.out"), QDir(programDir).filePath("temp.err"));
         ns += timer.nsecsElapsed();
+        cpu += CpuSeconds() - cpuBefore;
         if (!outcome.started || outcome.exitCode != 0)
-            return -1;
+            return {};
     }
-    return ns / 1e9;
+    return { ns / 1e9, cpu };
 }
 
 } // namespace
@@ -172,26 +200,31 @@ int main(int argc, char* argv[])
     out << "dictionary: " << dictionary.count << " forms loaded in " << loadTimer.elapsed() << " ms\n";
     out << "corpus: " << files.size() << " files, " << QString::number(bytes / 1e6, 'f', 1) << " MB\n";
 
-    double bestJob = 1e30;
-    double bestShell = 1e30;
+    Timing bestJob { 1e30, 1e30 };
+    Timing bestShell { 1e30, 1e30 };
     for (int round = 0; round < rounds; ++round) {
         int sentences = 0;
         int words = 0;
-        const double job = IndexAll(programDir.path(), files, dictionary, keepDir.path(), sentences, words);
-        const double shell = ImportAlone(programDir.path(), keepDir.path(), int(files.size()));
-        if (job < 0 || shell < 0) {
+        const Timing job = IndexAll(programDir.path(), files, dictionary, keepDir.path(), sentences, words);
+        const Timing shell = ImportAlone(programDir.path(), keepDir.path(), int(files.size()));
+        if (job.wall < 0 || shell.wall < 0) {
             out << "round " << round + 1 << " failed\n";
             return 1;
         }
-        out << "round " << round + 1 << ": end to end " << QString::number(job, 'f', 2) << " s (" << sentences
-            << " sentences, " << words << " occurrences), shell import alone "
-            << QString::number(shell, 'f', 2) << " s, ratio " << QString::number(job / shell, 'f', 2) << "\n";
+        out << "round " << round + 1 << ": " << sentences << " sentences, " << words
+            << " occurrences; end to end " << QString::number(job.wall, 'f', 2) << " s (CPU "
+            << QString::number(job.cpu, 'f', 2) << " s), shell import alone "
+            << QString::number(shell.wall, 'f', 2) << " s (CPU " << QString::number(shell.cpu, 'f', 2)
+            << " s); ratio " << QString::number(job.wall / shell.wall, 'f', 2) << " (CPU "
+            << QString::number(job.cpu / shell.cpu, 'f', 2) << ")\n";
         out.flush();
-        bestJob = std::min(bestJob, job);
-        bestShell = std::min(bestShell, shell);
+        bestJob = { std::min(bestJob.wall, job.wall), std::min(bestJob.cpu, job.cpu) };
+        bestShell = { std::min(bestShell.wall, shell.wall), std::min(bestShell.cpu, shell.cpu) };
     }
-    out << "best: end to end " << QString::number(bytes / 1e6 / bestJob, 'f', 2) << " MB/s ("
-        << QString::number(bestJob, 'f', 2) << " s), shell alone " << QString::number(bestShell, 'f', 2)
-        << " s, ratio " << QString::number(bestJob / bestShell, 'f', 2) << " (target <= 2)\n";
+    out << "best of " << rounds << ": end to end " << QString::number(bytes / 1e6 / bestJob.wall, 'f', 2)
+        << " MB/s (" << QString::number(bestJob.wall, 'f', 2) << " s), shell alone "
+        << QString::number(bestShell.wall, 'f', 2) << " s, ratio "
+        << QString::number(bestJob.wall / bestShell.wall, 'f', 2) << "; CPU ratio "
+        << QString::number(bestJob.cpu / bestShell.cpu, 'f', 2) << " (target <= 2)\n";
     return 0;
 }

@@ -303,6 +303,12 @@ TEST_F(IndexingJob, FailedImportIsReportedAndUndone)
             },
             "nothing" },
         { "empty script", [&] { program.WriteFile("sqlite-commands.dat", ""); }, "предложений 0 из 1" },
+        { "import file cannot be written",
+            [&] {
+                QFile::remove(program.path("words.in"));
+                QDir().mkpath(program.path("words.in"));
+            },
+            "words.in" },
     };
     const QString done = TextFile("done.txt", "Папа читал книгу.");
     Run({ Listed(done) });
@@ -327,6 +333,7 @@ TEST_F(IndexingJob, FailedImportIsReportedAndUndone)
         QFile::remove(program.path("sqlite3"));
         QFile::copy(STROFALIN_OUTPUT_DIR "/sqlite3", program.path("sqlite3"));
         program.WriteFile("sqlite-commands.dat", script);
+        QDir(program.path("words.in")).removeRecursively();
         steps = Run({ Listed(path), Listed(next) });
         EXPECT_EQ(failedFiles, 0);
         EXPECT_TRUE(steps->events.filter("Skip").isEmpty());
