@@ -40,6 +40,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 // Readable failure messages.
@@ -597,6 +598,40 @@ TEST_F(MainWindowTest, FailedDictionarySaysWhyInsteadOfAskingToWait)
     // A load that never finished leaves the cached sizes as they were.
     ASSERT_TRUE(w.close());
     EXPECT_TRUE(ReadBytes(File("Strofalin.ini")).contains("Items=0\r\nSize=0"));
+}
+
+// A forms.db of four word forms in the program folder.
+void MakeFormsDatabase(const QString& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+    const char* sql
+        = "create table forms (id integer not null, word text not null, initform_id integer not null);"
+          "insert into forms values (1, 'мир', 1), (2, 'мира', 1), (3, 'дом', 3), (4, 'домами', 3);";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST_F(MainWindowTest, CompletedLoadCachesTheDictionarySizesAtClose)
+{
+    MakeFormsDatabase(File("forms.db"));
+    TForm1& w = Open(/*startLoader=*/true);
+    ASSERT_TRUE(WaitUntil([&] { return state->loader->isFinished(); }));
+    ASSERT_EQ(state->loader->state(), LOAD_WORDS_FORMS::State::Loaded);
+    EXPECT_EQ(w.PanelText(0), QStringLiteral("Словоформ: 4"));
+    EXPECT_TRUE(state->dictionary.IsReady());
+    ASSERT_TRUE(w.close());
+    // 4 forms; 3 + 4 + 3 + 6 code units plus one each.
+    EXPECT_TRUE(ReadBytes(File("Strofalin.ini")).endsWith("[WordForms]\r\nItems=4\r\nSize=20\r\n"));
+    Close();
+
+    // The next start takes the sizes from the settings.
+    TForm1& again = Open(/*startLoader=*/true);
+    EXPECT_EQ(state->sizes.WordFormCount, 4);
+    ASSERT_TRUE(WaitUntil([&] { return state->loader->isFinished(); }));
+    EXPECT_EQ(again.PanelText(0), QStringLiteral("Словоформ: 4"));
 }
 
 struct Form {
