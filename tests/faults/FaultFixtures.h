@@ -1,0 +1,124 @@
+#pragma once
+
+#include "database/TEXT_PROCESS.h"
+#include "dictionary/WORDS_CHECKER.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <ostream>
+
+// Readable failure output for Qt strings.
+void PrintTo(const QString& text, std::ostream* os);
+void PrintTo(const QStringList& list, std::ostream* os);
+
+// A program folder in a temporary directory with copies of what the build puts
+// beside the executable: sample.db, the sqlite3 shell and sqlite-commands.dat.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    bool isValid() const { return valid_; }
+    QString dir() const { return dir_.path(); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // A fresh copy of sample.db at path(name); sub-folders are made as needed.
+    QString NewDatabase(const QString& name) const;
+    // Writes bytes to path(name), making sub-folders; returns the path.
+    QString WriteFile(const QString& name, const QByteArray& bytes) const;
+    // Replaces the shell by a /bin/sh script; "$REAL" in body names the real shell.
+    bool ReplaceShell(const QString& body) const;
+
+private:
+    QTemporaryDir dir_;
+    bool valid_ = false;
+};
+
+// The path of the shell the build copied beside the executable.
+QString RealShell();
+
+// The small dictionary every fault test indexes with.
+void FillFixtureDictionary(WORDS_CHECKER& dictionary);
+
+// Two sentences, three dictionary words ("мама", "мыла", "раму"), one search word "кот".
+QByteArray SampleText(const QString& marker);
+
+// The indexing job's steps, recorded; the file list is given up front.
+class RecordingSteps : public IndexingSteps {
+public:
+    struct Entry {
+        QString path;
+        QString sizeText;
+    };
+    QList<Entry> entries;
+    QStringList messages;
+    QStringList skipped;
+    bool ended = false;
+    bool completed = false;
+    QString finalMessage;
+    // Runs in the file step, after the entry has been read: the moment between
+    // listing a file and reading it.
+    std::function<void(IndexingShared&)> onFile;
+
+    void Add(const QString& path); // with the file's size as the build window lists it
+    void Start(IndexingShared& shared) override;
+    void File(IndexingShared& shared) override;
+    void Text(IndexingShared&) override { }
+    void Skip(IndexingShared& shared) override;
+    void Message(IndexingShared&, const QString& text) override { messages << text; }
+    void Progress(IndexingShared&) override { }
+    void End(IndexingShared&, bool ok, const QString& text) override;
+};
+
+// Runs one indexing job to its end on its own thread.
+void RunIndexing(const ProgramFolder& folder, const QString& database, RecordingSteps& steps,
+    const WORDS_CHECKER& dictionary, int busyTimeoutMs = 5000);
+
+// What a search of one database for one query line brought.
+struct SearchOutcome {
+    QStringList lines;
+    QStringList failures;
+    int fragments = 0;
+};
+SearchOutcome SearchDatabase(
+    const QString& database, const QString& queryLine, const WORDS_CHECKER& dictionary);
+
+// Rows of a read-only query, columns joined with "|"; an error is one "ERROR: ..." row.
+QStringList QueryRows(const QString& database, const QString& sql);
+qint64 QueryNumber(const QString& database, const QString& sql);
+
+// What a database must look like after any fault: it opens, passes the
+// integrity check, every sentence belongs to a registered file and every
+// occurrence to a stored sentence, and each registered file has all of its
+// sentences. Returns the problems found (empty when sound).
+QStringList DatabaseProblems(const QString& database);
+// The number of sentences the indexing job makes of a file.
+int ExpectedSentences(const QString& path);
+// The sentences stored for the books rows of a path (-1 when it is not registered).
+int StoredSentences(const QString& database, const QString& path);
+
+// Peak resident memory of this process in KiB (VmHWM) and a reset of it.
+qint64 PeakMemoryKiB();
+qint64 CurrentMemoryKiB();
+bool ResetPeakMemory();
+
+// A size-limited tmpfs mounted for one test; isMounted() false (with reason())
+// when this machine does not allow it.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& mountPoint, int sizeKiB);
+    ~SmallFileSystem();
+    bool isMounted() const { return mounted_; }
+    const QString& reason() const { return reason_; }
+    bool RemountReadOnly();
+    QString path(const QString& name) const { return mountPoint_ + u'/' + name; }
+
+private:
+    QString mountPoint_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+// True when the permission bits stop this process (they do not stop root).
+bool PermissionsApply(const QString& unreadableFile);

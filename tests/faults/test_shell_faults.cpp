@@ -1,0 +1,176 @@
+// The sqlite3 shell missing, broken or killed, the command script missing, and
+// a run of the program killed after it registered a file.
+#include "FaultFixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+struct ShellFault {
+    const char* name;
+    std::function<bool(const ProgramFolder&)> apply;
+    const char* reasonPart; // what the message must say about the cause
+};
+
+void PrintTo(const ShellFault& fault, std::ostream* os)
+{
+    *os << fault.name;
+}
+
+class ShellFaults : public ::testing::TestWithParam<ShellFault> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        FillFixtureDictionary(dictionary);
+        database = folder.NewDatabase(QStringLiteral("shell.db"));
+        kept = folder.WriteFile(QStringLiteral("kept.txt"), SampleText(QStringLiteral("раньше")));
+        RecordingSteps first;
+        first.Add(kept);
+        RunIndexing(folder, database, first, dictionary);
+        ASSERT_TRUE(first.completed && first.messages.isEmpty()) << first.messages.join(u'\n').toStdString();
+        text = folder.WriteFile(QStringLiteral("text.txt"), SampleText(QStringLiteral("сейчас")));
+    }
+
+    ProgramFolder folder;
+    WORDS_CHECKER dictionary;
+    QString database;
+    QString kept;
+    QString text;
+};
+
+// After a failed import the file is reported, nothing of it stays, what was
+// stored before is intact, and the next run with a working shell indexes it.
+TEST_P(ShellFaults, FailedImportIsReportedUndoneAndRetried)
+{
+    ASSERT_TRUE(GetParam().apply(folder));
+    RecordingSteps steps;
+    steps.Add(text);
+    RunIndexing(folder, database, steps, dictionary);
+
+    ASSERT_TRUE(steps.ended);
+    ASSERT_EQ(steps.messages.size(), 1) << steps.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(steps.messages.first().contains(text)) << steps.messages.first().toStdString();
+    EXPECT_TRUE(steps.messages.first().contains(QString::fromUtf8(GetParam().reasonPart)))
+        << steps.messages.first().toStdString();
+    EXPECT_EQ(StoredSentences(database, text), -1) << "nothing of a failed file may stay";
+    EXPECT_EQ(StoredSentences(database, kept), 2);
+    EXPECT_EQ(DatabaseProblems(database), QStringList());
+    EXPECT_EQ(SearchDatabase(database, QStringLiteral("мама"), dictionary).fragments, 1);
+
+    // Repair the program folder and run again.
+    QFile::remove(folder.path(QStringLiteral("sqlite3")));
+    ASSERT_TRUE(QFile::copy(RealShell(), folder.path(QStringLiteral("sqlite3"))));
+    QFile::remove(folder.path(QStringLiteral("sqlite-commands.dat")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sqlite-commands.dat"),
+        folder.path(QStringLiteral("sqlite-commands.dat"))));
+    RecordingSteps retry;
+    retry.Add(text);
+    RunIndexing(folder, database, retry, dictionary);
+    EXPECT_EQ(retry.skipped, QStringList()) << "a failed file must not count as indexed";
+    EXPECT_EQ(retry.messages, QStringList());
+    EXPECT_EQ(StoredSentences(database, text), 2);
+    EXPECT_EQ(DatabaseProblems(database), QStringList());
+    EXPECT_EQ(SearchDatabase(database, QStringLiteral("мама"), dictionary).fragments, 2);
+}
+
+bool RemoveShell(const ProgramFolder& folder)
+{
+    return QFile::remove(folder.path(QStringLiteral("sqlite3")));
+}
+
+// Execution needs an x bit even for root.
+bool MakeShellNotExecutable(const ProgramFolder& folder)
+{
+    return QFile::setPermissions(
+        folder.path(QStringLiteral("sqlite3")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool RemoveCommandScript(const ProgramFolder& folder)
+{
+    return QFile::remove(folder.path(QStringLiteral("sqlite-commands.dat")));
+}
+
+// The real shell runs the script up to just before COMMIT, then kills itself
+// with SIGKILL: its transaction is left open with a hot journal behind it.
+bool KillShellBeforeCommit(const ProgramFolder& folder)
+{
+    return folder.ReplaceShell(
+        QStringLiteral("sed 's/^COMMIT;/.shell kill -9 $PPID\\nCOMMIT;/' | \"$REAL\" \"$@\"\nexit $?"));
+}
+
+// The real shell does all its work; then the process dies by a signal.
+bool KillAfterImport(const ProgramFolder& folder)
+{
+    return folder.ReplaceShell(QStringLiteral("\"$REAL\" \"$@\"\nkill -9 $$"));
+}
+
+// The real shell does all its work, but the process reports failure.
+bool ExitNonZeroAfterImport(const ProgramFolder& folder)
+{
+    return folder.ReplaceShell(QStringLiteral("\"$REAL\" \"$@\"\nexit 3"));
+}
+
+// Half of the script: sentences imported, the words never, the shell ends without COMMIT.
+bool StopHalfway(const ProgramFolder& folder)
+{
+    return folder.ReplaceShell(QStringLiteral("sed '/^\\.mode csv/,$d' | \"$REAL\" \"$@\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellFaults,
+    ::testing::Values(ShellFault { "ShellMissing", RemoveShell, "не удалось запустить" },
+        ShellFault { "ShellNotExecutable", MakeShellNotExecutable, "не удалось запустить" },
+        ShellFault { "CommandScriptMissing", RemoveCommandScript, "в базу попало предложений 0 из 2" },
+        ShellFault { "ShellKilledBeforeCommit", KillShellBeforeCommit, "sqlite3" },
+        ShellFault { "ShellKilledAfterImport", KillAfterImport, "аварийно" },
+        ShellFault { "ShellExitsNonZero", ExitNonZeroAfterImport, "с кодом 3" },
+        ShellFault { "ShellStopsHalfway", StopHalfway, "в базу попало" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run of the program killed after it registered a file in books leaves the
+// row with none or only some of the file's sentences. The next run must index
+// that file again instead of skipping it as done.
+class KilledRun : public ::testing::TestWithParam<int> { };
+
+TEST_P(KilledRun, NextRunReindexesTheInterruptedFile)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    WORDS_CHECKER dictionary;
+    FillFixtureDictionary(dictionary);
+    const QString database = folder.NewDatabase(QStringLiteral("killed.db"));
+    const QString text = folder.WriteFile(QStringLiteral("interrupted.txt"),
+        QStringLiteral("Первое. Второе. Третье. Мама мыла раму. Кот спит.\r\n").toUtf8());
+    const int sentencesLeft = GetParam();
+
+    // What the killed run left: the books row and the first sentences.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+    const QString sql
+        = QStringLiteral("insert into books (filename,title,filesize) values('%1','interrupted',%2);")
+              .arg(text)
+              .arg(QFileInfo(text).size());
+    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const char* partial[]
+        = { "insert into sequences values(1,'Первое.',1)", "insert into sequences values(2,'Второе.',1)" };
+    for (int i = 0; i < sentencesLeft; ++i)
+        ASSERT_EQ(sqlite3_exec(db, partial[i], nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    RecordingSteps steps;
+    steps.Add(text);
+    RunIndexing(folder, database, steps, dictionary);
+
+    ASSERT_TRUE(steps.completed) << steps.finalMessage.toStdString();
+    EXPECT_EQ(steps.skipped, QStringList()) << "the interrupted file was skipped as already indexed";
+    EXPECT_EQ(StoredSentences(database, text), 5);
+    EXPECT_EQ(DatabaseProblems(database), QStringList());
+    EXPECT_EQ(SearchDatabase(database, QStringLiteral("мама"), dictionary).fragments, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SentencesLeft, KilledRun, ::testing::Values(0, 2));
+
+} // namespace
