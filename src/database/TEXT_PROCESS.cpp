@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <charconv>
 #include <sqlite3.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,7 +88,7 @@ private:
     bool RegisterBook(FileRows& rows, int32_t& bookId);
     QByteArray SentenceLines(int32_t bookId) const;
     QByteArray OccurrenceLines(int32_t& occurrences);
-    const WordIds& Lookup(const QString& word);
+    void CollectWindows();
     QString WriteImportFile(const QString& name, const QByteArray& content) const;
     QString RunShell();
     bool CheckArrived(const FileRows& rows, QString& shortfall);
@@ -110,7 +112,12 @@ private:
     int32_t nextOccurrenceId_ = 1;
     QStringList sentences_;
     QStringList words_;
-    QHash<QString, WordIds> lookups_;
+    // What Find said of each distinct word met in this run.
+    QHash<QString, int32_t> wordIndexes_;
+    std::vector<WordIds> lookups_;
+    // The words looked at in the file at hand, sentence by sentence.
+    std::vector<int32_t> windowWords_;
+    std::vector<int32_t> windowSizes_;
     int failedFiles_ = 0;
     QString databaseError_;
 };
@@ -286,14 +293,14 @@ QByteArray IndexingRun::SentenceLines(int32_t bookId) const
 
 QByteArray IndexingRun::OccurrenceLines(int32_t& occurrences)
 {
+    CollectWindows();
     QByteArray out("\xEF\xBB\xBF");
     int32_t occurrenceId = nextOccurrenceId_;
     int32_t sentenceId = nextSentenceId_;
-    for (const QString& sentence : sentences_) {
-        SplitWords(LowerCase(sentence), words_, kMaxWordLength);
-        const int window = std::min(int(words_.size()), kWordWindow);
-        for (int i = 0; i < window; ++i) {
-            const WordIds& ids = Lookup(words_[i]);
+    auto word = windowWords_.cbegin();
+    for (const int32_t window : windowSizes_) {
+        for (const auto end = word + window; word != end; ++word) {
+            const WordIds& ids = lookups_[size_t(*word)];
             if (!ids.found)
                 continue;
             AppendNumber(out, occurrenceId++);
@@ -311,16 +318,38 @@ QByteArray IndexingRun::OccurrenceLines(int32_t& occurrences)
     return out;
 }
 
-// A text repeats its words; each distinct word is searched once per run.
-const WordIds& IndexingRun::Lookup(const QString& word)
+// The first 30 words of each sentence of the file, as indexes into lookups_.
+// A text repeats its words, so each distinct word is searched once per run;
+// the new ones are searched in sorted order, where neighbouring keys share
+// most of their search path and the dictionary's probes stay in the cache
+// (several times faster than text order). Find gives the same answers in any order.
+void IndexingRun::CollectWindows()
 {
-    auto it = lookups_.find(word);
-    if (it != lookups_.end())
-        return *it;
-    WordIds ids;
-    if (setup_.dictionary)
+    windowWords_.clear();
+    windowSizes_.clear();
+    std::vector<std::pair<QString, int32_t>> unseen;
+    for (const QString& sentence : sentences_) {
+        SplitWords(LowerCase(sentence), words_, kMaxWordLength);
+        const int window = std::min(int(words_.size()), kWordWindow);
+        for (int i = 0; i < window; ++i) {
+            auto known = wordIndexes_.constFind(words_[i]);
+            if (known == wordIndexes_.cend()) {
+                const auto index = int32_t(lookups_.size());
+                lookups_.emplace_back();
+                known = wordIndexes_.insert(words_[i], index);
+                unseen.emplace_back(words_[i], index);
+            }
+            windowWords_.push_back(*known);
+        }
+        windowSizes_.push_back(window);
+    }
+    if (!setup_.dictionary)
+        return;
+    std::sort(unseen.begin(), unseen.end());
+    for (const auto& [word, index] : unseen) {
+        WordIds& ids = lookups_[size_t(index)];
         ids.found = setup_.dictionary->Find(word, ids.id, ids.initformId);
-    return *lookups_.insert(word, ids);
+    }
 }
 
 // Returns the failure, or an empty text when the file was written whole.
