@@ -12,6 +12,7 @@ void WORDS_EXCLUDER::Clear()
 {
     count = 0;
     ascending_ = true;
+    cursor_ = 0;
 }
 
 void WORDS_EXCLUDER::Push(int32_t sequenceId)
@@ -29,12 +30,28 @@ void WORDS_EXCLUDER::Mark(int32_t sequenceId)
 {
     int32_t* const begin = sequence_ids.get();
     int32_t* const end = begin + count;
+    if (!ascending_) {
+        int32_t* const found = std::find(begin, end, sequenceId);
+        if (found != end)
+            marks[found - begin] = 1;
+        return;
+    }
     // In a non-decreasing list the lower bound is the first position holding the
-    // id, the same one a scan from the front would find.
-    int32_t* const found
-        = ascending_ ? std::lower_bound(begin, end, sequenceId) : std::find(begin, end, sequenceId);
+    // id, the same one a scan from the front would find. The grouped query hands
+    // the ids over in ascending order too, so the search gallops on from the last
+    // position found; it restarts from the front when an id comes out of order.
+    int32_t low = 0;
+    if (cursor_ > 0 && cursor_ <= count && sequence_ids[cursor_ - 1] < sequenceId)
+        low = cursor_;
+    int32_t high = low;
+    for (int32_t step = 1; high < count && sequence_ids[high] < sequenceId; step *= 2) {
+        low = high + 1;
+        high = std::min(count, low + step);
+    }
+    int32_t* const found = std::lower_bound(begin + low, begin + high, sequenceId);
+    cursor_ = int32_t(found - begin);
     if (found != end && *found == sequenceId)
-        marks[found - begin] = 1;
+        marks[cursor_] = 1;
 }
 
 void WORDS_EXCLUDER::Compact()
@@ -49,4 +66,5 @@ void WORDS_EXCLUDER::Compact()
     // Dropping positions keeps the remaining ids in their order, so an
     // ascending list stays ascending.
     count = kept;
+    cursor_ = 0;
 }

@@ -24,5 +24,6 @@ public:
     void Compact();
 
 private:
-    bool ascending_ = true;  // positions 0..count-1 are in non-decreasing order
+    bool ascending_ = true; // positions 0..count-1 are in non-decreasing order
+    int32_t cursor_ = 0; // where the last Mark of an ascending list ended
 };

@@ -105,6 +105,8 @@ TEST(WordsExcluder, AgreesWithAScanOnRandomLists)
             word.resize(size_t(random() % 300));
             for (int32_t& value : word)
                 value = id(random);
+            if (round % 4 == 0) // ascending like the grouped query's rows
+                std::sort(word.begin(), word.end());
         }
         ASSERT_EQ(Intersect(excluder, first, further), ReferenceIntersect(first, further))
             << "round " << round;
