@@ -572,10 +572,14 @@ private:
 // plain table that SQLite has to sort, 1.1 s for an index on word alone and
 // 0.5 s for a covering index, which also doubles the file). Large pages shave
 // off another tenth. Rows go in already sorted, so the tree is built densely.
+// The text is stored as UTF-16 big-endian: SQLite's binary collation then
+// compares it in exactly the ordinal code-unit order that lookups need, and
+// the loader copies the stored units instead of decoding UTF-8.
 void WriteFormsDb(const std::string& path, const std::vector<Row>& rows, const StringPool& pool)
 {
     SqliteWriter db(path);
-    db.Exec("pragma page_size = 65536; pragma journal_mode = off; pragma synchronous = off; pragma "
+    db.Exec("pragma encoding = 'UTF-16be'; pragma page_size = 65536; pragma journal_mode = off; pragma "
+            "synchronous = off; pragma "
             "cache_size = -262144;");
     db.Exec("begin");
     db.Exec("create table forms (id integer not null, word text not null, initform_id integer not null, "

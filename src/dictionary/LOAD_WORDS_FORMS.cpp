@@ -1,10 +1,11 @@
 #include "dictionary/LOAD_WORDS_FORMS.h"
 
-#include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <sqlite3.h>
 #include <string_view>
@@ -64,14 +65,62 @@ qsizetype DecodeUtf8(const unsigned char* in, int size, char16_t* out)
     return out - start;
 }
 
-// One statement over the open forms.db, read row by row through the C
-// library so that the words arrive as UTF-8 without a conversion per row.
+// How forms.db stores its text. The converter writes UTF-16 big-endian, whose
+// binary order is the ordinal order Find needs; any encoding is read right.
+enum class StoredText { Utf8, Utf16Native, Utf16Swapped };
+
+// forms.db, opened read-only (so never created) and without the connection
+// mutex: only the loader's thread uses it, and locking on every column read
+// cost a third of the load time.
+class FormsConnection {
+public:
+    ~FormsConnection() { sqlite3_close(db_); }
+    bool Open(const QString& path)
+    {
+        const int rc = sqlite3_open_v2(
+            path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+            return false;
+        }
+        return ReadEncoding(); // also tells a file that is not a database
+    }
+    sqlite3* handle() const { return db_; }
+    StoredText storedText() const { return storedText_; }
+    const QString& error() const { return error_; }
+
+private:
+    bool ReadEncoding()
+    {
+        sqlite3_stmt* stmt = nullptr;
+        QByteArray encoding;
+        if (sqlite3_prepare_v2(db_, "pragma encoding", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            encoding = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        else
+            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
+        const QByteArray native = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16le" : "UTF-16be";
+        if (encoding.startsWith("UTF-16"))
+            storedText_ = encoding == native ? StoredText::Utf16Native : StoredText::Utf16Swapped;
+        return error_.isEmpty();
+    }
+
+    sqlite3* db_ = nullptr;
+    StoredText storedText_ = StoredText::Utf8;
+    QString error_;
+};
+
+// One statement over forms.db, read row by row through the C library: the
+// words are taken as stored and turned into UTF-16 here, without SQLite's
+// conversion and its allocation per row.
 class FormsQuery {
 public:
-    FormsQuery(SqliteDatabase& db, const char* sql)
-        : db_(db)
+    FormsQuery(const FormsConnection& db, const char* sql)
+        : db_(db.handle())
+        , storedText_(db.storedText())
     {
-        if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
             error_ = LastError();
     }
     ~FormsQuery() { sqlite3_finalize(stmt_); }
@@ -92,31 +141,60 @@ public:
     const QString& error() const { return error_; }
 
     int32_t Int(int column) const { return sqlite3_column_int(stmt_, column); }
-    // The column's text, decoded into scratch (grown as needed, never shrunk).
+
+    // The column's text in scratch (grown as needed, never shrunk).
     QStringView Text(int column, std::vector<char16_t>& scratch) const
     {
-        const unsigned char* bytes = sqlite3_column_text(stmt_, column);
+        // For a text value the blob is its bytes as stored, in the database's encoding.
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
         const int size = sqlite3_column_bytes(stmt_, column);
         if (scratch.size() < size_t(size))
             scratch.resize(size_t(size));
-        return QStringView(scratch.data(), DecodeUtf8(bytes, size, scratch.data()));
+        if (size == 0)
+            return QStringView(scratch.data(), 0);
+        if (storedText_ == StoredText::Utf8)
+            return QStringView(scratch.data(), DecodeUtf8(bytes, size, scratch.data()));
+        const qsizetype units = size / 2;
+        std::memcpy(scratch.data(), bytes, size_t(units) * 2);
+        if (storedText_ == StoredText::Utf16Swapped)
+            for (qsizetype i = 0; i < units; ++i)
+                scratch[size_t(i)] = char16_t((scratch[size_t(i)] >> 8) | (scratch[size_t(i)] << 8));
+        return QStringView(scratch.data(), units);
     }
 
 private:
-    QString LastError() const { return QString::fromUtf8(sqlite3_errmsg(db_.handle())); }
+    QString LastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
-    SqliteDatabase& db_;
+    sqlite3* db_;
+    StoredText storedText_;
     sqlite3_stmt* stmt_ = nullptr;
     QString error_;
 };
 
+// Ordinal a <= b. Neighbouring words share long prefixes, so the common part
+// is skipped four code units at a time.
+bool OrdinalNotGreater(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i + 4 <= common; i += 4) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.utf16() + i, sizeof x);
+        std::memcpy(&y, b.utf16() + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < common; ++i) {
+        if (a.utf16()[i] != b.utf16()[i])
+            return a.utf16()[i] < b.utf16()[i];
+    }
+    return a.size() <= b.size();
+}
+
 bool InOrder(const WORDS_CHECKER& dictionary, QStringView word)
 {
-    if (dictionary.count == 0)
-        return true;
-    const QStringView previous = dictionary.WordAt(dictionary.count - 1);
-    return std::u16string_view(previous.utf16(), size_t(previous.size()))
-        <= std::u16string_view(word.utf16(), size_t(word.size()));
+    return dictionary.count == 0 || OrdinalNotGreater(dictionary.WordAt(dictionary.count - 1), word);
 }
 
 // Puts the entries into ascending ordinal order of their words; equal words
@@ -171,7 +249,7 @@ enum class FillResult { Done, NoRoom, Failed };
 
 struct LoadContext {
     const QThread& thread;
-    SqliteDatabase& db;
+    const FormsConnection& db;
     WORDS_CHECKER& dictionary;
     QString reason;
     bool inOrder = true;
@@ -268,9 +346,9 @@ bool LOAD_WORDS_FORMS::Load(QString& reason)
         reason = QStringLiteral("нет файла ") + formsDbPath_;
         return false;
     }
-    SqliteDatabase db;
-    if (!db.Open(formsDbPath_, SqliteDatabase::Mode::ReadOnly)) {
-        reason = QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.lastError();
+    FormsConnection db;
+    if (!db.Open(formsDbPath_)) {
+        reason = QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.error();
         return false;
     }
     LoadContext context { *this, db, dictionary_, {}, true, {} };

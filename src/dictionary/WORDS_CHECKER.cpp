@@ -1,7 +1,11 @@
 #include "dictionary/WORDS_CHECKER.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -18,6 +22,20 @@ int CompareOrdinal(const char16_t* key, const char16_t* word)
         if (*key == 0)
             return 0;
     }
+}
+
+// The arrays run to a hundred megabytes and are filled at once: on Linux, ask
+// for huge pages so that filling them does not fault on every 4 KiB page
+// (that alone cost about a third of the load time).
+void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin + (2u << 20))
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 } // namespace
@@ -38,6 +56,10 @@ void WORDS_CHECKER::Allocate(int32_t entries, int32_t textUnits)
     initform_ids = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
     ids = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
     text = std::make_unique_for_overwrite<char16_t[]>(size_t(textUnits));
+    AdviseHugePages(offsets.get(), size_t(entries) * sizeof(int32_t));
+    AdviseHugePages(initform_ids.get(), size_t(entries) * sizeof(int32_t));
+    AdviseHugePages(ids.get(), size_t(entries) * sizeof(int32_t));
+    AdviseHugePages(text.get(), size_t(textUnits) * sizeof(char16_t));
     capacity = entries;
     textCapacity = textUnits;
 }

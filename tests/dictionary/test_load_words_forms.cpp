@@ -231,6 +231,24 @@ TEST_F(LoaderTest, WordsDeliveredOutOfOrderAreSorted)
     }
 }
 
+// The converter stores UTF-16 big-endian; fixtures and older files may hold
+// UTF-8 or UTF-16 little-endian. Each loads whole and in ordinal order.
+TEST_F(LoaderTest, ReadsEveryTextEncoding)
+{
+    std::vector<FormRow> rows = kRows;
+    rows.insert(
+        rows.end(), { { 20, u"\U0001F600", 20 }, { 21, u"\uFF01", 21 }, { 22, u"x", 22 }, { 23, u"", 23 } });
+    for (const char* encoding : { "UTF-8", "UTF-16le", "UTF-16be" }) {
+        SCOPED_TRACE(encoding);
+        QFile::remove(FormsDb());
+        const QByteArray table = QByteArray("pragma encoding = '") + encoding + "'; " + kPlainFormsTable;
+        WriteRows(rows, table.constData());
+        Load({ 0, 0 });
+        ExpectHolds(rows);
+        EXPECT_EQ(sizes_.WordFormTextSize, TextUnits(rows));
+    }
+}
+
 TEST_F(LoaderTest, MissingFileFailsWithAReason)
 {
     Load({ 0, 0 });
