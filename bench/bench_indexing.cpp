@@ -17,7 +17,9 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
+#include <vector>
 
 #ifndef STROFALIN_CORPUS_DIR
 #define STROFALIN_CORPUS_DIR ""
@@ -41,6 +43,20 @@ double CpuSeconds()
     return seconds;
 }
 
+double ThreadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 struct Timing {
     double wall = -1;
     double cpu = -1;
@@ -57,6 +73,7 @@ public:
     {
     }
     qint64 keepingNs = 0;
+    double keepingCpu = 0;
     QStringList messages;
     bool completed = false;
 
@@ -74,12 +91,14 @@ public:
     {
         if (keepDir_.isEmpty())
             return;
+        const double cpuBefore = ThreadCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         for (const char* name : { "sequences.in", "words.in" })
             QFile::copy(QDir(programDir_).filePath(name),
                 QDir(keepDir_).filePath(QStringLiteral("%1-%2").arg(shared.FileIndex).arg(name)));
         keepingNs += timer.nsecsElapsed();
+        keepingCpu += ThreadCpuSeconds() - cpuBefore;
     }
     void End(IndexingShared&, bool done, const QString& message) override
     {
@@ -125,8 +144,7 @@ Timing IndexAll(const QString& programDir, const QStringList& files, const WORDS
     job.start();
     job.wait();
     const qint64 ns = timer.nsecsElapsed() - steps.keepingNs;
-    // Keeping the files costs little CPU; it is left in.
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = CpuSeconds() - cpuBefore - steps.keepingCpu;
     for (const QString& message : steps.messages)
         out << "  message: " << message << "\n";
     sentences = shared.SentenceTotal;
@@ -170,7 +188,7 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     const QString corpus = args.value(1, QStringLiteral(STROFALIN_CORPUS_DIR));
     const QString formsDb = args.value(2, QDir(app.applicationDirPath()).filePath("forms.db"));
-    const int rounds = std::max(1, args.value(3, "3").toInt());
+    const int rounds = std::max(1, args.value(3, "5").toInt());
 
     QStringList files;
     qint64 bytes = 0;
@@ -202,6 +220,8 @@ int main(int argc, char* argv[])
 
     Timing bestJob { 1e30, 1e30 };
     Timing bestShell { 1e30, 1e30 };
+    std::vector<double> wallRatios;
+    std::vector<double> cpuRatios;
     for (int round = 0; round < rounds; ++round) {
         int sentences = 0;
         int words = 0;
@@ -220,11 +240,16 @@ int main(int argc, char* argv[])
         out.flush();
         bestJob = { std::min(bestJob.wall, job.wall), std::min(bestJob.cpu, job.cpu) };
         bestShell = { std::min(bestShell.wall, shell.wall), std::min(bestShell.cpu, shell.cpu) };
+        wallRatios.push_back(job.wall / shell.wall);
+        cpuRatios.push_back(job.cpu / shell.cpu);
     }
     out << "best of " << rounds << ": end to end " << QString::number(bytes / 1e6 / bestJob.wall, 'f', 2)
         << " MB/s (" << QString::number(bestJob.wall, 'f', 2) << " s), shell alone "
         << QString::number(bestShell.wall, 'f', 2) << " s, ratio "
         << QString::number(bestJob.wall / bestShell.wall, 'f', 2) << "; CPU ratio "
-        << QString::number(bestJob.cpu / bestShell.cpu, 'f', 2) << " (target <= 2)\n";
+        << QString::number(bestJob.cpu / bestShell.cpu, 'f', 2) << "\n";
+    // The rounds run in turn, so a busy moment hits both sides of a round alike.
+    out << "median of the rounds' ratios: " << QString::number(Median(wallRatios), 'f', 2) << " (CPU "
+        << QString::number(Median(cpuRatios), 'f', 2) << "); target <= 2\n";
     return 0;
 }
