@@ -71,8 +71,11 @@ void TForm2::BuildLayout()
     StaticText1->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(StaticText1);
 
-    layout->addWidget(BuildFileListGroup(), 1);
-    layout->addWidget(BuildBottomRow());
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(4, 0, 4, 0);
+    body->addWidget(BuildFileListGroup(), 1);
+    body->addWidget(BuildBottomRow());
+    layout->addLayout(body, 1);
 
     StatusBar1 = new StatusPanels({ { 200, Qt::AlignHCenter }, { 200, Qt::AlignHCenter },
                                       { 200, Qt::AlignHCenter }, { 50, Qt::AlignLeft } },
@@ -111,7 +114,7 @@ QWidget* TForm2::BuildBottomRow()
 {
     auto* row = new QWidget(this);
     auto* buttons = new QHBoxLayout(row);
-    buttons->setContentsMargins(8, 0, 8, 0);
+    buttons->setContentsMargins(0, 0, 0, 0);
     BitBtn1 = MakeButton(QStringLiteral("Добавить в существующую базу данных"), 258, 9, row);
     BitBtn2 = MakeButton(QStringLiteral("Создать новую базу данных"), 213, 18, row);
     BitBtn7 = MakeButton(QStringLiteral("Закрыть"), 98, 11, row);

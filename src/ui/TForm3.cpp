@@ -92,6 +92,7 @@ QGroupBox* TForm3::BuildTextGroup()
     auto* group = new QGroupBox(QStringLiteral("Содержимое текстового файла"), this);
     group->setFixedHeight(286);
     auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(2, layout->contentsMargins().top(), 2, 2);
     layout->setSpacing(0);
     Memo1 = new QPlainTextEdit(group);
     layout->addWidget(Memo1, 1);
@@ -106,6 +107,7 @@ QGroupBox* TForm3::BuildMessageGroup()
     auto* group = new QGroupBox(QStringLiteral("Сообщения об ошибках"), this);
     group->setFixedHeight(186);
     auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(2, layout->contentsMargins().top(), 2, 2);
     layout->setSpacing(0);
     Memo2 = new QPlainTextEdit(group);
     Memo2->setReadOnly(true);
