@@ -3,7 +3,6 @@
 #include "dictionary/WORDS_CHECKER.h"
 
 #include <QFileInfo>
-#include <QSysInfo>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -67,7 +66,7 @@ qsizetype DecodeUtf8(const unsigned char* in, int size, char16_t* out)
 
 // How forms.db stores its text. The converter writes UTF-16 big-endian, whose
 // binary order is the ordinal order Find needs; any encoding is read right.
-enum class StoredText { Utf8, Utf16Native, Utf16Swapped };
+enum class StoredText { Utf8, Utf16le, Utf16be };
 
 // forms.db, opened read-only (so never created) and without the connection
 // mutex: only the loader's thread uses it, and locking on every column read
@@ -100,9 +99,10 @@ private:
         else
             error_ = QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_finalize(stmt);
-        const QByteArray native = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16le" : "UTF-16be";
-        if (encoding.startsWith("UTF-16"))
-            storedText_ = encoding == native ? StoredText::Utf16Native : StoredText::Utf16Swapped;
+        if (encoding == "UTF-16le")
+            storedText_ = StoredText::Utf16le;
+        else if (encoding == "UTF-16be")
+            storedText_ = StoredText::Utf16be;
         return error_.isEmpty();
     }
 
@@ -150,16 +150,19 @@ public:
         const int size = sqlite3_column_bytes(stmt_, column);
         if (scratch.size() < size_t(size))
             scratch.resize(size_t(size));
+        char16_t* out = scratch.data();
         if (size == 0)
-            return QStringView(scratch.data(), 0);
+            return QStringView(out, 0);
         if (storedText_ == StoredText::Utf8)
-            return QStringView(scratch.data(), DecodeUtf8(bytes, size, scratch.data()));
-        const qsizetype units = size / 2;
-        std::memcpy(scratch.data(), bytes, size_t(units) * 2);
-        if (storedText_ == StoredText::Utf16Swapped)
-            for (qsizetype i = 0; i < units; ++i)
-                scratch[size_t(i)] = char16_t((scratch[size_t(i)] >> 8) | (scratch[size_t(i)] << 8));
-        return QStringView(scratch.data(), units);
+            return QStringView(out, DecodeUtf8(bytes, size, out));
+        const int units = size / 2;
+        if (storedText_ == StoredText::Utf16be)
+            for (int i = 0; i < units; ++i)
+                out[i] = char16_t((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+        else
+            for (int i = 0; i < units; ++i)
+                out[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        return QStringView(out, units);
     }
 
 private:
