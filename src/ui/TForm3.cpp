@@ -148,6 +148,13 @@ IndexingSetup TForm3::Setup() const
 
 // --- showing ------------------------------------------------------------------
 
+void TForm3::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        WaitForJob();
+    QDialog::setVisible(visible);
+}
+
 void TForm3::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -161,9 +168,7 @@ void TForm3::FormShow()
         ShowError(this, QStringLiteral("База данных предложений не найдена!"));
         return;
     }
-    // The old job may still be finishing the file it had when its window closed;
-    // nothing here is touched before it has ended.
-    WaitForJob();
+    WaitForJob(); // done before showing; kept so that no path starts two jobs
     if (!ConnectToTarget()) {
         ShowError(this, QStringLiteral("Ошибка подключения к базе данных предложений!"));
         return;

@@ -40,6 +40,10 @@ public:
     QPushButton* BitBtn1 = nullptr; // Отмена
     QPushButton* BitBtn2 = nullptr; // Закрыть
 
+    // Before the window appears, a job still finishing from the last showing
+    // is waited for, so that nothing of it can touch the new run.
+    void setVisible(bool visible) override;
+
 public slots:
     // Every way of closing ends here: the close query.
     void reject() override;

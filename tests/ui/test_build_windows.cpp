@@ -208,13 +208,11 @@ protected:
         clock.start();
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (!form3()->isVisible())
-                return;
             if (clock.elapsed() > 120000) {
                 gaveUp = true;
                 boxes.answers[kFinishAnyway] = true;
-                form3()->close();
-            } else if (closeWhen()) {
+                form3()->done(QDialog::Rejected);
+            } else if (form3()->isVisible() && closeWhen()) {
                 form3()->close();
             }
         });
