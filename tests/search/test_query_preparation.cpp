@@ -39,6 +39,11 @@ struct LinesCase {
     QStringList lines;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QueryLines : public ::testing::TestWithParam<LinesCase> { };
 
 TEST_P(QueryLines, SplitsAtLineBreaks)

@@ -54,6 +54,11 @@ struct IntersectCase {
     Ids expected;
 };
 
+void PrintTo(const IntersectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WordsExcluderCases : public ::testing::TestWithParam<IntersectCase> { };
 
 TEST_P(WordsExcluderCases, GivesTheFirstMatchIntersection)
