@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -74,7 +75,7 @@ void TForm3::BuildLayout()
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setFixedHeight(34);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 0);
+    ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     groups->addWidget(ProgressBar1);
     layout->addLayout(groups);
@@ -173,7 +174,9 @@ void TForm3::FormShow()
         ShowError(this, QStringLiteral("Ошибка подключения к базе данных предложений!"));
         return;
     }
-    ProgressBar1->setRange(0, BuildWindow()->FileRowCount());
+    // A range of 0 to 0 would turn the bar into a busy indicator; an empty list
+    // shows an empty bar instead.
+    ProgressBar1->setRange(0, std::max(BuildWindow()->FileRowCount(), 1));
     ProgressBar1->setValue(0);
     Memo1->clear();
     Memo2->clear();

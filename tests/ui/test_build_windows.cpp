@@ -5,6 +5,8 @@
 #include "dictionary/WORDS_CHECKER.h"
 #include "ui/AppState.h"
 #include "ui/BuildWindows.h"
+#include "ui/ClickableBanner.h"
+#include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusPanels.h"
 #include "ui/TForm2.h"
@@ -303,6 +305,23 @@ TEST_F(BuildWindowsTest, RemovingEveryRowLeavesTheEmptyTable)
     form2()->BitBtn6->click();
     EXPECT_TRUE(form2()->IsTableEmpty());
     EXPECT_EQ(Status(), QString());
+}
+
+TEST_F(BuildWindowsTest, BannersOpenTheProductPage)
+{
+    QList<QUrl> opened;
+    HelpLinks::SetOpenHandler([&](const QUrl& url) { opened << url; });
+    for (QDialog* window : { state.buildWindow, state.progressWindow }) {
+        window->show();
+        auto* banner = window->findChild<ClickableBanner*>();
+        ASSERT_NE(banner, nullptr);
+        QTest::mouseClick(banner, Qt::LeftButton);
+        window->hide();
+    }
+    HelpLinks::SetOpenHandler({});
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_FALSE(opened[0].isEmpty());
 }
 
 // --- the directory picker ---------------------------------------------------------
