@@ -71,12 +71,17 @@ TEST_F(FileFaults, FileDeletedBetweenListingAndIndexing)
 
 TEST_F(FileFaults, FileMadeUnreadableBetweenListingAndIndexing)
 {
-    const QString victim
-        = folder.WriteFile(QStringLiteral("texts/locked.txt"), SampleText(QStringLiteral("x")));
-    QFile::setPermissions(victim, QFileDevice::WriteOwner);
-    if (!PermissionsApply(victim))
+    const QString probe = folder.WriteFile(QStringLiteral("probe.txt"), "x");
+    QFile::setPermissions(probe, QFileDevice::WriteOwner);
+    if (!PermissionsApply(probe))
         GTEST_SKIP() << "permission bits do not stop this process (running as root); "
                         "the deleted-file case covers the same read failure";
+    const QString victim
+        = folder.WriteFile(QStringLiteral("texts/locked.txt"), SampleText(QStringLiteral("x")));
+    steps.onFile = [&](IndexingShared& shared) {
+        if (shared.CurrentFileName == victim)
+            QFile::setPermissions(victim, QFileDevice::WriteOwner);
+    };
     IndexAround(victim, QString::number(QFileInfo(victim).size()));
     ExpectReportedAndAbsent(victim, QStringLiteral("Permission denied"));
 }
