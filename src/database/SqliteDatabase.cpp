@@ -23,6 +23,9 @@ bool SqliteDatabase::Open(const QString& path, Mode mode)
         return false;
     }
     db_ = db;
+    // Wait for a lock held by another process (the import shell, a second
+    // program) instead of failing at once; callers may change it.
+    sqlite3_busy_timeout(db_, kDefaultBusyTimeoutMs);
     // A file that is not a database opens fine; the first read tells.
     if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));

@@ -13,6 +13,7 @@ struct sqlite3_stmt;
 class SqliteDatabase {
 public:
     enum class Mode { ReadWrite, ReadOnly };
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
 
     SqliteDatabase() = default;
     ~SqliteDatabase();
