@@ -174,3 +174,49 @@ TEST_P(KilledRun, NextRunReindexesTheInterruptedFile)
 INSTANTIATE_TEST_SUITE_P(SentencesLeft, KilledRun, ::testing::Values(0, 2));
 
 } // namespace
+
+namespace {
+
+// Another process takes the database for twelve seconds just as the shell starts:
+// the shell gives up after its own wait, and the job cannot undo the file's
+// registration either (its wait is shorter). However that run ends, the next
+// run after the lock is gone must index the file, not skip it as done.
+TEST(LockedDuringImport, NextRunIndexesTheFile)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    WORDS_CHECKER dictionary;
+    FillFixtureDictionary(dictionary);
+    const QString database = folder.NewDatabase(QStringLiteral("busy.db"));
+    const QString text = folder.WriteFile(QStringLiteral("busy.txt"), SampleText(QStringLiteral("занято")));
+    ASSERT_TRUE(folder.ReplaceShell(QStringLiteral(
+        "\"$REAL\" \"$@\" 'BEGIN EXCLUSIVE;' 'DELETE FROM unknown_words;' '.shell sleep 12' </dev/null &\n"
+        "sleep 1\n\"$REAL\" \"$@\"")));
+
+    RecordingSteps steps;
+    steps.Add(text);
+    RunIndexing(folder, database, steps, dictionary, 2000);
+    ASSERT_TRUE(steps.ended);
+    QStringList shown = steps.messages;
+    shown << steps.finalMessage;
+    EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("locked"))) << shown.join(u'\n').toStdString();
+
+    // Wait for the other process to let go.
+    sqlite3* waiter = nullptr;
+    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &waiter), SQLITE_OK);
+    sqlite3_busy_timeout(waiter, 30000);
+    EXPECT_EQ(sqlite3_exec(waiter, "begin immediate; commit;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(waiter);
+
+    QFile::remove(folder.path(QStringLiteral("sqlite3")));
+    ASSERT_TRUE(QFile::copy(RealShell(), folder.path(QStringLiteral("sqlite3"))));
+    RecordingSteps retry;
+    retry.Add(text);
+    RunIndexing(folder, database, retry, dictionary);
+    EXPECT_TRUE(retry.completed) << retry.finalMessage.toStdString();
+    EXPECT_EQ(retry.skipped, QStringList()) << "the file whose import failed was skipped as already indexed";
+    EXPECT_EQ(StoredSentences(database, text), 2);
+    EXPECT_EQ(DatabaseProblems(database), QStringList());
+}
+
+} // namespace
