@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,38 @@ TEST_F(FileFaults, DirectoryGivenAsFile)
     ASSERT_TRUE(QDir().mkpath(directory));
     IndexAround(directory, QStringLiteral("4096"));
     ExpectReportedAndAbsent(directory, QStringLiteral("directory"));
+}
+
+// A named pipe listed as a text file: nothing ever writes to it, so a reader
+// that opens it blocks for ever. The job must report it and go on.
+TEST_F(FileFaults, NamedPipeGivenAsFileDoesNotHang)
+{
+    const QString pipe = folder.path(QStringLiteral("texts/pipe.txt"));
+    QDir().mkpath(folder.path(QStringLiteral("texts")));
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    steps.Add(before);
+    steps.entries.append({ pipe, QStringLiteral("0") });
+    steps.Add(after);
+    IndexingShared shared;
+    IndexingSetup setup;
+    setup.programDir = folder.dir();
+    setup.targetDatabasePath = database;
+    setup.dictionary = &dictionary;
+    TEXT_PROCESS job(setup, steps, shared);
+    job.start();
+    const bool finished = job.wait(15000);
+    if (!finished) {
+        // Let the blocked reader go: a writer that closes at once gives it end-of-file.
+        const int fd = ::open(pipe.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        job.wait();
+    }
+    EXPECT_TRUE(finished) << "the job hung on a named pipe for 15 s";
+    ASSERT_TRUE(steps.ended);
+    EXPECT_EQ(StoredSentences(database, before), 2);
+    EXPECT_EQ(StoredSentences(database, after), 2);
+    EXPECT_EQ(DatabaseProblems(database), QStringList());
 }
 
 // Binary files are text to the reader; whatever sentences they yield must arrive whole.
