@@ -557,6 +557,28 @@ TEST_F(BuildWindowsTest, ExistingDatabaseIsExtendedAndIndexedFilesAreSkipped)
     EXPECT_EQ(form3()->StatusBar3->Text(0), QStringLiteral("Сообщений: 1"));
 }
 
+TEST_F(BuildWindowsTest, EmptyTableIsHandedOnAsOneBlankEntry)
+{
+    const QString db = work.filePath("empty.db");
+    ASSERT_TRUE(QFile::copy(programDir.filePath("sample.db"), db));
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(form3()->Memo2->document()->blockCount(), 1); // the blank entry could not be read
+    EXPECT_EQ(form3()->StatusBar1->Text(0), QStringLiteral("Файлов: 1"));
+    EXPECT_EQ(Number(db, "select count(*) from books"), 0);
+
+    // A table without any row: nothing is read and the job ends at once.
+    QDir().mkpath(work.filePath("nothing"));
+    form2()->AddDirectory(work.filePath("nothing"), QStringLiteral("*.txt"));
+    ASSERT_EQ(form2()->FileRowCount(), 0);
+    boxes.boxes.clear();
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(boxes.Texts(), QStringList({ kDone, kClearQuestion }));
+    EXPECT_TRUE(form3()->Memo2->toPlainText().isEmpty());
+    EXPECT_EQ(form3()->ProgressBar1->value(), 0);
+}
+
 // Three files; the user acts while the first file's text is on screen, when
 // the job is known to have that file in hand.
 class RunInterruptedTest : public BuildWindowsTest {
