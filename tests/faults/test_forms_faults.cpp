@@ -79,6 +79,13 @@ bool NotADatabase(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096;
 }
 
+// SQLite takes a file of no bytes for an empty database: no table forms in it.
+bool ZeroBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
 bool Directory(const QString& path)
 {
     return QDir().mkpath(path);
@@ -116,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormsFaults,
     ::testing::Values(FormsFault { "Missing", Missing, {} }, FormsFault { "Truncated", Truncated, {} },
         FormsFault { "TruncatedWithCachedSizes", Truncated, { 5000, 80000 } },
         FormsFault { "WrongTable", WrongTable, {} }, FormsFault { "WrongColumns", WrongColumns, {} },
-        FormsFault { "NotADatabase", NotADatabase, {} }, FormsFault { "Directory", Directory, {} }),
+        FormsFault { "NotADatabase", NotADatabase, {} }, FormsFault { "Directory", Directory, {} },
+        FormsFault { "ZeroBytes", ZeroBytes, {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An empty table is no failure: the dictionary is ready and knows no word.
@@ -141,6 +149,35 @@ TEST(FormsEmpty, EmptyTableGivesAReadyEmptyDictionary)
         EXPECT_FALSE(dictionary.Find(u"кот", id, initformId));
         EXPECT_EQ(steps.shown.size(), 1);
     }
+}
+
+// Sizes cached from an older, smaller forms.db: the dictionary must never be
+// filled past them; the loader either counts afresh or fails with a reason.
+TEST(FormsGrown, CachedSizesTooSmallNeverOverfill)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString forms = dir.filePath(QStringLiteral("forms.db"));
+    ASSERT_TRUE(MakeDatabase(forms, FormsRows(3000)));
+    WORDS_CHECKER dictionary;
+    DictionarySizes sizes { 10, 40 };
+    StatusSteps steps;
+    LOAD_WORDS_FORMS loader(dictionary, sizes, forms, &steps);
+    loader.start();
+    loader.wait();
+    EXPECT_LE(dictionary.count, dictionary.capacity);
+    EXPECT_LE(dictionary.used, dictionary.textCapacity);
+    if (loader.state() == LOAD_WORDS_FORMS::State::Failed) {
+        EXPECT_FALSE(loader.failureReason().isEmpty());
+        return;
+    }
+    ASSERT_EQ(loader.state(), LOAD_WORDS_FORMS::State::Loaded);
+    EXPECT_EQ(dictionary.count, 3000);
+    int32_t id = 0;
+    int32_t initformId = 0;
+    ASSERT_TRUE(dictionary.Find(u"словоформа2999", id, initformId));
+    EXPECT_EQ(id, 2999);
+    EXPECT_EQ(initformId, 1500);
 }
 
 } // namespace
