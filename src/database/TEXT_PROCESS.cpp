@@ -32,6 +32,7 @@ const QString kCountOccurrences
 const QString kDeleteSentences = QStringLiteral("delete from sequences where id>= :FIRST and id<= :LAST ");
 const QString kDeleteOccurrences = QStringLiteral("delete from words where id>= :FIRST and id<= :LAST ");
 const QString kDeleteBook = QStringLiteral("delete from books where id= :ID ");
+const QString kSelectBookSentence = QStringLiteral("select id from sequences where book_id= :ID limit 1");
 
 constexpr int kTagSpan = 1000;
 constexpr int kWordWindow = 30; // words per sentence that are looked up
@@ -84,7 +85,9 @@ private:
     bool IndexFile();
     bool ReadCleanText();
     bool ImportFile(int sentenceCount);
-    bool IsIndexed(bool& indexed);
+    bool FindBook(int64_t& bookRowId);
+    bool HasSentences(int64_t bookId, bool& has);
+    bool IsInterrupted(int64_t bookRowId, bool& interrupted);
     bool RegisterBook(FileRows& rows, int32_t& bookId);
     QByteArray SentenceLines(int32_t bookId) const;
     QByteArray OccurrenceLines(int32_t& occurrences);
@@ -173,23 +176,53 @@ bool IndexingRun::ReadLargestId(const QString& sql, int32_t& nextId)
     return true;
 }
 
-bool IndexingRun::IsIndexed(bool& indexed)
+// The books row of the file at hand (same path and size), or 0.
+bool IndexingRun::FindBook(int64_t& bookRowId)
 {
     SqliteStatement statement(db_, kSelectBook);
     statement.BindText(":FN", shared_.CurrentFileName).BindInt(":FS", shared_.CurrentFileSize);
-    indexed = statement.Step();
+    bookRowId = statement.Step() ? statement.ColumnInt64(0) : 0;
     if (!statement.ok())
         return DatabaseFailed(statement.error());
+    return true;
+}
+
+bool IndexingRun::HasSentences(int64_t bookId, bool& has)
+{
+    SqliteStatement statement(db_, kSelectBookSentence);
+    statement.BindInt64(":ID", bookId);
+    has = statement.Step();
+    if (!statement.ok())
+        return DatabaseFailed(statement.error());
+    return true;
+}
+
+// A file is registered before the shell imports its rows, and the shell imports
+// them in one transaction. A registered file without any sentence therefore
+// belongs to a run that was killed before its import committed, unless its text
+// simply holds no sentence (checked by the caller). Databases whose sentences
+// carry the book id -1 cannot tell, so their registered files count as done.
+bool IndexingRun::IsInterrupted(int64_t bookRowId, bool& interrupted)
+{
+    bool has = false;
+    if (!HasSentences(bookRowId, has))
+        return false;
+    if (!has && !HasSentences(-1, has))
+        return false;
+    interrupted = !has;
     return true;
 }
 
 // Returns false only on a database error; a file that fails is reported and passed over.
 bool IndexingRun::IndexFile()
 {
-    bool indexed = false;
-    if (!IsIndexed(indexed))
+    int64_t bookRowId = 0;
+    if (!FindBook(bookRowId))
         return false;
-    if (indexed) {
+    bool interrupted = false;
+    if (bookRowId != 0 && !IsInterrupted(bookRowId, interrupted))
+        return false;
+    if (bookRowId != 0 && !interrupted) {
         steps_.Skip(shared_);
         return true;
     }
@@ -197,6 +230,15 @@ bool IndexingRun::IndexFile()
         return true;
     steps_.Text(shared_);
     const int sentenceCount = SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength);
+    if (interrupted && sentenceCount == 0) { // registered and complete: nothing to import
+        steps_.Skip(shared_);
+        return true;
+    }
+    if (interrupted) { // the killed run's registration goes; the file is indexed anew
+        QString error;
+        if (!DeleteBook(bookRowId, error))
+            return DatabaseFailed(error);
+    }
     shared_.SentenceTotal += sentenceCount;
     return ImportFile(sentenceCount);
 }
