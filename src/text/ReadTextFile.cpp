@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -371,8 +372,25 @@ bool StartsWith(const QByteArray& data, const char* mark)
     return data.startsWith(QByteArrayView(mark));
 }
 
+// Opening a named pipe or a device would block or never end; only regular
+// files (or links to them) are read.
+bool IsSpecialFile(const QString& path)
+{
+    std::error_code code;
+    const auto status = std::filesystem::status(path.toStdU16String(), code);
+    return !code && status.type() != std::filesystem::file_type::regular
+        && status.type() != std::filesystem::file_type::directory
+        && status.type() != std::filesystem::file_type::not_found;
+}
+
 bool ReadWholeFile(const QString& path, QByteArray& data, QString* error)
 {
+    if (IsSpecialFile(path)) {
+        if (error)
+            *error = QStringLiteral("Не удалось открыть файл «%1»: это не обычный файл")
+                         .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
