@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -74,7 +75,10 @@ void CheckAgainstPlainDecoding(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QByteArray path = fuzz::TempPath("read");
+    static const QByteArray path = [] {
+        std::atexit([] { std::remove(fuzz::TempPath("read").constData()); });
+        return fuzz::TempPath("read");
+    }();
     if (!WriteFile(path, data, size))
         return 0;
     ReadTextFile reader;

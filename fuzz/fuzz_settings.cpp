@@ -16,8 +16,11 @@ constexpr char kPart[] = "\n--8<--\n";
 
 QByteArray TempDir()
 {
-    QByteArray pattern = fuzz::TempPath("settings") + "-XXXXXX";
-    return QByteArray(::mkdtemp(pattern.data()));
+    static QByteArray pattern = fuzz::TempPath("settings") + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    std::atexit([] { QDir(QString::fromLocal8Bit(pattern)).removeRecursively(); });
+    return pattern;
 }
 
 void Place(const QString& path, const QByteArray* content)
