@@ -61,7 +61,12 @@ QByteArray EncodeText(const QString& text, SavedTextEncoding encoding)
     QStringEncoder encoder(ConverterFor(encoding),
         encoding == SavedTextEncoding::System ? QStringConverter::Flag::Default
                                               : QStringConverter::Flag::WriteBom);
-    return encoder.encode(text);
+    QByteArray bytes = encoder.encode(text);
+    // The UTF-8 encoder writes its mark only before some text; an emptied file
+    // keeps the mark all the same, so the next start reads it as before.
+    if (bytes.isEmpty() && encoding == SavedTextEncoding::Utf8Bom)
+        bytes = QByteArray("\xEF\xBB\xBF", 3);
+    return bytes;
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes, QString* error)

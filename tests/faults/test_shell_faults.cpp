@@ -131,11 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Shell, ShellFaults,
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run of the program killed after it registered a file in books leaves the
-// row with none or only some of the file's sentences. The next run must index
-// that file again instead of skipping it as done.
-class KilledRun : public ::testing::TestWithParam<int> { };
-
-TEST_P(KilledRun, NextRunReindexesTheInterruptedFile)
+// row without the file's sentences (the shell imports them in one transaction,
+// so a kill leaves all or none). The next run must index that file again
+// instead of skipping it as done.
+TEST(KilledRun, NextRunReindexesTheInterruptedFile)
 {
     ProgramFolder folder;
     ASSERT_TRUE(folder.isValid());
@@ -144,9 +143,8 @@ TEST_P(KilledRun, NextRunReindexesTheInterruptedFile)
     const QString database = folder.NewDatabase(QStringLiteral("killed.db"));
     const QString text = folder.WriteFile(QStringLiteral("interrupted.txt"),
         QStringLiteral("Первое. Второе. Третье. Мама мыла раму. Кот спит.\r\n").toUtf8());
-    const int sentencesLeft = GetParam();
 
-    // What the killed run left: the books row and the first sentences.
+    // What the killed run left: the books row alone.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
     const QString sql
@@ -154,10 +152,6 @@ TEST_P(KilledRun, NextRunReindexesTheInterruptedFile)
               .arg(text)
               .arg(QFileInfo(text).size());
     ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    const char* partial[]
-        = { "insert into sequences values(1,'Первое.',1)", "insert into sequences values(2,'Второе.',1)" };
-    for (int i = 0; i < sentencesLeft; ++i)
-        ASSERT_EQ(sqlite3_exec(db, partial[i], nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
     RecordingSteps steps;
@@ -171,7 +165,33 @@ TEST_P(KilledRun, NextRunReindexesTheInterruptedFile)
     EXPECT_EQ(SearchDatabase(database, QStringLiteral("мама"), dictionary).fragments, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SentencesLeft, KilledRun, ::testing::Values(0, 2));
+// A registered file whose text holds no sentence is complete, not interrupted:
+// the second run skips it like any indexed file.
+TEST(KilledRun, RegisteredFileWithoutSentencesIsSkipped)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    WORDS_CHECKER dictionary;
+    FillFixtureDictionary(dictionary);
+    const QString database = folder.NewDatabase(QStringLiteral("empty.db"));
+    const QString text = folder.WriteFile(QStringLiteral("blank.txt"), QByteArray("  ...  \r\n"));
+
+    for (int run = 0; run < 2; ++run) {
+        RecordingSteps steps;
+        steps.Add(text);
+        RunIndexing(folder, database, steps, dictionary);
+        ASSERT_TRUE(steps.completed) << steps.finalMessage.toStdString();
+        EXPECT_EQ(steps.skipped, run == 0 ? QStringList() : QStringList { text }) << "run " << run;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select count(*) from books", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1) << "the file was registered twice";
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
 
 } // namespace
 
