@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TestSupport.h"
 #include "database/TEXT_PROCESS.h"
 #include "dictionary/WORDS_CHECKER.h"
 
@@ -7,36 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <functional>
-#include <ostream>
-
-// Readable failure output for Qt strings.
-void PrintTo(const QString& text, std::ostream* os);
-void PrintTo(const QStringList& list, std::ostream* os);
-
-// A program folder in a temporary directory with copies of what the build puts
-// beside the executable: sample.db, the sqlite3 shell and sqlite-commands.dat.
-class ProgramFolder {
-public:
-    ProgramFolder();
-    bool isValid() const { return valid_; }
-    QString dir() const { return dir_.path(); }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    // A fresh copy of sample.db at path(name); sub-folders are made as needed.
-    QString NewDatabase(const QString& name) const;
-    // Writes bytes to path(name), making sub-folders; returns the path.
-    QString WriteFile(const QString& name, const QByteArray& bytes) const;
-    // Replaces the shell by a /bin/sh script; "$REAL" in body names the real shell.
-    bool ReplaceShell(const QString& body) const;
-
-private:
-    QTemporaryDir dir_;
-    bool valid_ = false;
-};
-
-// The path of the shell the build copied beside the executable.
-QString RealShell();
 
 // The small dictionary every fault test indexes with.
 void FillFixtureDictionary(WORDS_CHECKER& dictionary);
@@ -83,10 +55,6 @@ struct SearchOutcome {
 };
 SearchOutcome SearchDatabase(
     const QString& database, const QString& queryLine, const WORDS_CHECKER& dictionary);
-
-// Rows of a read-only query, columns joined with "|"; an error is one "ERROR: ..." row.
-QStringList QueryRows(const QString& database, const QString& sql);
-qint64 QueryNumber(const QString& database, const QString& sql);
 
 // What a database must look like after any fault: it opens, passes the
 // integrity check, every sentence belongs to a registered file and every
