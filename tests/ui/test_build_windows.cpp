@@ -1,6 +1,7 @@
 // Widget tests of the build window, the directory picker and the progress
 // window, run offscreen; message boxes are answered through the seam and the
 // indexing runs go through the real job and sqlite3 shell.
+#include "common/TestSupport.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "ui/AppState.h"
@@ -147,9 +148,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(programDir.isValid() && work.isValid());
-        for (const char* name : { "sample.db", "sqlite3", "sqlite-commands.dat" })
-            ASSERT_TRUE(CopyBesideProgram(QString::fromLatin1(name))) << name;
-        state.ProgramDir = programDir.path();
+        state.ProgramDir = programDir.dir();
         FillDictionary(state.dictionary);
         CreateBuildWindows(state, &mainWindow);
         SetMessageBoxHandler(&boxes);
@@ -157,14 +156,6 @@ protected:
     }
 
     void TearDown() override { SetMessageBoxHandler(nullptr); }
-
-    bool CopyBesideProgram(const QString& name)
-    {
-        QString source = QStringLiteral(STROFALIN_OUTPUT_DIR "/") + name;
-        if (!QFile::exists(source))
-            source = QStringLiteral(STROFALIN_SOURCE_DIR "/data/") + name;
-        return QFile::copy(source, programDir.filePath(name));
-    }
 
     TForm2* form2() const { return static_cast<TForm2*>(state.buildWindow); }
     TForm3* form3() const { return static_cast<TForm3*>(state.progressWindow); }
@@ -229,7 +220,7 @@ protected:
         return [this] { return form3()->JobEnded() && form3()->BitBtn2->isVisibleTo(form3()); };
     }
 
-    QTemporaryDir programDir;
+    ProgramFolder programDir;
     QTemporaryDir work;
     AppState state;
     QWidget mainWindow;
@@ -444,7 +435,7 @@ TEST_P(FailedShowingTest, ReportsAndStartsNoJob)
     if (c.databaseContent)
         WriteText("target.db", QString::fromUtf8(c.databaseContent));
     if (c.viaNewDatabase)
-        QFile::remove(programDir.filePath("sample.db"));
+        QFile::remove(programDir.path("sample.db"));
 
     bool sawMessageWhileOpen = false;
     RunPlayingUser(
@@ -560,7 +551,7 @@ TEST_F(BuildWindowsTest, ExistingDatabaseIsExtendedAndIndexedFilesAreSkipped)
 TEST_F(BuildWindowsTest, EmptyTableIsHandedOnAsOneBlankEntry)
 {
     const QString db = work.filePath("empty.db");
-    ASSERT_TRUE(QFile::copy(programDir.filePath("sample.db"), db));
+    ASSERT_TRUE(QFile::copy(programDir.path("sample.db"), db));
     RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
     ASSERT_FALSE(gaveUp);
     EXPECT_EQ(form3()->Memo2->document()->blockCount(), 1); // the blank entry could not be read
@@ -591,7 +582,7 @@ protected:
                 QStringLiteral("f%1.txt").arg(i), QStringLiteral("Война и мир номер %1.\n").arg(i));
         form2()->AddFiles(files);
         RunInterruptedTest::db = work.filePath("run.db");
-        QFile::copy(programDir.filePath("sample.db"), db);
+        QFile::copy(programDir.path("sample.db"), db);
     }
 
     // Runs the job; onFirstText runs inside the text step of the first file.
