@@ -395,6 +395,7 @@ RestoredSettings RestoreSettings(const QString& programDir)
     const QString query = FileIn(programDir, kQueryFileName);
     if (QFileInfo::exists(query)) {
         restored.hasQuery = ReadSavedText(query, saved, &restored.error);
+        restored.queryUnreadable = !restored.hasQuery;
         restored.queryText = QueryBoxTextFromFile(saved.text);
         restored.queryEncoding = saved.encoding;
     }
@@ -402,6 +403,7 @@ RestoredSettings RestoreSettings(const QString& programDir)
     if (QFileInfo::exists(databases)) {
         saved = SavedText();
         restored.hasDatabases = ReadSavedText(databases, saved, &restored.error);
+        restored.databasesUnreadable = !restored.hasDatabases;
         restored.databases = DatabaseListFromFile(saved.text);
         restored.databasesEncoding = saved.encoding;
     }
@@ -429,10 +431,12 @@ QString SaveSettings(const QString& programDir, const SettingsToSave& settings)
         if (!Profile::WriteString(ini, k.section, k.key, k.value, &error))
             return error;
     }
-    if (!WriteSavedText(FileIn(programDir, kQueryFileName), QueryBoxTextToFile(settings.queryText),
+    if (!settings.keepQueryFile
+        && !WriteSavedText(FileIn(programDir, kQueryFileName), QueryBoxTextToFile(settings.queryText),
             settings.queryEncoding, &error))
         return error;
-    if (!WriteSavedText(FileIn(programDir, kDatabasesFileName), DatabaseListToFile(settings.databases),
+    if (!settings.keepDatabasesFile
+        && !WriteSavedText(FileIn(programDir, kDatabasesFileName), DatabaseListToFile(settings.databases),
             settings.databasesEncoding, &error))
         return error;
     return QString();

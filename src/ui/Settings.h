@@ -69,6 +69,8 @@ struct RestoredSettings {
     SavedTextEncoding queryEncoding = SavedTextEncoding::System;
     SavedTextEncoding databasesEncoding = SavedTextEncoding::System;
     QString error; // a saved list that exists but could not be read
+    bool queryUnreadable = false; // Query.txt exists but could not be read
+    bool databasesUnreadable = false; // likewise DataBases.txt
 };
 
 inline const char* const kSettingsFileName = "Strofalin.ini";
@@ -83,6 +85,10 @@ struct SettingsToSave {
     QStringList databases;
     SavedTextEncoding queryEncoding = SavedTextEncoding::System;
     SavedTextEncoding databasesEncoding = SavedTextEncoding::System;
+    // A saved list that could not be read at start-up and whose box is still
+    // empty is left as it is on disk instead of being replaced by nothing.
+    bool keepQueryFile = false;
+    bool keepDatabasesFile = false;
 };
 
 // Writes the six keys in order, then Query.txt, then DataBases.txt; stops at the

@@ -509,6 +509,8 @@ void TForm1::RestoreSavedState()
     }
     queryEncoding_ = restored.queryEncoding;
     databasesEncoding_ = restored.databasesEncoding;
+    queryUnreadable_ = restored.queryUnreadable;
+    databasesUnreadable_ = restored.databasesUnreadable;
     if (!restored.error.isEmpty())
         ShowError(this, restored.error);
 }
@@ -528,6 +530,8 @@ QString TForm1::SaveState()
     settings.databases = ListEntries(ListBox1);
     settings.queryEncoding = queryEncoding_;
     settings.databasesEncoding = databasesEncoding_;
+    settings.keepQueryFile = queryUnreadable_ && settings.queryText.isEmpty();
+    settings.keepDatabasesFile = databasesUnreadable_ && settings.databases.isEmpty();
     return SaveSettings(state_.ProgramDir, settings);
 }
 

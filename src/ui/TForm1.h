@@ -153,6 +153,8 @@ private:
     DictionarySizes restoredSizes_; // what the settings held at start-up
     SavedTextEncoding queryEncoding_ = SavedTextEncoding::System;
     SavedTextEncoding databasesEncoding_ = SavedTextEncoding::System;
+    bool queryUnreadable_ = false; // the saved list existed but could not be read
+    bool databasesUnreadable_ = false;
     bool exiting_ = false;
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
 };

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -389,6 +390,23 @@ TEST_F(MainWindowTest, FailedSaveShowsTheErrorAndKeepsTheWindowOpen)
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("Query.txt"));
     EXPECT_FALSE(QFile::exists(File("DataBases.txt")));
+}
+
+// A saved list that cannot be read at start-up is reported, and left alone at
+// close while its box stays empty, instead of being replaced by nothing (or,
+// as here, blocking every close).
+TEST_F(MainWindowTest, UnreadableSavedListIsLeftAloneAtClose)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("DataBases.txt"));
+    TForm1& w = Open();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("DataBases.txt")) << boxes.boxes[0].text.toStdString();
+    boxes.boxes.clear();
+    w.Memo1->setPlainText(QStringLiteral("запрос"));
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(QFileInfo(File("DataBases.txt")).isDir());
+    EXPECT_TRUE(QFile::exists(File("Query.txt"))) << "the other files are still saved";
 }
 
 TEST_F(MainWindowTest, ExitEndsWithoutSaving)
