@@ -12,8 +12,8 @@ bool SqliteDatabase::Open(const QString& path, Mode mode)
     Close();
     lastError_.clear();
     path_ = path;
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-                      | SQLITE_OPEN_FULLMUTEX;
+    const int flags
+        = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     const QByteArray utf8 = path.toUtf8();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
@@ -65,7 +65,8 @@ void SqliteDatabase::SetBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(db_, milliseconds);
 }
 
-SqliteStatement::SqliteStatement(SqliteDatabase& db, const QString& sql) : db_(db)
+SqliteStatement::SqliteStatement(SqliteDatabase& db, const QString& sql)
+    : db_(db)
 {
     if (!db.db_) {
         error_ = QStringLiteral("database is not open");
@@ -118,7 +119,8 @@ SqliteStatement& SqliteStatement::BindText(const char* name, const QString& valu
         error_ = QStringLiteral("unknown parameter %1").arg(QLatin1String(name));
         return *this;
     }
-    if (sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT)
+        != SQLITE_OK)
         Fail(QStringLiteral("bind"));
     return *this;
 }
@@ -137,8 +139,7 @@ bool SqliteStatement::Step()
 
 bool SqliteStatement::Run()
 {
-    while (Step()) {
-    }
+    while (Step()) { }
     const bool success = ok();
     Reset();
     return success;
