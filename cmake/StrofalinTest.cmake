@@ -1,9 +1,3 @@
-# The public-domain prose used by tests and benchmarks; tests that need it skip when absent.
-if(NOT STROFALIN_CORPUS_DIR)
-  get_filename_component(_corpus "${CMAKE_SOURCE_DIR}/../shared/corpus/ru-lit" ABSOLUTE)
-  set(STROFALIN_CORPUS_DIR "${_corpus}" CACHE PATH "Folder of Russian prose for tests and benchmarks")
-endif()
-
 # strofalin_add_test(NAME name SOURCES a.cpp b.cpp [LIBS extra libs])
 # One GoogleTest binary; CTest runs it headless with the program folder beside it.
 function(strofalin_add_test)
