@@ -58,6 +58,60 @@ struct WordIds {
     bool found = false;
 };
 
+// Writes one import file (UTF-8 with a byte-order mark, CR LF) in pieces, so
+// that a large text never needs the whole file in memory at once.
+class ImportFileWriter {
+public:
+    explicit ImportFileWriter(const QString& path)
+        : file_(path)
+    {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            Fail();
+        buffer_.reserve(kChunk + 1024);
+        buffer_.append("\xEF\xBB\xBF");
+    }
+
+    QByteArray& buffer() { return buffer_; }
+
+    void EndLine()
+    {
+        buffer_.append("\r\n", 2);
+        if (buffer_.size() >= kChunk)
+            Flush();
+    }
+
+    // Writes what is left and closes the file; returns the failure or an empty text.
+    QString Finish()
+    {
+        Flush();
+        if (error_.isEmpty() && !file_.flush())
+            Fail();
+        file_.close();
+        if (error_.isEmpty() && file_.error() != QFileDevice::NoError)
+            Fail();
+        return error_;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+
+    void Flush()
+    {
+        if (error_.isEmpty() && file_.write(buffer_) != buffer_.size())
+            Fail();
+        buffer_.clear();
+    }
+    void Fail()
+    {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("не удалось записать %1: %2").arg(file_.fileName(), file_.errorString());
+    }
+
+    QFile file_;
+    QByteArray buffer_;
+    QString error_;
+};
+
 // The ids one file's rows take, for checking and undoing its import.
 struct FileRows {
     int64_t bookRowId = 0;
@@ -89,10 +143,9 @@ private:
     bool HasSentences(int64_t bookId, bool& has);
     bool IsInterrupted(int64_t bookRowId, bool& interrupted);
     bool RegisterBook(FileRows& rows, int32_t& bookId);
-    QByteArray SentenceLines(int32_t bookId) const;
-    QByteArray OccurrenceLines(int32_t& occurrences);
+    QString WriteSentenceLines(int32_t bookId) const;
+    QString WriteOccurrenceLines(int32_t& occurrences);
     void CollectWindows();
-    QString WriteImportFile(const QString& name, const QByteArray& content) const;
     QString RunShell();
     bool CheckArrived(const FileRows& rows, QString& shortfall);
     bool CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived);
@@ -251,6 +304,10 @@ bool IndexingRun::ReadCleanText()
         FileFailed(QStringLiteral("Файл не прочитан: путь к файлу пуст"));
         return false;
     }
+    // The last file's text and sentences go first: two large files never
+    // need to be held at once.
+    shared_.CurrentText.clear();
+    sentences_.clear();
     QString readError;
     const QString raw = reader_.Read(path, &readError);
     if (!readError.isEmpty()) { // the reader's text names the file and the reason
@@ -273,12 +330,10 @@ bool IndexingRun::ImportFile(int sentenceCount)
     rows.firstSentenceId = nextSentenceId_;
     rows.sentenceCount = sentenceCount;
     rows.firstOccurrenceId = nextOccurrenceId_;
-    const QByteArray sentenceLines = SentenceLines(bookId);
-    const QByteArray occurrenceLines = OccurrenceLines(rows.occurrenceCount);
 
-    QString failure = WriteImportFile(QStringLiteral("sequences.in"), sentenceLines);
+    QString failure = WriteSentenceLines(bookId);
     if (failure.isEmpty())
-        failure = WriteImportFile(QStringLiteral("words.in"), occurrenceLines);
+        failure = WriteOccurrenceLines(rows.occurrenceCount);
     if (failure.isEmpty())
         failure = RunShell();
     if (failure.isEmpty() && !CheckArrived(rows, failure))
@@ -317,26 +372,26 @@ bool IndexingRun::RegisterBook(FileRows& rows, int32_t& bookId)
     return true;
 }
 
-QByteArray IndexingRun::SentenceLines(int32_t bookId) const
+QString IndexingRun::WriteSentenceLines(int32_t bookId) const
 {
-    QByteArray out("\xEF\xBB\xBF");
-    out.reserve(int(shared_.CurrentText.size()) * 2 + sentences_.size() * 24);
+    ImportFileWriter out(ProgramFile(QStringLiteral("sequences.in")));
     int32_t id = nextSentenceId_;
     for (const QString& sentence : sentences_) {
-        AppendNumber(out, id++);
-        out.append('|');
-        out.append(sentence.toUtf8());
-        out.append('|');
-        AppendNumber(out, bookId);
-        out.append("\r\n", 2);
+        QByteArray& line = out.buffer();
+        AppendNumber(line, id++);
+        line.append('|');
+        line.append(sentence.toUtf8());
+        line.append('|');
+        AppendNumber(line, bookId);
+        out.EndLine();
     }
-    return out;
+    return out.Finish();
 }
 
-QByteArray IndexingRun::OccurrenceLines(int32_t& occurrences)
+QString IndexingRun::WriteOccurrenceLines(int32_t& occurrences)
 {
     CollectWindows();
-    QByteArray out("\xEF\xBB\xBF");
+    ImportFileWriter out(ProgramFile(QStringLiteral("words.in")));
     int32_t occurrenceId = nextOccurrenceId_;
     int32_t sentenceId = nextSentenceId_;
     auto word = windowWords_.cbegin();
@@ -345,19 +400,20 @@ QByteArray IndexingRun::OccurrenceLines(int32_t& occurrences)
             const WordIds& ids = lookups_[size_t(*word)];
             if (!ids.found)
                 continue;
-            AppendNumber(out, occurrenceId++);
-            out.append('|');
-            AppendNumber(out, ids.id);
-            out.append('|');
-            AppendNumber(out, ids.initformId);
-            out.append('|');
-            AppendNumber(out, sentenceId);
-            out.append("\r\n", 2);
+            QByteArray& line = out.buffer();
+            AppendNumber(line, occurrenceId++);
+            line.append('|');
+            AppendNumber(line, ids.id);
+            line.append('|');
+            AppendNumber(line, ids.initformId);
+            line.append('|');
+            AppendNumber(line, sentenceId);
+            out.EndLine();
         }
         ++sentenceId;
     }
     occurrences = occurrenceId - nextOccurrenceId_;
-    return out;
+    return out.Finish();
 }
 
 // The first 30 words of each sentence of the file, as indexes into lookups_.
@@ -395,19 +451,6 @@ void IndexingRun::CollectWindows()
 }
 
 // Returns the failure, or an empty text when the file was written whole.
-QString IndexingRun::WriteImportFile(const QString& name, const QByteArray& content) const
-{
-    QFile file(ProgramFile(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("не удалось записать %1: %2").arg(file.fileName(), file.errorString());
-    const bool written = file.write(content) == content.size() && file.flush();
-    const QString error = file.errorString();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError)
-        return QStringLiteral("не удалось записать %1: %2").arg(file.fileName(), error);
-    return {};
-}
-
 // Runs the shell over the two import files; returns the failure or an empty text.
 QString IndexingRun::RunShell()
 {
