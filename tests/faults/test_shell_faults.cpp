@@ -183,14 +183,8 @@ TEST(KilledRun, RegisteredFileWithoutSentencesIsSkipped)
         ASSERT_TRUE(steps.completed) << steps.finalMessage.toStdString();
         EXPECT_EQ(steps.skipped, run == 0 ? QStringList() : QStringList { text }) << "run " << run;
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "select count(*) from books", -1, &statement, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 1) << "the file was registered twice";
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    EXPECT_EQ(QueryNumber(database, QStringLiteral("select count(*) from books")), 1)
+        << "the file was registered twice";
 }
 
 } // namespace
