@@ -2,8 +2,8 @@
 // files alone. Usage: bench_indexing [CORPUS_DIR] [FORMS_DB] [ROUNDS]
 // The program folder (sample.db, sqlite3, sqlite-commands.dat) is this
 // executable's folder; forms.db defaults to the same folder.
-#include "database/RunRedirected.h"
-#include "database/TEXT_PROCESS.h"
+#include "indexing/RunRedirected.h"
+#include "indexing/TEXT_PROCESS.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "text/ReadTextFile.h"

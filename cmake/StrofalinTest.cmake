@@ -1,9 +1,10 @@
-# strofalin_add_test(NAME name SOURCES a.cpp b.cpp [LIBS extra libs])
+# strofalin_add_test(NAME name SOURCES a.cpp b.cpp LIBS libraries...)
 # One GoogleTest binary; CTest runs it headless with the program folder beside it.
+# LIBS names what it tests: the core libraries, strofalin_ui, strofalin_test_support.
 function(strofalin_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE strofalin_core GTest::gtest GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_options(${T_NAME} PRIVATE ${STROFALIN_WARNINGS})
   target_compile_definitions(${T_NAME} PRIVATE
     STROFALIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -1,7 +1,7 @@
 // The loader of Strofalin.ini, Query.txt and DataBases.txt on arbitrary files,
 // and the save that follows it: what was restored must come back unchanged.
 #include "FuzzCheck.h"
-#include "ui/Settings.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/TEXT_PROCESS.h"
+#include "indexing/TEXT_PROCESS.h"
 
 #include <QStringList>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // strofalin-cli index: the indexing job of the build window, without windows.
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexingSteps.h"
-#include "database/TEXT_PROCESS.h"
+#include "indexing/TEXT_PROCESS.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "text/ReadTextFile.h"

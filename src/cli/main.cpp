@@ -12,12 +12,8 @@ void PrintUsage(FILE* stream)
     QTextStream out(stream);
     out << "Usage: strofalin-cli COMMAND [OPTIONS]\n\n"
         << "Commands:\n"
-#ifdef STROFALIN_CLI_INDEX
         << "  index [--new] DATABASE FILE...   index text files into a sentence database\n"
-#endif
-#ifdef STROFALIN_CLI_SEARCH
         << "  search [OPTIONS] DATABASE...     search sentence databases for query lines\n"
-#endif
         << "\nRun 'strofalin-cli COMMAND --help' for the options of a command.\n";
 }
 
@@ -34,14 +30,10 @@ int main(int argc, char* argv[])
         return arguments.isEmpty() ? 2 : 0;
     }
     const QString command = arguments.takeFirst();
-#ifdef STROFALIN_CLI_INDEX
     if (command == QLatin1String("index"))
         return RunIndexCommand(arguments);
-#endif
-#ifdef STROFALIN_CLI_SEARCH
     if (command == QLatin1String("search"))
         return RunSearchCommand(arguments);
-#endif
     QTextStream(stderr) << "Unknown command: " << command << "\n";
     PrintUsage(stderr);
     return 2;

@@ -2,7 +2,7 @@
 
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "search/DO_SEARCH.h"
-#include "ui/Settings.h"
+#include "settings/Settings.h"
 
 #include <QMainWindow>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/SqliteDatabase.h"
-#include "database/TEXT_PROCESS.h"
+#include "indexing/TEXT_PROCESS.h"
 
 #include <QDialog>
 #include <memory>

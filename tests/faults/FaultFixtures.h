@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/TestSupport.h"
-#include "database/TEXT_PROCESS.h"
+#include "indexing/TEXT_PROCESS.h"
 #include "dictionary/WORDS_CHECKER.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The saved lists and the settings file after the fuzzer's findings: what was
 // restored must come back unchanged after a save.
 #include "FaultFixtures.h"
-#include "ui/Settings.h"
+#include "settings/Settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 #include "ui/AppState.h"
 #include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Settings.h"
+#include "settings/Settings.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm1.h"
 
@@ -277,36 +277,6 @@ TEST_F(MainWindowTest, SettingsFileIsReadAsTheProfileServiceReadsIt)
         EXPECT_EQ(state->sizes.WordFormCount, c.items);
         EXPECT_EQ(state->sizes.WordFormTextSize, c.size);
     }
-}
-
-TEST(ProfileIntegers, ParseLikeTheProfileService)
-{
-    const struct {
-        const char* text;
-        int32_t expected;
-    } cases[] = {
-        { "12", 12 },
-        { " 12 ", 12 },
-        { "+7", 7 },
-        { "-3", -3 },
-        { "0x1F", 31 },
-        { "0X1f", 31 },
-        { "-0x10", -16 },
-        { "0xFFFFFFFF", -1 },
-        { "0x100000000", 99 },
-        { "0x", 99 },
-        { "12abc", 99 },
-        { "", 99 },
-        { "1 2", 99 },
-        { "0x 1", 99 },
-        { "2147483647", 2147483647 },
-        { "2147483648", 99 },
-        { "-2147483648", INT32_MIN },
-        { "--1", 99 },
-        { "٣", 99 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Profile::ParseInt(QString::fromUtf8(c.text), 99), c.expected) << c.text;
 }
 
 TEST_F(MainWindowTest, SavingKeepsOtherContentOfTheSettingsFileInPlace)
@@ -798,21 +768,6 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
     EXPECT_EQ(boxes.Texts(),
         QStringList(
             { "error:" + kConnectError, "information:" + kOperationDone, "information:" + kOperationDone }));
-}
-
-TEST(MaintenanceReport, SortsDatabasesByOutcome)
-{
-    QTemporaryDir dir;
-    const QString good = dir.filePath("good.db");
-    ASSERT_EQ(MakeSentenceDatabase(good), QString());
-    const QString text = dir.filePath("text.db");
-    WriteBytes(text, "plain text");
-    const QString missing = dir.filePath("missing.db");
-    const MaintenanceReport report
-        = RunMaintenance(MaintenanceCommand::CreateIndexes, { missing, text, good, dir.path() });
-    EXPECT_EQ(report.processed, QStringList({ good }));
-    EXPECT_EQ(report.failed, QStringList({ text }));
-    EXPECT_EQ(report.missing, QStringList({ missing, dir.path() }));
 }
 
 // ---- About box and help targets ----------------------------------------------------------

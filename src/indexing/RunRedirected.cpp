@@ -1,4 +1,4 @@
-#include "database/RunRedirected.h"
+#include "indexing/RunRedirected.h"
 
 #include <QFile>
 #include <QProcess>

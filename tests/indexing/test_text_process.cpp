@@ -1,6 +1,6 @@
 // The indexing job from end to end: real files, the real sqlite3 shell, a fresh
 // copy of sample.db and a small dictionary.
-#include "DatabaseFixtures.h"
+#include "IndexingFixtures.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "text/ReadTextFile.h"

@@ -1,7 +1,7 @@
 // The command script on the real shell, with import files written by hand in
 // the format the indexing job writes.
-#include "DatabaseFixtures.h"
-#include "database/RunRedirected.h"
+#include "IndexingFixtures.h"
+#include "indexing/RunRedirected.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DatabaseFixtures.h"
+#include "IndexingFixtures.h"
 
 #include "dictionary/WORDS_CHECKER.h"
 

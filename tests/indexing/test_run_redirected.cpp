@@ -1,5 +1,5 @@
-#include "DatabaseFixtures.h"
-#include "database/RunRedirected.h"
+#include "IndexingFixtures.h"
+#include "indexing/RunRedirected.h"
 
 #include <gtest/gtest.h>
 

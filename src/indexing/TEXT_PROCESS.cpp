@@ -1,6 +1,6 @@
-#include "database/TEXT_PROCESS.h"
+#include "indexing/TEXT_PROCESS.h"
 
-#include "database/RunRedirected.h"
+#include "indexing/RunRedirected.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "text/FilePaths.h"

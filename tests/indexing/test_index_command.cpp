@@ -1,6 +1,6 @@
 // strofalin-cli index as a script runs it: its own program folder with a tiny
 // forms.db, output on standard error, the exit status.
-#include "DatabaseFixtures.h"
+#include "IndexingFixtures.h"
 
 #include <QFile>
 #include <QProcess>
