@@ -94,8 +94,8 @@ bool CreateEmptyFile(const QString& path)
 
 bool FillSentenceDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
 {
-    db.Exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off"));
-    if (!db.Exec(QStringLiteral("begin")))
+    db.Exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off")).IgnoreError();
+    if (!db.Exec(QStringLiteral("begin")).ok())
         return false;
     SqliteStatement sentence(db, QStringLiteral("insert into sequences values( :ID , :S , :B )"));
     SqliteStatement word(db, QStringLiteral("insert into words values( :ID , :F , :I , :S )"));
@@ -116,7 +116,7 @@ bool FillSentenceDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
             }
         }
     }
-    return db.Exec(QStringLiteral("commit"));
+    return db.Exec(QStringLiteral("commit")).ok();
 }
 
 // unicode61 splits at every character that is not a letter or digit; the
@@ -127,8 +127,8 @@ const char* const kFtsTable = "create virtual table fts using fts5(sequence, tok
 
 bool FillFtsDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
 {
-    db.Exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off"));
-    if (!db.Exec(QString::fromUtf8(kFtsTable)) || !db.Exec(QStringLiteral("begin")))
+    db.Exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off")).IgnoreError();
+    if (!db.Exec(QString::fromUtf8(kFtsTable)).ok() || !db.Exec(QStringLiteral("begin")).ok())
         return Fail(db.lastError());
     SqliteStatement insert(db, QStringLiteral("insert into fts(rowid, sequence) values( :ID , :S )"));
     int32_t sentenceId = 1;
@@ -138,8 +138,8 @@ bool FillFtsDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
                 return Fail(insert.error());
         }
     }
-    return db.Exec(QStringLiteral("commit"))
-        && db.Exec(QStringLiteral("insert into fts(fts) values('optimize')"));
+    return db.Exec(QStringLiteral("commit")).ok()
+        && db.Exec(QStringLiteral("insert into fts(fts) values('optimize')")).ok();
 }
 
 struct BenchDatabases {
@@ -175,7 +175,7 @@ bool BuildDatabases(const BenchArguments& args, const WORDS_CHECKER& dictionary,
     QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner);
     {
         SqliteDatabase db;
-        if (!db.Open(building) || !FillSentenceDatabase(db, corpus, copies))
+        if (!db.Open(building).ok() || !FillSentenceDatabase(db, corpus, copies))
             return Fail(QStringLiteral("filling the sentence database failed: %1").arg(db.lastError()));
     }
     QFile::remove(out.sentences);
@@ -187,7 +187,7 @@ bool BuildDatabases(const BenchArguments& args, const WORDS_CHECKER& dictionary,
         return Fail(QStringLiteral("cannot create %1").arg(ftsBuilding));
     {
         SqliteDatabase db;
-        if (!db.Open(ftsBuilding) || !FillFtsDatabase(db, corpus, copies))
+        if (!db.Open(ftsBuilding).ok() || !FillFtsDatabase(db, corpus, copies))
             return Fail(QStringLiteral("filling the FTS5 database failed: %1").arg(db.lastError()));
     }
     QFile::remove(out.fts);
@@ -291,7 +291,7 @@ QStringList RunFts(
 {
     QStringList lines;
     SqliteDatabase db;
-    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly))
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok())
         return { QStringLiteral("open failed") };
     const char* const sql = allMatches ? "select rowid from fts where fts match :Q"
                                        : "select rowid from fts where fts match :Q order by rowid limit :L";
@@ -449,13 +449,13 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
 bool SetIndexes(const QString& path, bool present)
 {
     SqliteDatabase db;
-    if (!db.Open(path))
+    if (!db.Open(path).ok())
         return Fail(db.lastError());
     const char* const sql = present
         ? "create index if not exists words_form_id on words (form_id asc);"
           "create index if not exists words_initform_id on words (initform_id asc);"
         : "drop index if exists words_form_id; drop index if exists words_initform_id;";
-    return db.Exec(QString::fromLatin1(sql)) || Fail(db.lastError());
+    return db.Exec(QString::fromLatin1(sql)).ok() || Fail(db.lastError());
 }
 
 bool ParseArguments(const QStringList& list, BenchArguments& args)
@@ -506,7 +506,7 @@ int main(int argc, char* argv[])
         return 1;
     {
         SqliteDatabase db;
-        db.Open(paths.sentences, SqliteDatabase::Mode::ReadOnly);
+        db.Open(paths.sentences, SqliteDatabase::Mode::ReadOnly).IgnoreError(); // a failure shows as a failed count below
         SqliteStatement count(
             db, QStringLiteral("select (select count(*) from sequences), (select count(*) from words)"));
         if (count.Step())

@@ -23,6 +23,9 @@ public:
     bool cancelled() const { return code_ == Code::Cancelled; }
     const QString& message() const { return message_; }
 
+    // Says at the call that a failure here changes nothing (a rollback after a failure).
+    void IgnoreError() const { }
+
     // The same outcome with a text put in front of the message ("ошибка базы X: " + reason).
     Status Prefixed(const QString& prefix) const { return Status(code_, prefix + message_); }
 

@@ -27,12 +27,12 @@ QStringList StatementsOf(MaintenanceCommand command)
 bool RunOn(const QString& path, const QStringList& statements)
 {
     SqliteDatabase db;
-    if (!db.Open(path))
+    if (!db.Open(path).ok())
         return false;
     // A search or the indexing shell may hold the file for a moment.
     db.SetBusyTimeout(5000);
     for (const QString& sql : statements) {
-        if (!db.Exec(sql))
+        if (!db.Exec(sql).ok())
             return false;
     }
     return true;

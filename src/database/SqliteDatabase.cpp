@@ -7,7 +7,7 @@ SqliteDatabase::~SqliteDatabase()
     Close();
 }
 
-bool SqliteDatabase::Open(const QString& path, Mode mode)
+Status SqliteDatabase::Open(const QString& path, Mode mode)
 {
     Close();
     lastError_.clear();
@@ -20,7 +20,7 @@ bool SqliteDatabase::Open(const QString& path, Mode mode)
     if (rc != SQLITE_OK) {
         lastError_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        return false;
+        return Status::Failed(lastError_);
     }
     db_ = db;
     // Wait for a lock held by another process (the import shell, a second
@@ -30,9 +30,9 @@ bool SqliteDatabase::Open(const QString& path, Mode mode)
     if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
         Close();
-        return false;
+        return Status::Failed(lastError_);
     }
-    return true;
+    return Status::Ok();
 }
 
 void SqliteDatabase::Close()
@@ -43,20 +43,20 @@ void SqliteDatabase::Close()
     }
 }
 
-bool SqliteDatabase::Exec(const QString& sql)
+Status SqliteDatabase::Exec(const QString& sql)
 {
     if (!db_) {
         lastError_ = QStringLiteral("database is not open");
-        return false;
+        return Status::Failed(lastError_);
     }
     char* message = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         lastError_ = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
         sqlite3_free(message);
-        return false;
+        return Status::Failed(lastError_);
     }
-    return true;
+    return Status::Ok();
 }
 
 void SqliteDatabase::SetBusyTimeout(int milliseconds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Status.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -20,14 +22,17 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    // Opens an existing database file. On failure returns false and keeps the reason.
-    bool Open(const QString& path, Mode mode = Mode::ReadWrite);
+    // Opens an existing database file and reads its schema, so that a file that
+    // is not a database fails here. A failure carries SQLite's reason, which is
+    // also kept in lastError().
+    Status Open(const QString& path, Mode mode = Mode::ReadWrite);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
 
-    // Runs one or more statements without results. False on failure, reason in lastError().
-    bool Exec(const QString& sql);
+    // Runs one or more statements without results. A failure carries SQLite's
+    // reason, also kept in lastError().
+    Status Exec(const QString& sql);
 
     const QString& lastError() const { return lastError_; }
     sqlite3* handle() const { return db_; }

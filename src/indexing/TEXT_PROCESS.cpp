@@ -208,7 +208,7 @@ bool IndexingRun::Execute()
 
 bool IndexingRun::Open()
 {
-    if (!db_.Open(setup_.targetDatabasePath))
+    if (!db_.Open(setup_.targetDatabasePath).ok())
         return DatabaseFailed(db_.lastError());
     db_.SetBusyTimeout(setup_.busyTimeoutMs);
     return true;
@@ -509,17 +509,17 @@ bool IndexingRun::CountRows(const QString& sql, int32_t first, int32_t count, in
 
 bool IndexingRun::RemoveRows(const FileRows& rows)
 {
-    if (!db_.Exec(QStringLiteral("begin immediate")))
+    if (!db_.Exec(QStringLiteral("begin immediate")).ok())
         return DatabaseFailed(db_.lastError());
     QString error;
     const bool removed = DeleteRange(kDeleteOccurrences, rows.firstOccurrenceId, rows.occurrenceCount, error)
         && DeleteRange(kDeleteSentences, rows.firstSentenceId, rows.sentenceCount, error)
         && DeleteBook(rows.bookRowId, error);
-    if (removed && db_.Exec(QStringLiteral("commit")))
+    if (removed && db_.Exec(QStringLiteral("commit")).ok())
         return true;
     if (removed)
         error = db_.lastError();
-    db_.Exec(QStringLiteral("rollback"));
+    db_.Exec(QStringLiteral("rollback")).IgnoreError(); // the failure above is what counts
     return DatabaseFailed(error);
 }
 

@@ -77,7 +77,7 @@ bool DO_SEARCH::SearchDatabase(int index)
     }
     // The search only reads, so it never needs (or takes) write access.
     SqliteDatabase db;
-    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly)) {
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok()) {
         steps_.ReportFailure(FailureText(path, db.lastError()));
         return false;
     }

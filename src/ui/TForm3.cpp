@@ -189,7 +189,7 @@ void TForm3::FormShow()
 bool TForm3::ConnectToTarget()
 {
     SQLConnection1.Close();
-    if (!SQLConnection1.Open(state_.TargetDatabasePath))
+    if (!SQLConnection1.Open(state_.TargetDatabasePath).ok())
         return false;
     bool readable = false;
     {

@@ -352,8 +352,8 @@ TEST_F(IndexingJob, DatabaseErrorEndsTheRunWithoutClaimingSuccess)
     ASSERT_TRUE(QueryRows(missingTable, "select 1").size() == 1);
     {
         SqliteDatabase db;
-        ASSERT_TRUE(db.Open(missingTable));
-        ASSERT_TRUE(db.Exec("drop table books"));
+        ASSERT_TRUE(db.Open(missingTable).ok());
+        ASSERT_TRUE(db.Exec("drop table books").ok());
     }
     auto steps = Run({ Listed(path), Listed(path) }, missingTable);
     EXPECT_FALSE(completed);
@@ -365,13 +365,13 @@ TEST_F(IndexingJob, DatabaseErrorEndsTheRunWithoutClaimingSuccess)
 
     // Locked by another writer for longer than the job waits.
     SqliteDatabase other;
-    ASSERT_TRUE(other.Open(database));
-    ASSERT_TRUE(other.Exec("begin exclusive"));
+    ASSERT_TRUE(other.Open(database).ok());
+    ASSERT_TRUE(other.Exec("begin exclusive").ok());
     steps = Run({ Listed(path) });
     EXPECT_FALSE(completed);
     EXPECT_TRUE(steps->endMessage.startsWith(QStringLiteral("Задание не выполнено")));
     EXPECT_TRUE(steps->endMessage.contains("locked")) << steps->endMessage.toStdString();
-    other.Exec("rollback");
+    other.Exec("rollback").IgnoreError();
     other.Close();
 
     // A database file that does not exist is never created.

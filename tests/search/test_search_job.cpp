@@ -94,7 +94,7 @@ protected:
         EXPECT_TRUE(QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         SqliteDatabase db;
-        EXPECT_TRUE(db.Open(path)) << db.lastError().toStdString();
+        EXPECT_TRUE(db.Open(path).ok()) << db.lastError().toStdString();
         SqliteStatement sentence(db, QStringLiteral("insert into sequences values( :ID , :S , 1)"));
         SqliteStatement word(db, QStringLiteral("insert into words values( :ID , :F , :I , :S )"));
         int32_t wordId = 1;
@@ -259,8 +259,8 @@ TEST_F(SearchJobTest, EveryRangeQueryCountsEvenWithoutRows)
     // An occurrence whose sentence row is missing still gives its separator line.
     const QString path = MakeDatabase(QStringLiteral("gap.db"), kFirstBook);
     SqliteDatabase db;
-    ASSERT_TRUE(db.Open(path));
-    ASSERT_TRUE(db.Exec(QStringLiteral("insert into words values(1000, 30, 30, 50)")));
+    ASSERT_TRUE(db.Open(path).ok());
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into words values(1000, 30, 30, 50)")).ok());
     db.Close();
     RecordingSteps steps;
     steps.paths = { path };
@@ -276,11 +276,11 @@ TEST_F(SearchJobTest, EachWordContributesAtMostItsFirst100000Sentences)
     const QString path = MakeDatabase(QStringLiteral("big.db"), {});
     {
         SqliteDatabase db;
-        ASSERT_TRUE(db.Open(path));
+        ASSERT_TRUE(db.Open(path).ok());
         ASSERT_TRUE(db.Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
                                            "where i < 100003) insert into words select i, 1, 1, i from n;"
                                            "insert into words values(200000, 10, 10, 100003);"
-                                           "insert into sequences values(100003, 'Пёс и кот.', 1);")));
+                                           "insert into sequences values(100003, 'Пёс и кот.', 1);")).ok());
     }
     RecordingSteps steps;
     steps.paths = { path };
@@ -298,8 +298,8 @@ TEST_F(SearchJobTest, UnusableDatabasesAreReportedAndSkipped)
     const QString wordsOnly = MakeDatabase(QStringLiteral("words-only.db"), kFirstBook);
     {
         SqliteDatabase db;
-        ASSERT_TRUE(db.Open(wordsOnly));
-        ASSERT_TRUE(db.Exec(QStringLiteral("drop table sequences")));
+        ASSERT_TRUE(db.Open(wordsOnly).ok());
+        ASSERT_TRUE(db.Exec(QStringLiteral("drop table sequences")).ok());
     }
     RecordingSteps steps;
     steps.paths = { MakeDatabase(QStringLiteral("first.db"), kFirstBook), notThere, text, empty, wordsOnly,

@@ -115,7 +115,7 @@ QStringList Column(const QString& databasePath, const QString& sql)
 {
     SqliteDatabase db;
     QStringList values;
-    if (!db.Open(databasePath, SqliteDatabase::Mode::ReadOnly))
+    if (!db.Open(databasePath, SqliteDatabase::Mode::ReadOnly).ok())
         return { QStringLiteral("ERROR: ") + db.lastError() };
     SqliteStatement statement(db, sql);
     while (statement.Step())

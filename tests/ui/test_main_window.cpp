@@ -647,7 +647,7 @@ QString MakeSentenceDatabase(const QString& path)
     if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
         return QStringLiteral("cannot copy sample.db");
     SqliteDatabase db;
-    if (!db.Open(path))
+    if (!db.Open(path).ok())
         return db.lastError();
     const char* sql = R"(
         insert into books(filename, title, filesize) values ('/t/a.txt', 'a', 100);
@@ -657,7 +657,7 @@ QString MakeSentenceDatabase(const QString& path)
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 2, 1, 3), (6, 4, 3, 3), (7, 5, 5, 4);
     )";
-    return db.Exec(QString::fromUtf8(sql)) ? QString() : db.lastError();
+    return db.Exec(QString::fromUtf8(sql)).ok() ? QString() : db.lastError();
 }
 
 TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
@@ -702,7 +702,7 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
 QStringList IndexesOf(const QString& path)
 {
     SqliteDatabase db;
-    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly))
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok())
         return { "<cannot open>" };
     SqliteStatement names(db, "select name from sqlite_master where type='index' order by name");
     QStringList result;
@@ -757,8 +757,8 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
     {
         SqliteDatabase db;
         ASSERT_TRUE(QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), bare));
-        ASSERT_TRUE(db.Open(bare));
-        ASSERT_TRUE(db.Exec("drop table words"));
+        ASSERT_TRUE(db.Open(bare).ok());
+        ASSERT_TRUE(db.Exec("drop table words").ok());
     }
     w.ListBox1->clear();
     w.ListBox1->addItem(bare);
