@@ -105,11 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Place(dir + QStringLiteral("/DataBases.txt"), files.size() > 2 ? &files[2] : nullptr);
 
     const RestoredSettings first = RestoreSettings(dir);
-    FUZZ_CHECK(first.error.isEmpty(), "files that exist are read");
+    FUZZ_CHECK(first.status.ok(), "files that exist are read");
     CheckRestored(first);
 
-    const QString saveError = SaveSettings(dir, ToSave(first));
-    FUZZ_CHECK(saveError.isEmpty(), "the settings are saved");
+    FUZZ_CHECK(SaveSettings(dir, ToSave(first)).ok(), "the settings are saved");
     const RestoredSettings second = RestoreSettings(dir);
     CheckRestored(second);
     FUZZ_CHECK(second.settingsFileExists, "the save leaves a settings file");

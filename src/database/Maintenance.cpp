@@ -24,32 +24,45 @@ QStringList StatementsOf(MaintenanceCommand command)
 }
 
 // Runs the statements in order on a connection of its own; stops at the first failure.
-bool RunOn(const QString& path, const QStringList& statements)
+Status RunStatements(const QString& path, const QStringList& statements)
 {
     SqliteDatabase db;
-    if (!db.Open(path).ok())
-        return false;
+    if (const Status opened = db.Open(path); !opened.ok())
+        return opened;
     // A search or the indexing shell may hold the file for a moment.
     db.SetBusyTimeout(5000);
     for (const QString& sql : statements) {
-        if (!db.Exec(sql).ok())
-            return false;
+        if (const Status done = db.Exec(sql); !done.ok())
+            return done;
     }
-    return true;
+    return Status::Ok();
 }
 
 } // namespace
 
+Status RunMaintenanceOn(MaintenanceCommand command, const QString& path)
+{
+    const Status done = RunStatements(path, StatementsOf(command));
+    if (done.ok())
+        return done;
+    return done.Prefixed(QString::fromUtf8(kMaintenanceConnectError) + u'\n' + path + u'\n');
+}
+
 MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases)
 {
-    const QStringList statements = StatementsOf(command);
     MaintenanceReport report;
     for (const QString& path : databases) {
         if (!QFileInfo(path).isFile()) {
             report.missing.append(path);
             continue;
         }
-        (RunOn(path, statements) ? report.processed : report.failed).append(path);
+        const Status done = RunMaintenanceOn(command, path);
+        if (done.ok()) {
+            report.processed.append(path);
+            continue;
+        }
+        report.failed.append(path);
+        report.failures.append(done);
     }
     return report;
 }

@@ -1,16 +1,28 @@
 #pragma once
 
+#include "common/Status.h"
+
 #include <QString>
 #include <QStringList>
 
 // The index and compaction commands of the "Базы данных" menu. Each runs on
-// a connection of its own, one database after the other.
+// a connection of its own, one database after the other. They may take minutes
+// on a large database, so the window runs them off its thread.
 enum class MaintenanceCommand { CreateIndexes, DropIndexes, Compact };
 
+// Runs the command's statements on one existing database, stopping at the
+// first that fails. A failure names the database and keeps SQLite's reason:
+// "Ошибка подключения к базе данных предложений!\n<path>\n<reason>".
+Status RunMaintenanceOn(MaintenanceCommand command, const QString& path);
+
 struct MaintenanceReport {
-    QStringList processed;  // databases on which every statement succeeded
-    QStringList failed;     // databases that could not be opened or where a statement failed
-    QStringList missing;    // listed paths with no file (skipped silently)
+    QStringList processed; // databases on which every statement succeeded
+    QStringList failed; // databases that could not be opened or where a statement failed
+    QList<Status> failures; // why, one for each of failed, in the same order
+    QStringList missing; // listed paths with no file (skipped silently)
 };
 
 MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases);
+
+// The first line of every failure message of the commands.
+inline const char* const kMaintenanceConnectError = "Ошибка подключения к базе данных предложений!";

@@ -69,15 +69,12 @@ QByteArray EncodeText(const QString& text, SavedTextEncoding encoding)
     return bytes;
 }
 
-bool WriteBytes(const QString& path, const QByteArray& bytes, QString* error)
+Status WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = CannotCreateMessage(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return Status::Failed(CannotCreateMessage(path, file.errorString()));
+    return Status::Ok();
 }
 
 // ---- Profile file ----------------------------------------------------------
@@ -115,7 +112,7 @@ QList<ProfileLine> SplitKeepingBreaks(const QString& text)
 bool LoadProfile(const QString& path, ProfileDocument& document)
 {
     SavedText saved;
-    if (!QFileInfo::exists(path) || !ReadSavedText(path, saved, nullptr))
+    if (!QFileInfo::exists(path) || !ReadSavedText(path, saved).ok())
         return false;
     document.lines = SplitKeepingBreaks(saved.text);
     document.encoding = saved.encoding;
@@ -299,48 +296,39 @@ int32_t ReadInt(const QString& file, const QString& section, const QString& key,
     return found ? ParseInt(text, def) : def;
 }
 
-bool WriteString(
-    const QString& file, const QString& section, const QString& key, const QString& value, QString* error)
+Status WriteString(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     ProfileDocument document;
-    if (QFileInfo::exists(file) && !LoadProfile(file, document)) {
-        if (error)
-            *error = QStringLiteral("Не удаётся прочитать файл настроек \"%1\".")
-                         .arg(QDir::toNativeSeparators(file));
-        return false;
-    }
+    if (QFileInfo::exists(file) && !LoadProfile(file, document))
+        return Status::Failed(
+            QStringLiteral("Не удаётся прочитать файл настроек \"%1\".").arg(QDir::toNativeSeparators(file)));
     SetKey(document, section, key, value);
-    QString reason;
-    if (WriteBytes(file, EncodeText(JoinLines(document), document.encoding), &reason))
-        return true;
-    if (error)
-        *error = QStringLiteral("Не удаётся записать файл настроек \"%1\".\n%2")
-                     .arg(QDir::toNativeSeparators(file), reason);
-    return false;
+    const Status written = WriteBytes(file, EncodeText(JoinLines(document), document.encoding));
+    if (written.ok())
+        return written;
+    return Status::Failed(QStringLiteral("Не удаётся записать файл настроек \"%1\".\n%2")
+                              .arg(QDir::toNativeSeparators(file), written.message()));
 }
 
 } // namespace Profile
 
-bool ReadSavedText(const QString& path, SavedText& out, QString* error)
+Status ReadSavedText(const QString& path, SavedText& out)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Не удаётся открыть файл \"%1\". %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::Failed(QStringLiteral("Не удаётся открыть файл \"%1\". %2")
+                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
     const QByteArray bytes = file.readAll();
     qsizetype markLength = 0;
     out.encoding = EncodingFromMark(bytes, markLength);
     QStringDecoder decoder(ConverterFor(out.encoding), QStringConverter::Flag::Stateless);
     out.text = decoder.decode(QByteArrayView(bytes).sliced(markLength));
-    return true;
+    return Status::Ok();
 }
 
-bool WriteSavedText(const QString& path, const QString& text, SavedTextEncoding encoding, QString* error)
+Status WriteSavedText(const QString& path, const QString& text, SavedTextEncoding encoding)
 {
-    return WriteBytes(path, EncodeText(text, encoding), error);
+    return WriteBytes(path, EncodeText(text, encoding));
 }
 
 QString QueryBoxTextFromFile(const QString& fileText)
@@ -394,7 +382,10 @@ RestoredSettings RestoreSettings(const QString& programDir)
     SavedText saved;
     const QString query = FileIn(programDir, kQueryFileName);
     if (QFileInfo::exists(query)) {
-        restored.hasQuery = ReadSavedText(query, saved, &restored.error);
+        const Status read = ReadSavedText(query, saved);
+        restored.hasQuery = read.ok();
+        if (!read.ok())
+            restored.status = read;
         restored.queryUnreadable = !restored.hasQuery;
         restored.queryText = QueryBoxTextFromFile(saved.text);
         restored.queryEncoding = saved.encoding;
@@ -402,7 +393,10 @@ RestoredSettings RestoreSettings(const QString& programDir)
     const QString databases = FileIn(programDir, kDatabasesFileName);
     if (QFileInfo::exists(databases)) {
         saved = SavedText();
-        restored.hasDatabases = ReadSavedText(databases, saved, &restored.error);
+        const Status read = ReadSavedText(databases, saved);
+        restored.hasDatabases = read.ok();
+        if (!read.ok())
+            restored.status = read;
         restored.databasesUnreadable = !restored.hasDatabases;
         restored.databases = DatabaseListFromFile(saved.text);
         restored.databasesEncoding = saved.encoding;
@@ -410,7 +404,7 @@ RestoredSettings RestoreSettings(const QString& programDir)
     return restored;
 }
 
-QString SaveSettings(const QString& programDir, const SettingsToSave& settings)
+Status SaveSettings(const QString& programDir, const SettingsToSave& settings)
 {
     const QString ini = FileIn(programDir, kSettingsFileName);
     const StoredOptions& o = settings.options;
@@ -426,18 +420,19 @@ QString SaveSettings(const QString& programDir, const SettingsToSave& settings)
         { "WordForms", "Items", QString::number(o.sizes.WordFormCount) },
         { "WordForms", "Size", QString::number(o.sizes.WordFormTextSize) },
     };
-    QString error;
     for (const auto& k : keys) {
-        if (!Profile::WriteString(ini, k.section, k.key, k.value, &error))
-            return error;
+        const Status written = Profile::WriteString(ini, k.section, k.key, k.value);
+        if (!written.ok())
+            return written;
     }
-    if (!settings.keepQueryFile
-        && !WriteSavedText(FileIn(programDir, kQueryFileName), QueryBoxTextToFile(settings.queryText),
-            settings.queryEncoding, &error))
-        return error;
-    if (!settings.keepDatabasesFile
-        && !WriteSavedText(FileIn(programDir, kDatabasesFileName), DatabaseListToFile(settings.databases),
-            settings.databasesEncoding, &error))
-        return error;
-    return QString();
+    if (!settings.keepQueryFile) {
+        const Status written = WriteSavedText(FileIn(programDir, kQueryFileName),
+            QueryBoxTextToFile(settings.queryText), settings.queryEncoding);
+        if (!written.ok())
+            return written;
+    }
+    if (!settings.keepDatabasesFile)
+        return WriteSavedText(FileIn(programDir, kDatabasesFileName), DatabaseListToFile(settings.databases),
+            settings.databasesEncoding);
+    return Status::Ok();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Status.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 
 #include <QString>
@@ -21,9 +22,8 @@ int32_t ParseInt(const QString& text, int32_t def);
 QString ReadString(const QString& file, const QString& section, const QString& key, const QString& def,
     bool* found = nullptr);
 int32_t ReadInt(const QString& file, const QString& section, const QString& key, int32_t def);
-// Creates the file if needed. On failure returns false and a message naming the file.
-bool WriteString(
-    const QString& file, const QString& section, const QString& key, const QString& value, QString* error);
+// Creates the file if needed. A failure's message names the file.
+Status WriteString(const QString& file, const QString& section, const QString& key, const QString& value);
 } // namespace Profile
 
 // How a saved list file is encoded; a file is written back the way it was read.
@@ -35,10 +35,10 @@ struct SavedText {
 };
 
 // Reads a file: a UTF-8 or UTF-16 byte-order mark selects that encoding, no mark
-// the system encoding. False (with a message) when the file cannot be read.
-bool ReadSavedText(const QString& path, SavedText& out, QString* error);
+// the system encoding. Failed (with a message naming the file) when it cannot be read.
+Status ReadSavedText(const QString& path, SavedText& out);
 // Replaces the file atomically; the mark is written for the marked encodings.
-bool WriteSavedText(const QString& path, const QString& text, SavedTextEncoding encoding, QString* error);
+Status WriteSavedText(const QString& path, const QString& text, SavedTextEncoding encoding);
 
 // Query.txt: CR LF, LF and lone CR are line breaks; the box holds "\n".
 QString QueryBoxTextFromFile(const QString& fileText);
@@ -68,7 +68,7 @@ struct RestoredSettings {
     QStringList databases;
     SavedTextEncoding queryEncoding = SavedTextEncoding::System;
     SavedTextEncoding databasesEncoding = SavedTextEncoding::System;
-    QString error; // a saved list that exists but could not be read
+    Status status; // Failed when a saved list exists but could not be read
     bool queryUnreadable = false; // Query.txt exists but could not be read
     bool databasesUnreadable = false; // likewise DataBases.txt
 };
@@ -92,5 +92,5 @@ struct SettingsToSave {
 };
 
 // Writes the six keys in order, then Query.txt, then DataBases.txt; stops at the
-// first failure and returns its message (empty on success).
-QString SaveSettings(const QString& programDir, const SettingsToSave& settings);
+// first failure and returns it.
+Status SaveSettings(const QString& programDir, const SettingsToSave& settings);

@@ -1,11 +1,12 @@
 #include "ui/TForm1.h"
 
-#include "database/Maintenance.h"
 #include "search/QueryPreparation.h"
 #include "ui/AppState.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TAboutBox.h"
+#include "ui/TForm2.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -34,84 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kClientWidth = 1008;
-constexpr int kClientHeight = 673;
-constexpr int kPictureWidth = 187;
-constexpr int kRightColumnWidth = 185;
-constexpr int kButtonHeight = 35;
-constexpr int kStatusBarHeight = 19;
-
-const QString kNoDatabasesForMaintenance
-    = QStringLiteral("Перед выполнением этой операции\n сначала добавьте базы данных в список");
-const QString kOperationDone = QStringLiteral("Операция завершена!");
-
-// The left-hand picture: drawn for its size, opens the product page when clicked.
-class BannerLabel final : public QLabel {
-public:
-    BannerLabel(std::function<void()> onClick, QWidget* parent)
-        : QLabel(parent)
-        , onClick_(std::move(onClick))
-    {
-        setAlignment(Qt::AlignCenter);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        setPixmap(BannerPixmap(size()));
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onClick_();
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
-QPushButton* Button(const QString& caption, int icon, int width, QWidget* parent)
-{
-    auto* button = new QPushButton(AppIcon(icon), caption, parent);
-    button->setFixedSize(width, kButtonHeight);
-    button->setIconSize(QSize(16, 16));
-    return button;
-}
-
-QComboBox* OptionList(const QStringList& values, const QString& defaultValue, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->addItems(values);
-    combo->setEditable(false);
-    combo->setCurrentIndex(values.indexOf(defaultValue));
-    combo->setFixedWidth(56);
-    return combo;
-}
-
-QGroupBox* Group(const QString& caption, QWidget* parent)
-{
-    auto* group = new QGroupBox(caption, parent);
-    return group;
-}
-
-QVBoxLayout* GroupLayout(QGroupBox* group)
-{
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(6, 4, 6, 6);
-    layout->setSpacing(4);
-    return layout;
-}
-
-QHBoxLayout* ButtonRow()
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    return row;
-}
 
 // Rows of the box as it shows them: a wrapped line counts once per row, an
 // empty last line not at all.
@@ -164,14 +86,6 @@ QStringList BoxLines(const QPlainTextEdit* box)
 
 } // namespace
 
-QFont ProgramFont()
-{
-    QFont font(QStringLiteral("Tahoma"), 8);
-    font.setFamilies(
-        { QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans") });
-    return font;
-}
-
 TForm1::TForm1(AppState& state, Options options, QWidget* parent)
     : QMainWindow(parent)
     , state_(state)
@@ -218,274 +132,6 @@ TForm1::~TForm1()
     }
 }
 
-void TForm1::CreateControls()
-{
-    auto* central = new QWidget(this);
-    auto* columns = new QHBoxLayout(central);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(2);
-
-    Image1 = new BannerLabel([this] { HelpLinks::OpenProductPage(state_); }, central);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedWidth(kPictureWidth);
-    columns->addWidget(Image1);
-
-    auto* centre = new QVBoxLayout;
-    centre->setSpacing(2);
-    centre->addWidget(CreateDatabaseGroup());
-    centre->addWidget(CreateQueryGroup());
-    centre->addWidget(CreateResultsGroup(), 1);
-    columns->addLayout(centre, 1);
-    columns->addWidget(CreateWordGroups());
-    setCentralWidget(central);
-
-    CreateMenus();
-    CreateStatusBar();
-    SetTabOrder();
-
-    // The outer size is fixed; the client area below the menu is 1008 by 673.
-    setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
-
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    Timer2->start();
-}
-
-QWidget* TForm1::CreateDatabaseGroup()
-{
-    GroupBox1 = Group(QStringLiteral("Базы данных"), this);
-    GroupBox1->setFixedHeight(133);
-    auto* layout = GroupLayout(GroupBox1);
-    ListBox1 = new QListWidget(GroupBox1);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    layout->addWidget(ListBox1, 1);
-
-    auto* row = ButtonRow();
-    row->addStretch(1);
-    BitBtn9 = Button(QStringLiteral("Добавить"), 1, 100, GroupBox1);
-    BitBtn10 = Button(QStringLiteral("Удалить"), 17, 100, GroupBox1);
-    BitBtn11 = Button(QStringLiteral("Очистить список"), 10, 128, GroupBox1);
-    row->addWidget(BitBtn9);
-    row->addWidget(BitBtn10);
-    row->addWidget(BitBtn11);
-    layout->addLayout(row);
-
-    connect(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
-    connect(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
-    connect(BitBtn11, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm1::BitBtn10Click);
-    return GroupBox1;
-}
-
-QWidget* TForm1::CreateQueryGroup()
-{
-    GroupBox2 = Group(QStringLiteral("Поисковый запрос"), this);
-    GroupBox2->setFixedHeight(242);
-    auto* layout = GroupLayout(GroupBox2);
-    Memo1 = new QPlainTextEdit(GroupBox2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    layout->addWidget(Memo1, 1);
-
-    StaticText1
-        = new QLabel(QStringLiteral("Введите слова отделяя их друг от друга пробелами, по одной строке на "
-                                    "каждый запрос. Запросы будут выполняться последовательно."),
-            GroupBox2);
-    StaticText1->setWordWrap(true);
-    layout->addWidget(StaticText1);
-
-    const QStringList context = { "0", "1", "2", "3", "4", "5", "6", "7", "8", "10" };
-    QStringList limits;
-    for (int v = 1; v <= 10; ++v)
-        limits.append(QString::number(v));
-    for (int v = 20; v <= 100; v += 10)
-        limits.append(QString::number(v));
-    ComboBox1 = OptionList(context, QStringLiteral("0"), GroupBox2);
-    ComboBox2 = OptionList(context, QStringLiteral("0"), GroupBox2);
-    ComboBox3 = OptionList(limits, QStringLiteral("20"), GroupBox2);
-    Label1 = new QLabel(QStringLiteral("Добавлять строки до"), GroupBox2);
-    Label2 = new QLabel(QStringLiteral("Добавлять строки после"), GroupBox2);
-    Label3 = new QLabel(QStringLiteral("Лимит в запросах"), GroupBox2);
-    auto* options = ButtonRow();
-    for (auto [label, combo] :
-        { std::pair { Label1, ComboBox1 }, { Label2, ComboBox2 }, { Label3, ComboBox3 } }) {
-        options->addSpacing(30);
-        label->setBuddy(combo);
-        options->addWidget(label);
-        options->addWidget(combo);
-    }
-    options->addStretch(1);
-    layout->addLayout(options);
-
-    CheckBox1 = new QCheckBox(QStringLiteral("Точное соответствие словоформ"), GroupBox2);
-    auto* checkRow = ButtonRow();
-    checkRow->addSpacing(30);
-    checkRow->addWidget(CheckBox1);
-    checkRow->addStretch(1);
-    layout->addLayout(checkRow);
-
-    auto* row = ButtonRow();
-    BitBtn7 = Button(QStringLiteral("Вставить"), 20, 100, GroupBox2);
-    BitBtn8 = Button(QStringLiteral("Разбить на слова"), 14, 132, GroupBox2);
-    BitBtn1 = Button(QStringLiteral("Искать"), 4, 100, GroupBox2);
-    BitBtn2 = Button(QStringLiteral("Очистить"), 7, 100, GroupBox2);
-    row->addWidget(BitBtn7);
-    row->addWidget(BitBtn8);
-    row->addStretch(1);
-    row->addWidget(BitBtn1);
-    row->addWidget(BitBtn2);
-    layout->addLayout(row);
-
-    connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    return GroupBox2;
-}
-
-QWidget* TForm1::CreateResultsGroup()
-{
-    GroupBox3 = Group(QStringLiteral("Найденные предложения"), this);
-    auto* layout = GroupLayout(GroupBox3);
-    Memo2 = new QPlainTextEdit(GroupBox3);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(Memo2, 1);
-
-    auto* row = ButtonRow();
-    BitBtn3 = Button(QStringLiteral("Копировать"), 8, 100, GroupBox3);
-    BitBtn4 = Button(QStringLiteral("Сохранить"), 22, 100, GroupBox3);
-    BitBtn5 = Button(QStringLiteral("Очистить"), 7, 100, GroupBox3);
-    BitBtn6 = Button(QStringLiteral("Удалить остальные"), 17, 153, GroupBox3);
-    row->addWidget(BitBtn3);
-    row->addWidget(BitBtn4);
-    row->addStretch(1);
-    row->addWidget(BitBtn5);
-    row->addWidget(BitBtn6);
-    layout->addLayout(row);
-
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
-    return GroupBox3;
-}
-
-QWidget* TForm1::CreateWordGroups()
-{
-    auto* column = new QWidget(this);
-    column->setFixedWidth(kRightColumnWidth);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    GroupBox4 = Group(QStringLiteral("Найденные слова"), column);
-    GroupBox4->setFixedHeight(308);
-    ListBox2 = new QListWidget(GroupBox4);
-    ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    GroupLayout(GroupBox4)->addWidget(ListBox2);
-
-    GroupBox5 = Group(QStringLiteral("Не найденные слова"), column);
-    ListBox3 = new QListWidget(GroupBox5);
-    ListBox3->setObjectName(QStringLiteral("ListBox3"));
-    GroupLayout(GroupBox5)->addWidget(ListBox3);
-
-    layout->addWidget(GroupBox4);
-    layout->addWidget(GroupBox5, 1);
-    return column;
-}
-
-void TForm1::CreateMenus()
-{
-    auto item
-        = [this](QMenu* menu, const QString& caption, int icon, const QKeySequence& shortcut, auto handler) {
-              QAction* action = menu->addAction(caption);
-              if (icon >= 0)
-                  action->setIcon(AppIcon(icon));
-              if (!shortcut.isEmpty())
-                  action->setShortcut(shortcut);
-              connect(action, &QAction::triggered, this, handler);
-              return action;
-          };
-    const QKeySequence none;
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-    OpenDatabaseItem = item(file, QStringLiteral("Открыть базу данных"), 19,
-        QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::BitBtn9Click);
-    file->addSeparator();
-    SaveItem = item(
-        file, QStringLiteral("Сохранить"), 22, QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::BitBtn4Click);
-    file->addSeparator();
-    ExitItem = item(file, QStringLiteral("Выход"), 21, none, &TForm1::ExitClick);
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Редактирование"));
-    PasteItem = item(edit, QStringLiteral("Вставить"), 20, none, &TForm1::BitBtn7Click);
-    edit->addSeparator();
-    CopyItem = item(edit, QStringLiteral("Копировать"), 8, none, &TForm1::BitBtn3Click);
-
-    QMenu* databases = menuBar()->addMenu(QStringLiteral("Базы данных"));
-    CreateDatabaseItem = item(databases, QStringLiteral("Создание базы данных предложений"), 9,
-        QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::CreateDatabaseClick);
-    databases->addSeparator();
-    N26 = item(databases, QStringLiteral("Создание индексов для ускорения поисковых запросов"), -1, none,
-        &TForm1::N26Click);
-    N27 = item(databases, QStringLiteral("Удаление индексов для ускорения добавления информации"), -1, none,
-        &TForm1::N27Click);
-    N28 = item(databases, QStringLiteral("Сжатие"), -1, none, &TForm1::N28Click);
-
-    auto open = [this](QString (*target)(const AppState&)) {
-        return [this, target] { HelpLinks::Open(target(state_)); };
-    };
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
-    HelpItem
-        = item(help, QStringLiteral("Справка"), 13, QKeySequence(Qt::Key_F1), open(&HelpLinks::HelpFile));
-    help->addSeparator();
-    OnlineHelpItem = item(help, QStringLiteral("Сетевая справка (обновляется)"), 16,
-        QKeySequence(Qt::SHIFT | Qt::Key_F1), open(&HelpLinks::OnlineHelp));
-    help->addSeparator();
-    AboutItem = item(
-        help, QStringLiteral("О программе"), 15, QKeySequence(Qt::CTRL | Qt::Key_F1), &TForm1::AboutClick);
-    help->addSeparator();
-    ErrorReportItem = item(
-        help, QStringLiteral("Сообщить об ошибке в программе"), 6, none, open(&HelpLinks::ErrorReport));
-    ReviewItem
-        = item(help, QStringLiteral("Добавить отзыв о программе"), -1, none, open(&HelpLinks::Reviews));
-    help->addSeparator();
-    WriteAuthorItem
-        = item(help, QStringLiteral("Написать автору программы"), 12, none, open(&HelpLinks::WriteToAuthor));
-    ContactFormItem = item(
-        help, QStringLiteral("Отправить сообщение через сайт"), -1, none, open(&HelpLinks::ContactForm));
-}
-
-void TForm1::CreateStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setSizeGripEnabled(false);
-    bar->setFixedHeight(kStatusBarHeight);
-    // Panels at fixed places, as wide as the table says; what does not fit is cut off at the right.
-    auto* panels = new QWidget(bar);
-    panels->setFixedHeight(kStatusBarHeight);
-    for (int i = 0; i < 6; ++i) {
-        auto* panel = new QLabel(panels);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAlignment(i < 5 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-        panel->setGeometry(i * 200, 0, i < 5 ? 198 : 50, kStatusBarHeight);
-        StatusPanels[i] = panel;
-    }
-    bar->addWidget(panels, 1);
-}
-
-void TForm1::SetTabOrder()
-{
-    const QList<QWidget*> order
-        = { ListBox1, BitBtn9, BitBtn10, BitBtn11, Memo1, ComboBox1, ComboBox2, ComboBox3, CheckBox1, BitBtn7,
-              BitBtn8, BitBtn1, BitBtn2, Memo2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, ListBox2, ListBox3 };
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-}
-
 // ---- Settings ---------------------------------------------------------------
 
 void TForm1::RestoreSavedState()
@@ -511,11 +157,11 @@ void TForm1::RestoreSavedState()
     databasesEncoding_ = restored.databasesEncoding;
     queryUnreadable_ = restored.queryUnreadable;
     databasesUnreadable_ = restored.databasesUnreadable;
-    if (!restored.error.isEmpty())
-        ShowError(this, restored.error);
+    if (!restored.status.ok())
+        ShowError(this, restored.status.message());
 }
 
-QString TForm1::SaveState()
+Status TForm1::SaveState()
 {
     SettingsToSave settings;
     settings.options.before = ComboBox1->currentIndex();
@@ -537,13 +183,17 @@ QString TForm1::SaveState()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (maintenanceRunning_) { // the command's worker still uses the list; it ends soon
+        event->ignore();
+        return;
+    }
     if (exiting_) {
         event->accept();
         return;
     }
-    const QString error = SaveState();
-    if (!error.isEmpty()) {
-        ShowError(this, error);
+    const Status saved = SaveState();
+    if (!saved.ok()) {
+        ShowError(this, saved.message());
         event->ignore();
         return;
     }
@@ -707,9 +357,9 @@ void TForm1::BitBtn4Click()
     QString text;
     for (const QString& line : BoxLines(Memo2))
         text += line + QStringLiteral("\r\n");
-    QString error;
-    if (!WriteSavedText(path, text, SavedTextEncoding::System, &error))
-        ShowError(this, error);
+    const Status written = WriteSavedText(path, text, SavedTextEncoding::System);
+    if (!written.ok())
+        ShowError(this, written.message());
 }
 
 void TForm1::BitBtn5Click()
@@ -752,40 +402,6 @@ void TForm1::BitBtn10Click()
 void TForm1::BitBtn11Click()
 {
     ListBox1->clear();
-}
-
-// ---- Maintenance -----------------------------------------------------------------
-
-void TForm1::N26Click()
-{
-    RunMaintenanceCommand(MaintenanceCommand::CreateIndexes);
-}
-
-void TForm1::N27Click()
-{
-    RunMaintenanceCommand(MaintenanceCommand::DropIndexes);
-}
-
-void TForm1::N28Click()
-{
-    RunMaintenanceCommand(MaintenanceCommand::Compact);
-}
-
-void TForm1::RunMaintenanceCommand(MaintenanceCommand command)
-{
-    if (ListBox1->count() == 0) {
-        ShowInformation(this, kNoDatabasesForMaintenance);
-        return;
-    }
-    // One database at a time, so that a failure is reported before the next one starts.
-    for (int i = 0; i < ListBox1->count(); ++i) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const MaintenanceReport report = RunMaintenance(command, { ListBox1->item(i)->text() });
-        QApplication::restoreOverrideCursor();
-        if (!report.failed.isEmpty())
-            ShowError(this, QString::fromUtf8(kDatabaseConnectError));
-    }
-    ShowInformation(this, kOperationDone);
 }
 
 // ---- Captions and other windows ----------------------------------------------------

@@ -141,7 +141,7 @@ private:
     void CreateStatusBar();
     void SetTabOrder();
     void RestoreSavedState();
-    QString SaveState();
+    Status SaveState();
     void RunMaintenanceCommand(MaintenanceCommand command);
     void RunOnUiThread(const std::function<void()>& step);
     void WaitForSearch();
@@ -156,6 +156,7 @@ private:
     bool queryUnreadable_ = false; // the saved list existed but could not be read
     bool databasesUnreadable_ = false;
     bool exiting_ = false;
+    bool maintenanceRunning_ = false;
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
 };
 

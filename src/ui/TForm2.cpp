@@ -8,6 +8,7 @@
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusPanels.h"
+#include "ui/TForm3.h"
 #include "ui/TSelectFilesFromDir.h"
 
 #include <QFile>
@@ -292,7 +293,7 @@ void TForm2::BitBtn3Click()
 
 void TForm2::BitBtn4Click()
 {
-    auto* picker = static_cast<TSelectFilesFromDir*>(state_.directoryPicker);
+    TSelectFilesFromDir* picker = state_.directoryPicker;
     picker->exec();
     if (picker->Accepted())
         AddDirectory(picker->Directory(), picker->Mask());

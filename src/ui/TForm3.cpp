@@ -139,7 +139,7 @@ QWidget* TForm3::BuildButtonPanel()
 
 TForm2* TForm3::BuildWindow() const
 {
-    return static_cast<TForm2*>(state_.buildWindow);
+    return state_.buildWindow;
 }
 
 IndexingSetup TForm3::Setup() const

@@ -1,6 +1,7 @@
 // The index and compaction commands, on real database files.
 #include "common/TestSupport.h"
 #include "database/Maintenance.h"
+#include "database/SqliteDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -16,4 +17,37 @@ TEST(MaintenanceReport, SortsDatabasesByOutcome)
     EXPECT_EQ(report.processed, QStringList({ good }));
     EXPECT_EQ(report.failed, QStringList({ text }));
     EXPECT_EQ(report.missing, QStringList({ missing, folder.dir() }));
+    ASSERT_EQ(report.failures.size(), 1);
+    EXPECT_TRUE(report.failures.first().message().contains(text));
+}
+
+TEST(Maintenance, FailureNamesTheDatabaseAndKeepsSqlitesReason)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString text = folder.WriteFile("text.db", "plain text");
+    const QString noWords = folder.NewDatabase("no-words.db");
+    ASSERT_EQ(QueryRows(noWords, "select 1").value(0), "1");
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(noWords).ok());
+        ASSERT_TRUE(db.Exec("drop table words").ok());
+    }
+    const QString prefix = QString::fromUtf8(kMaintenanceConnectError) + "\n";
+    const struct {
+        QString path;
+        MaintenanceCommand command;
+        QString reason;
+    } cases[] = {
+        { text, MaintenanceCommand::CreateIndexes, "file is not a database" },
+        { text, MaintenanceCommand::Compact, "file is not a database" },
+        { noWords, MaintenanceCommand::CreateIndexes, "no such table: main.words" },
+    };
+    for (const auto& c : cases) {
+        const Status done = RunMaintenanceOn(c.command, c.path);
+        EXPECT_TRUE(done.failed()) << c.path.toStdString();
+        EXPECT_EQ(done.message(), prefix + c.path + "\n" + c.reason);
+    }
+    // Dropping indexes that do not exist is no failure, even without the table.
+    EXPECT_TRUE(RunMaintenanceOn(MaintenanceCommand::DropIndexes, noWords).ok());
 }

@@ -43,7 +43,8 @@ TEST_P(EmptyMarkedList, KeepsItsMarkThroughASave)
     save.databases = first.databases;
     save.queryEncoding = first.queryEncoding;
     save.databasesEncoding = first.databasesEncoding;
-    ASSERT_EQ(SaveSettings(dir.path(), save), QString());
+    const Status saved = SaveSettings(dir.path(), save);
+    ASSERT_TRUE(saved.ok()) << saved.message().toStdString();
 
     const RestoredSettings second = RestoreSettings(dir.path());
     EXPECT_EQ(second.queryEncoding, GetParam().encoding) << "Query.txt lost its byte-order mark";

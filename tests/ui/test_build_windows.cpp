@@ -157,9 +157,9 @@ protected:
 
     void TearDown() override { SetMessageBoxHandler(nullptr); }
 
-    TForm2* form2() const { return static_cast<TForm2*>(state.buildWindow); }
-    TForm3* form3() const { return static_cast<TForm3*>(state.progressWindow); }
-    TSelectFilesFromDir* picker() const { return static_cast<TSelectFilesFromDir*>(state.directoryPicker); }
+    TForm2* form2() const { return state.buildWindow; }
+    TForm3* form3() const { return state.progressWindow; }
+    TSelectFilesFromDir* picker() const { return state.directoryPicker; }
 
     QString WriteText(const QString& name, const QString& text)
     {
@@ -302,7 +302,7 @@ TEST_F(BuildWindowsTest, BannersOpenTheProductPage)
 {
     QList<QUrl> opened;
     HelpLinks::SetOpenHandler([&](const QUrl& url) { opened << url; });
-    for (QDialog* window : { state.buildWindow, state.progressWindow }) {
+    for (QDialog* window : std::initializer_list<QDialog*> { state.buildWindow, state.progressWindow }) {
         window->show();
         auto* banner = window->findChild<ClickableBanner*>();
         ASSERT_NE(banner, nullptr);

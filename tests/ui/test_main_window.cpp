@@ -730,20 +730,22 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
         EXPECT_EQ(IndexesOf(good), bothIndexes);
     }
 
-    // A file that is not a sentence database fails alone; the next one is still processed.
+    // A file that is not a sentence database fails alone, named with SQLite's
+    // reason; the next one is still processed.
     const QString text = File("notes.db");
+    const QString notADatabase = "error:" + kConnectError + "\n" + text + "\nfile is not a database";
     WriteBytes(text, "это не база данных, а просто текст\n");
     w.ListBox1->clear();
     w.ListBox1->addItems({ text, good });
     boxes.boxes.clear();
     w.N27->trigger();
-    EXPECT_EQ(boxes.Texts(), QStringList({ "error:" + kConnectError, "information:" + kOperationDone }));
+    EXPECT_EQ(boxes.Texts(), QStringList({ notADatabase, "information:" + kOperationDone }));
     EXPECT_EQ(IndexesOf(good), QStringList());
     EXPECT_EQ(ReadBytes(text), QByteArray("это не база данных, а просто текст\n"));
 
     boxes.boxes.clear();
     w.N26->trigger();
-    EXPECT_EQ(boxes.Texts(), QStringList({ "error:" + kConnectError, "information:" + kOperationDone }));
+    EXPECT_EQ(boxes.Texts(), QStringList({ notADatabase, "information:" + kOperationDone }));
     EXPECT_EQ(IndexesOf(good), bothIndexes);
 
     delete w.ListBox1->takeItem(0);
@@ -766,8 +768,8 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
     w.N26Click();
     w.N27Click();
     EXPECT_EQ(boxes.Texts(),
-        QStringList(
-            { "error:" + kConnectError, "information:" + kOperationDone, "information:" + kOperationDone }));
+        QStringList({ "error:" + kConnectError + "\n" + bare + "\nno such table: main.words",
+            "information:" + kOperationDone, "information:" + kOperationDone }));
 }
 
 // ---- About box and help targets ----------------------------------------------------------
