@@ -1,8 +1,10 @@
 #include "ui/HelpLinks.h"
 
 #include "ui/AppState.h"
+#include "ui/HelpWindow.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace HelpLinks {
 namespace {
@@ -11,6 +13,12 @@ namespace {
     {
         static std::function<void(const QUrl&)> handler;
         return handler;
+    }
+
+    bool IsHelpFile(const QUrl& url)
+    {
+        return url.isLocalFile()
+            && QFileInfo(url.toLocalFile()).fileName() == QLatin1String("Strofalin.html");
     }
 
     QString HelpSection(const AppState& state, const char* anchor)
@@ -69,6 +77,8 @@ void Open(const QString& target)
     const QUrl url = parsed.scheme().size() > 1 ? parsed : QUrl::fromLocalFile(target);
     if (OpenHandler())
         OpenHandler()(url);
+    else if (IsHelpFile(url))
+        HelpWindow::Instance()->ShowPage(url); // opens even where no web browser is installed
     else
         QDesktopServices::openUrl(url);
 }

@@ -3,6 +3,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm1.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Строфалин"));
     QApplication::setFont(ProgramFont());
+    // Without them Qt's own buttons and dialogs stay English; nothing else changes.
+    InstallQtRussianTranslations(app);
     ApplyVisualStyle(app);
 
     // Lives until the program ends; the windows reach it through the main window.
