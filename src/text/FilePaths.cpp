@@ -10,31 +10,54 @@ namespace {
 
 constexpr QDir::SortFlags kByName = QDir::Name | QDir::IgnoreCase;
 
-void ScanTree(const QString& directory, const QString& mask, QStringList& paths, QSet<QString>& entered)
+// The name filters of a mask. As in the file dialogs of Windows, a mask that
+// ends in ".*" also takes names without any extension: "*.*" takes every file,
+// "readme.*" takes "readme" too.
+QStringList NameFiltersOf(const QString& mask)
+{
+    if (mask.endsWith(QLatin1String(".*")) && mask.size() > 2)
+        return { mask, mask.chopped(2) };
+    return { mask };
+}
+
+// Returns false once progress asks to stop.
+bool ScanTree(const QString& directory, const QStringList& filters, QStringList& paths,
+    QSet<QString>& entered, const ScanProgress& progress)
 {
     const QDir dir(directory);
     // A linked directory may lead back up the tree; enter every real directory once.
     const QString realPath = QFileInfo(directory).canonicalFilePath();
     if (realPath.isEmpty() || entered.contains(realPath))
-        return;
+        return true;
     entered.insert(realPath);
 
     const QString prefix = directory + QDir::separator();
-    const QStringList files = dir.entryList(QStringList { mask }, QDir::Files, kByName);
+    const QStringList files = dir.entryList(filters, QDir::Files, kByName);
     for (const QString& name : files)
         paths.append(prefix + name);
+    if (progress && !progress(paths.size()))
+        return false;
 
     const QStringList subdirectories = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, kByName);
-    for (const QString& name : subdirectories)
-        ScanTree(prefix + name, mask, paths, entered);
+    for (const QString& name : subdirectories) {
+        if (!ScanTree(prefix + name, filters, paths, entered, progress))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 void ScanDirectory(const QString& directory, const QString& mask, QStringList& paths)
 {
+    ScanDirectory(directory, mask, paths, {});
+}
+
+bool ScanDirectory(
+    const QString& directory, const QString& mask, QStringList& paths, const ScanProgress& progress)
+{
     QSet<QString> entered;
-    ScanTree(directory, mask, paths, entered);
+    return ScanTree(directory, NameFiltersOf(mask), paths, entered, progress);
 }
 
 QString FileNameOf(const QString& path)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Path helpers and the directory scanner. Paths are joined with the native
 // separator; FileNameOf accepts both "/" and "\".
@@ -9,7 +10,17 @@
 // Appends the matching files of directory and all its subdirectories to paths:
 // a directory's own files first (by name, case-insensitively), then each
 // subdirectory's tree. Hidden entries are skipped and hidden directories not entered.
+// A mask that ends in ".*" also matches names without an extension ("*.*" matches
+// every file), as Windows file searches do.
 void ScanDirectory(const QString& directory, const QString& mask, QStringList& paths);
+
+// Told after each directory how many files have been found in all; returning
+// false stops the scan. Called on the scanning thread.
+using ScanProgress = std::function<bool(qsizetype filesFound)>;
+// The same scan, reporting as it goes. False when progress stopped it; paths
+// then holds what was found up to there.
+bool ScanDirectory(
+    const QString& directory, const QString& mask, QStringList& paths, const ScanProgress& progress);
 
 QString FileNameOf(const QString& path);
 QString NameWithoutExtension(const QString& name);

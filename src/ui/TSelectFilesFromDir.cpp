@@ -1,9 +1,12 @@
 #include "ui/TSelectFilesFromDir.h"
 
+#include "settings/Settings.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -38,8 +41,9 @@ QString EntryName(const QString& path)
 
 } // namespace
 
-TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent)
+TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     : QDialog(parent)
+    , settingsFile_(std::move(settingsFile))
 {
     setWindowTitle(QStringLiteral("Выбор файлов из каталога"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -51,6 +55,10 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent)
     body->setContentsMargins(8, 8, 8, 0);
     layout->addLayout(body, 1);
 
+    PathEdit = new QLineEdit(this);
+    PathEdit->setPlaceholderText(QStringLiteral("Путь к папке"));
+    PathEdit->setToolTip(QStringLiteral("Введите или вставьте путь к папке и нажмите Enter"));
+    body->addWidget(PathEdit);
     DriveComboBox1 = new QComboBox(this);
     body->addWidget(DriveComboBox1);
     DirectoryListBox1 = new QListWidget(this);
@@ -84,10 +92,17 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, &TSelectFilesFromDir::reject);
     connect(DriveComboBox1, &QComboBox::activated, this, &TSelectFilesFromDir::ShowDrive);
     connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this, &TSelectFilesFromDir::OpenEntry);
+    connect(PathEdit, &QLineEdit::returnPressed, this, &TSelectFilesFromDir::GoToTypedPath);
 
     FillDrives();
-    SetDirectory(QDir::currentPath());
-    setFixedSize(283, 362);
+    // The folder of the last scan, or the home folder the first time (or when it has gone).
+    const QString remembered = settingsFile_.isEmpty()
+        ? QString()
+        : Profile::ReadString(
+            settingsFile_, QStringLiteral("Picker"), QStringLiteral("Directory"), QString());
+    SetDirectory(!remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : QDir::homePath());
+    setMinimumSize(283, 390);
+    resize(283, 390);
 }
 
 bool TSelectFilesFromDir::Accepted() const
@@ -102,8 +117,35 @@ QString TSelectFilesFromDir::Mask() const
 
 void TSelectFilesFromDir::Button1Click()
 {
+    // A path typed but not yet entered counts; one that is no folder keeps the window open.
+    if (QDir::cleanPath(PathEdit->text()) != directory_ && !GoToTypedPath())
+        return;
     CheckBox1->setChecked(true);
+    RememberDirectory();
     accept();
+}
+
+// True when the typed path is a folder (it becomes the current one).
+bool TSelectFilesFromDir::GoToTypedPath()
+{
+    const QString typed = PathEdit->text().trimmed();
+    if (!QFileInfo(typed).isDir()) {
+        StatusBar1->showMessage(QStringLiteral("Папка не найдена: %1").arg(typed));
+        return false;
+    }
+    StatusBar1->clearMessage();
+    SetDirectory(typed);
+    return true;
+}
+
+void TSelectFilesFromDir::RememberDirectory()
+{
+    if (settingsFile_.isEmpty())
+        return;
+    // Only a convenience for the next start: a settings file that cannot be
+    // written is said when the main window saves it at close.
+    Profile::WriteString(settingsFile_, QStringLiteral("Picker"), QStringLiteral("Directory"), directory_)
+        .IgnoreError();
 }
 
 // "Отмена", Esc and the title bar all end up here.
@@ -141,6 +183,7 @@ void TSelectFilesFromDir::SetDirectory(const QString& path)
     }
     const QSignalBlocker blocker(DriveComboBox1);
     DriveComboBox1->setCurrentIndex(index);
+    PathEdit->setText(QDir::toNativeSeparators(directory_));
     FillDirectoryList();
 }
 

@@ -15,7 +15,9 @@ class QStatusBar;
 class TSelectFilesFromDir : public QDialog {
     Q_OBJECT
 public:
-    explicit TSelectFilesFromDir(QWidget* parent = nullptr);
+    // settingsFile: where the last folder chosen is remembered between runs
+    // (none: the home folder every time).
+    explicit TSelectFilesFromDir(QWidget* parent = nullptr, QString settingsFile = QString());
 
     // Set by "OK", cleared by "Отмена" and by any other way of closing.
     bool Accepted() const;
@@ -25,6 +27,7 @@ public:
     // Makes path the current directory (and its volume the current drive).
     void SetDirectory(const QString& path);
 
+    QLineEdit* PathEdit = nullptr; // a folder typed or pasted; Enter goes there
     QComboBox* DriveComboBox1 = nullptr;
     QListWidget* DirectoryListBox1 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -40,8 +43,11 @@ private:
     void FillDirectoryList();
     void OpenEntry(QListWidgetItem* item);
     void Button1Click();
+    bool GoToTypedPath();
+    void RememberDirectory();
 
     QString directory_;
+    const QString settingsFile_;
     QCheckBox* CheckBox1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 };

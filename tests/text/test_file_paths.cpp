@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +63,53 @@ TEST_F(ScanDirectoryTest, LinkBackUpTheTreeIsEnteredOnce)
     QStringList paths;
     ScanDirectory(root.path(), QStringLiteral("x.txt"), paths);
     EXPECT_EQ(paths, QStringList { Native(root.filePath(QStringLiteral("Sub2/x.txt"))) });
+}
+
+TEST_F(ScanDirectoryTest, MaskEndingInDotStarAlsoTakesNamesWithoutExtension)
+{
+    Touch(QStringLiteral("README"));
+    Touch(QStringLiteral("sub/Makefile"));
+    const QString d = Native(root.path()) + QDir::separator();
+    const QString s = QDir::separator();
+    const struct {
+        const char* mask;
+        QStringList expected;
+    } cases[] = {
+        // Every file, with or without a dot; hidden ones still not.
+        { "*.*",
+            { d + "A.TXT", d + "b.txt", d + "c.txt", d + "notes.md", d + "README", d + "sub" + s + "b.txt",
+                d + "sub" + s + "Makefile", d + "sub" + s + "deeper" + s + "c.txt",
+                d + "Sub2" + s + "x.txt" } },
+        { "readme.*", { d + "README" } },
+        // Only a trailing ".*" widens the mask.
+        { "*.txt*",
+            { d + "A.TXT", d + "b.txt", d + "c.txt", d + "sub" + s + "b.txt",
+                d + "sub" + s + "deeper" + s + "c.txt", d + "Sub2" + s + "x.txt" } },
+    };
+    for (const auto& c : cases) {
+        QStringList paths;
+        ScanDirectory(Native(root.path()), QString::fromLatin1(c.mask), paths);
+        EXPECT_EQ(paths, c.expected) << c.mask;
+    }
+}
+
+TEST_F(ScanDirectoryTest, ProgressCountsFilesAndCanStopTheScan)
+{
+    QStringList paths;
+    QList<qsizetype> counts;
+    EXPECT_TRUE(ScanDirectory(root.path(), QStringLiteral("*.txt"), paths, [&](qsizetype found) {
+        counts.append(found);
+        return true;
+    }));
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), paths.size());
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+
+    // Stopped after the first directory: its own files only.
+    QStringList stopped;
+    EXPECT_FALSE(
+        ScanDirectory(root.path(), QStringLiteral("*.txt"), stopped, [](qsizetype) { return false; }));
+    EXPECT_EQ(stopped.size(), 3);
 }
 
 TEST(PathHelpers, NamesTitlesAndExtensions)

@@ -328,7 +328,7 @@ TEST_F(BuildWindowsTest, AddingADirectoryTreeWithAMask)
     const QString f = WriteText("tree/sub/deeper/f.txt", "f");
     const QString tree = work.filePath("tree");
 
-    EXPECT_EQ(picker()->Directory(), QDir::currentPath());
+    EXPECT_EQ(picker()->Directory(), QDir::homePath()) << "the first time, the home folder";
     EXPECT_EQ(picker()->Mask(), QStringLiteral("*.*"));
     picker()->SetDirectory(tree);
     picker()->Edit1->setText(QStringLiteral("*.txt"));
