@@ -198,39 +198,38 @@ bool BuildDatabases(const BenchArguments& args, const WORDS_CHECKER& dictionary,
 
 // ---- The two sides ----------------------------------------------------------
 
-// Keeps the result text of the search job; the job calls these on its thread
+// Keeps the result lines of the search job; the job calls these on its thread
 // while the bench waits.
 struct CollectingSteps : SearchSteps {
-    QString path;
-    SearchOptions options;
     QStringList lines;
     int failures = 0;
 
-    bool Connect(int, QString& databasePath, SearchOptions& readOptions) override
-    {
-        databasePath = path;
-        readOptions = options;
-        return true;
-    }
     void ReportFailure(const QString& message) override
     {
         ++failures;
         Fail(message);
     }
-    void Append(const QStringList& resultLines) override { lines += resultLines; }
+    void Append(const QList<SearchFragment>& fragments) override
+    {
+        for (const SearchFragment& fragment : fragments) {
+            for (const FragmentSentence& sentence : fragment.sentences)
+                lines.append(sentence.text);
+            lines.append(QString::fromLatin1(kSearchSeparator));
+        }
+    }
     void Finish(int32_t, int32_t) override { }
 };
 
 QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
     const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
 {
+    SearchRequest request;
+    request.databases = { path };
+    request.query_lines = { line };
+    request.options = options;
     SearchShared shared;
-    shared.query_lines = { line };
-    shared.database_count = 1;
     CollectingSteps steps;
-    steps.path = path;
-    steps.options = options;
-    DO_SEARCH job(shared, dictionary, excluder, steps);
+    DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
     job.start();
     job.wait();
     return steps.lines;
@@ -506,7 +505,8 @@ int main(int argc, char* argv[])
         return 1;
     {
         SqliteDatabase db;
-        db.Open(paths.sentences, SqliteDatabase::Mode::ReadOnly).IgnoreError(); // a failure shows as a failed count below
+        db.Open(paths.sentences, SqliteDatabase::Mode::ReadOnly)
+            .IgnoreError(); // a failure shows as a failed count below
         SqliteStatement count(
             db, QStringLiteral("select (select count(*) from sequences), (select count(*) from words)"));
         if (count.Step())

@@ -107,25 +107,10 @@ QString ReadStandardInput()
 // the main thread only waits for the job, so nothing needs protecting.
 class ConsoleSearchSteps : public SearchSteps {
 public:
-    ConsoleSearchSteps(const QStringList& databases, const SearchOptions& options)
-        : databases_(databases)
-        , options_(options)
-    {
-    }
-
-    bool Connect(int index, QString& databasePath, SearchOptions& options) override
-    {
-        if (index < 0 || index >= databases_.size())
-            return false;
-        databasePath = databases_.at(index);
-        options = options_;
-        return true;
-    }
     void ReportFailure(const QString& message) override { Write(stderr, message + u'\n'); }
-    void Append(const QStringList& resultLines) override
+    void Append(const QList<SearchFragment>& fragments) override
     {
-        for (const QString& line : resultLines)
-            Write(stdout, line + u'\n');
+        Write(stdout, ResultText(fragments));
         std::fflush(stdout);
     }
     void Finish(int32_t fragmentsFound, int32_t searchesRun) override
@@ -135,10 +120,6 @@ public:
                 .arg(fragmentsFound)
                 .arg(searchesRun));
     }
-
-private:
-    const QStringList databases_;
-    const SearchOptions options_;
 };
 
 // Loads forms.db beside the program and waits for it; false when it failed.
@@ -186,12 +167,14 @@ int RunSearchCommand(const QStringList& arguments)
     const PreparedQuery query = PrepareQuery(queryText, int(parsed.databases.size()), dictionary, nullptr);
     PrintWordLists(query);
 
+    SearchRequest request;
+    request.databases = parsed.databases;
+    request.query_lines = query.query_lines;
+    request.options = parsed.options;
     SearchShared shared;
-    shared.query_lines = query.query_lines;
-    shared.database_count = int32_t(parsed.databases.size());
     WORDS_EXCLUDER excluder;
-    ConsoleSearchSteps steps(parsed.databases, parsed.options);
-    DO_SEARCH job(shared, dictionary, excluder, steps);
+    ConsoleSearchSteps steps;
+    DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
     job.start();
     job.wait();
     return job.failedDatabases() > 0 ? 1 : 0;

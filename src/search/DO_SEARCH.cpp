@@ -6,13 +6,18 @@
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
+#include <optional>
+
 namespace {
 
 const char* const kWordsByForm
     = "select sequence_id from words where form_id= :INIT group by sequence_id limit 0,100000";
 const char* const kWordsByInitForm
     = "select sequence_id from words where initform_id= :INIT group by sequence_id limit 0,100000";
-const char* const kSentenceRange = "select sequence from sequences where id>= :BEFORE and id<= :AFTER ";
+// A range of the key, so the rows come in id order.
+const char* const kSentenceRange = "select id, sequence from sequences where id>= :BEFORE and id<= :AFTER ";
+const char* const kBookOfSentence = "select books.id, books.title, books.filename from sequences "
+                                    "join books on books.id=sequences.book_id where sequences.id= :ID ";
 
 // Milliseconds to wait while an indexing run holds the file locked.
 constexpr int kBusyTimeoutMs = 10000;
@@ -27,11 +32,12 @@ QString FailureText(const QString& path, const QString& reason)
 
 } // namespace
 
-DO_SEARCH::DO_SEARCH(SearchShared& shared, const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder,
-    SearchSteps& steps, QObject* parent)
+DO_SEARCH::DO_SEARCH(SearchRequest request, SearchShared& shared, const WORDS_CHECKER& dictionary,
+    WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent)
     : QThread(parent)
-    , shared_(shared)
+    , request_(std::move(request))
     , dictionary_(dictionary)
+    , shared_(shared)
     , excluder_(excluder)
     , steps_(steps)
 {
@@ -39,6 +45,7 @@ DO_SEARCH::DO_SEARCH(SearchShared& shared, const WORDS_CHECKER& dictionary, WORD
 
 DO_SEARCH::~DO_SEARCH()
 {
+    requestInterruption();
     wait();
 }
 
@@ -46,12 +53,19 @@ DO_SEARCH::~DO_SEARCH()
 struct DO_SEARCH::Statements {
     SqliteStatement words;
     SqliteStatement sentences;
+    // Only for the fragments' books: a database without a usable `books` is
+    // searched as before, its fragments get the empty book.
+    std::optional<SqliteStatement> book;
 
     Statements(SqliteDatabase& db, bool exact)
         : words(db, QString::fromUtf8(exact ? kWordsByForm : kWordsByInitForm))
         , sentences(db, QString::fromUtf8(kSentenceRange))
+        , book(std::in_place, db, QString::fromUtf8(kBookOfSentence))
     {
+        if (!book->ok())
+            book.reset();
     }
+    bool ok() const { return words.ok() && sentences.ok(); }
     QString error() const { return !words.ok() ? words.error() : sentences.error(); }
 };
 
@@ -60,69 +74,76 @@ void DO_SEARCH::run()
     failedDatabases_ = 0;
     shared_.fragments_found = 0;
     shared_.searches_run += 1;
-    for (int d = 0; d < shared_.database_count; ++d) {
-        if (!SearchDatabase(d))
+    for (const QString& path : request_.databases) {
+        const Status status = SearchDatabase(path);
+        if (status.cancelled() || isInterruptionRequested())
+            return; // a stopped search reports nothing more
+        if (status.failed()) {
             ++failedDatabases_;
+            steps_.ReportFailure(status.message());
+        }
     }
-    steps_.Finish(shared_.fragments_found, shared_.searches_run);
+    if (!isInterruptionRequested())
+        steps_.Finish(shared_.fragments_found, shared_.searches_run);
 }
 
-bool DO_SEARCH::SearchDatabase(int index)
+Status DO_SEARCH::SearchDatabase(const QString& path)
 {
-    QString path;
-    SearchOptions options = shared_.options;
-    if (!steps_.Connect(index, path, options)) {
-        steps_.ReportFailure(QString::fromUtf8(kDatabaseConnectError));
-        return false;
-    }
+    if (isInterruptionRequested())
+        return Status::Cancelled();
     // The search only reads, so it never needs (or takes) write access.
     SqliteDatabase db;
-    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok()) {
-        steps_.ReportFailure(FailureText(path, db.lastError()));
-        return false;
-    }
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok())
+        return Status::Failed(FailureText(path, db.lastError()));
     db.SetBusyTimeout(kBusyTimeoutMs);
-    // Options read for a database that could not be opened are not taken over.
-    shared_.options = options;
-    Statements statements(db, options.exact);
-    bool ok = statements.words.ok() && statements.sentences.ok();
-    for (qsizetype i = 0; ok && i < shared_.query_lines.size(); ++i)
-        ok = SearchLine(statements, shared_.query_lines.at(i), options);
-    if (!ok)
-        steps_.ReportFailure(FailureText(path, statements.error()));
-    return ok;
+    Statements statements(db, request_.options.exact);
+    Status status = statements.ok() ? Status::Ok() : Status::Failed(statements.error());
+    for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i)
+        status = SearchLine(statements, int(i), path);
+    return status.failed() ? Status::Failed(FailureText(path, status.message())) : status;
 }
 
-bool DO_SEARCH::SearchLine(Statements& statements, const QString& line, const SearchOptions& options)
+Status DO_SEARCH::SearchLine(Statements& statements, int lineIndex, const QString& path)
 {
+    const QString& line = request_.query_lines.at(lineIndex);
     QStringList words;
     SplitWords(LowerCase(line), words, kMaxWordLength);
     excluder_.Clear();
     int k = 0;
     for (const QString& word : std::as_const(words)) {
+        if (isInterruptionRequested())
+            return Status::Cancelled();
         int32_t formId = 0;
         int32_t initformId = 0;
         if (!dictionary_.Find(word, formId, initformId))
             continue; // words the dictionary does not know take no part
-        if (!CollectSentences(statements.words, options.exact ? formId : initformId, k == 0))
-            return false;
+        if (!CollectSentences(statements.words, request_.options.exact ? formId : initformId, k == 0))
+            return Status::Failed(statements.words.error());
         ++k;
     }
     if (k == 0)
-        return true;
+        return Status::Ok();
 
-    QStringList resultLines;
-    const int32_t fragmentsBefore = shared_.fragments_found;
-    for (int32_t f = 0; f < excluder_.count && f < options.limit; ++f) {
-        if (!AppendFragment(statements.sentences, excluder_.sequence_ids[f], options, resultLines)) {
-            // The line's fragments are not shown, so they are not counted either.
-            shared_.fragments_found = fragmentsBefore;
-            return false;
-        }
+    QList<SearchFragment> fragments;
+    for (int32_t f = 0; f < excluder_.count && f < request_.options.limit; ++f) {
+        if (isInterruptionRequested())
+            return Status::Cancelled();
+        SearchFragment fragment;
+        fragment.queryLineIndex = lineIndex;
+        fragment.queryLine = line;
+        fragment.databasePath = path;
+        fragment.hitSentenceId = excluder_.sequence_ids[f];
+        // A line whose fragments cannot all be read shows and counts none of them.
+        if (!ReadFragment(statements, fragment))
+            return Status::Failed(statements.error());
+        fragments.append(std::move(fragment));
     }
-    if (!resultLines.isEmpty())
-        steps_.Append(resultLines);
-    return true;
+    if (isInterruptionRequested())
+        return Status::Cancelled();
+    shared_.fragments_found += int32_t(fragments.size());
+    if (!fragments.isEmpty())
+        steps_.Append(fragments);
+    return Status::Ok();
 }
 
 bool DO_SEARCH::CollectSentences(SqliteStatement& query, int32_t id, bool first)
@@ -143,19 +164,32 @@ bool DO_SEARCH::CollectSentences(SqliteStatement& query, int32_t id, bool first)
     return true;
 }
 
-bool DO_SEARCH::AppendFragment(
-    SqliteStatement& query, int32_t sequenceId, const SearchOptions& options, QStringList& resultLines)
+bool DO_SEARCH::ReadFragment(Statements& statements, SearchFragment& fragment)
 {
     // 64-bit bounds: an id near the integer limit must not wrap around.
+    SqliteStatement& query = statements.sentences;
     query.Reset();
-    query.BindInt64(":BEFORE", int64_t(sequenceId) - options.before);
-    query.BindInt64(":AFTER", int64_t(sequenceId) + options.after);
+    query.BindInt64(":BEFORE", int64_t(fragment.hitSentenceId) - request_.options.before);
+    query.BindInt64(":AFTER", int64_t(fragment.hitSentenceId) + request_.options.after);
     while (query.Step())
-        resultLines.append(query.ColumnText(0));
+        fragment.sentences.append({ query.ColumnInt(0), query.ColumnText(1) });
     if (!query.ok())
         return false;
     query.Reset();
-    shared_.fragments_found += 1;
-    resultLines.append(QString::fromLatin1(kSearchSeparator));
+    return ReadBook(statements, fragment);
+}
+
+bool DO_SEARCH::ReadBook(Statements& statements, SearchFragment& fragment)
+{
+    if (!statements.book)
+        return true;
+    SqliteStatement& query = *statements.book;
+    query.Reset();
+    query.BindInt(":ID", fragment.hitSentenceId);
+    if (query.Step())
+        fragment.book = { query.ColumnInt(0), query.ColumnText(1), query.ColumnText(2) };
+    if (!query.ok())
+        return false;
+    query.Reset();
     return true;
 }

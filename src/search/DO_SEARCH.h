@@ -1,5 +1,9 @@
 #pragma once
 
+#include "common/Status.h"
+#include "search/SearchFragment.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -16,27 +20,31 @@ struct SearchOptions {
     bool exact = false;
 };
 
-// Shared state of the search (the job and query preparation).
-struct SearchShared {
+// What one search is asked, read once when it starts: the window reads its
+// database list and controls when the search button is pressed.
+struct SearchRequest {
+    QStringList databases; // paths, in list order
     QStringList query_lines;
-    int32_t database_count = 0;
-    SearchOptions options;           // kept from the last successful connect step
-    int32_t fragments_found = 0;
-    int32_t searches_run = 0;        // lives as long as the program
+    SearchOptions options;
+};
+
+// Counters of the search that outlive a job. Written by the job's thread while
+// it runs, read by its owner when it has ended.
+struct SearchShared {
+    int32_t fragments_found = 0; // of the last job
+    int32_t searches_run = 0; // lives as long as the program
 };
 
 // The search job's user-interface steps, called on the job's thread; a window
 // runs each on the UI thread and returns when done (Qt::BlockingQueuedConnection).
+// A job that was asked to stop calls none of them any more.
 class SearchSteps {
 public:
     virtual ~SearchSteps() = default;
-    // Entry index of the database list as a path, and the options read from the
-    // controls now. Returns false when the entry no longer exists.
-    virtual bool Connect(int index, QString& databasePath, SearchOptions& options) = 0;
     // A database could not be opened or searched; the job goes on with the next.
     virtual void ReportFailure(const QString& message) = 0;
-    // Appends the result lines of one query line and database, each followed by CR LF.
-    virtual void Append(const QStringList& resultLines) = 0;
+    // The fragments of one query line in one database, in hit order; never empty.
+    virtual void Append(const QList<SearchFragment>& fragments) = 0;
     // Enables the search button and shows the two counters.
     virtual void Finish(int32_t fragmentsFound, int32_t searchesRun) = 0;
 };
@@ -44,9 +52,9 @@ public:
 class DO_SEARCH : public QThread {
     Q_OBJECT
 public:
-    DO_SEARCH(SearchShared& shared, const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder,
-              SearchSteps& steps, QObject* parent = nullptr);
-    ~DO_SEARCH() override;  // waits for the thread
+    DO_SEARCH(SearchRequest request, SearchShared& shared, const WORDS_CHECKER& dictionary,
+        WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent = nullptr);
+    ~DO_SEARCH() override; // asks the job to stop and waits for it
 
     // Databases that could not be searched in the last run.
     int failedDatabases() const { return failedDatabases_; }
@@ -56,19 +64,20 @@ protected:
 
 private:
     struct Statements;
-    bool SearchDatabase(int index);
-    bool SearchLine(Statements& statements, const QString& line, const SearchOptions& options);
+    Status SearchDatabase(const QString& path);
+    Status SearchLine(Statements& statements, int lineIndex, const QString& path);
     bool CollectSentences(SqliteStatement& query, int32_t id, bool first);
-    bool AppendFragment(SqliteStatement& query, int32_t sequenceId, const SearchOptions& options,
-                        QStringList& resultLines);
+    bool ReadFragment(Statements& statements, SearchFragment& fragment);
+    bool ReadBook(Statements& statements, SearchFragment& fragment);
 
-    SearchShared& shared_;
+    // Constant after construction.
+    const SearchRequest request_;
     const WORDS_CHECKER& dictionary_;
+    // Used by the job's thread only while it runs.
+    SearchShared& shared_;
     WORDS_EXCLUDER& excluder_;
     SearchSteps& steps_;
     int failedDatabases_ = 0;
 };
 
-inline const char* const kSearchSeparator =
-    "------------------------------------------------------------------------------------------";
 inline const char* const kDatabaseConnectError = "Ошибка подключения к базе данных предложений!";

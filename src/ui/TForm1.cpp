@@ -118,8 +118,9 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
 
 TForm1::~TForm1()
 {
-    // Normally the program ends without waiting (see main); here a worker may
-    // still be inside a step that waits for this thread, so keep serving them.
+    // A worker may still be inside a step that waits for this thread, so keep
+    // serving them until it has ended.
+    StopSearch();
     WaitForSearch();
     while (state_.loader && state_.loader->isRunning()) {
         QCoreApplication::processEvents();
@@ -221,50 +222,40 @@ void TForm1::ShowDictionaryStatus(const QString& text)
     RunOnUiThread([&] { SetPanelText(0, text); });
 }
 
-bool TForm1::Connect(int index, QString& databasePath, SearchOptions& options)
-{
-    bool exists = false;
-    RunOnUiThread([&] {
-        exists = index >= 0 && index < ListBox1->count();
-        if (!exists)
-            return;
-        databasePath = ListBox1->item(index)->text();
-        options.before = ShownNumber(ComboBox1);
-        options.after = ShownNumber(ComboBox2);
-        options.limit = ShownNumber(ComboBox3);
-        options.exact = CheckBox1->isChecked();
-    });
-    return exists;
-}
-
 void TForm1::ReportFailure(const QString& message)
 {
-    RunOnUiThread([&] { ShowError(this, message); });
+    RunOnUiThread([&] {
+        if (!closing_)
+            ShowError(this, message);
+    });
 }
 
-void TForm1::Append(const QStringList& resultLines)
+void TForm1::Append(const QList<SearchFragment>& fragments)
 {
-    if (resultLines.isEmpty())
-        return;
+    const QString text = ResultText(fragments); // built on the job's thread
     RunOnUiThread([&] {
+        if (closing_)
+            return;
         QTextCursor cursor(Memo2->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(resultLines.join(u'\n') + u'\n');
+        cursor.insertText(text);
     });
 }
 
 void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
 {
     RunOnUiThread([&] {
+        if (closing_)
+            return;
         BitBtn1->setEnabled(true);
         SetPanelText(1, QStringLiteral("Найдено фрагментов: ") + QString::number(fragmentsFound));
         SetPanelText(2, QStringLiteral("Запросов всего: ") + QString::number(searchesRun));
     });
 }
 
-bool TForm1::WorkersRunning() const
+bool TForm1::LoaderRunning() const
 {
-    return (search_ && search_->isRunning()) || (state_.loader && state_.loader->isRunning());
+    return state_.loader && state_.loader->isRunning();
 }
 
 QString TForm1::PanelText(int panel) const
@@ -290,13 +281,32 @@ QString TForm1::BoxText(const QPlainTextEdit* box)
     return text;
 }
 
+// Only the destructor stops a search: a closed window ends the program.
+void TForm1::StopSearch()
+{
+    closing_ = true;
+    if (search_)
+        search_->requestInterruption();
+}
+
 void TForm1::WaitForSearch()
 {
-    // The job's steps need this thread, so serve them while waiting.
-    while (search_ && search_->isRunning()) {
-        QCoreApplication::processEvents();
-        search_->wait(10);
-    }
+    // The job's steps wait for this thread, so run them (and nothing else)
+    // while waiting: the window may be half closed.
+    while (search_ && !search_->wait(QDeadlineTimer(10)))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+SearchRequest TForm1::ReadSearchRequest(const QStringList& queryLines) const
+{
+    SearchRequest request;
+    request.databases = ListEntries(ListBox1);
+    request.query_lines = queryLines;
+    request.options.before = ShownNumber(ComboBox1);
+    request.options.after = ShownNumber(ComboBox2);
+    request.options.limit = ShownNumber(ComboBox3);
+    request.options.exact = CheckBox1->isChecked();
+    return request;
 }
 
 // ---- Query box and search ------------------------------------------------------
@@ -310,8 +320,7 @@ void TForm1::BitBtn1Click()
         return;
     }
     WaitForSearch();
-    shared_.database_count = ListBox1->count();
-    shared_.query_lines = query.query_lines;
+    SearchRequest request = ReadSearchRequest(query.query_lines);
     Memo2->clear();
     ListBox2->clear();
     ListBox3->clear();
@@ -319,7 +328,8 @@ void TForm1::BitBtn1Click()
     ListBox3->addItems(query.notFoundWords);
     BitBtn1->setEnabled(false);
     search_.reset();
-    search_ = std::make_unique<DO_SEARCH>(shared_, state_.dictionary, state_.excluder, *this);
+    search_
+        = std::make_unique<DO_SEARCH>(std::move(request), shared_, state_.dictionary, state_.excluder, *this);
     search_->start();
 }
 

@@ -38,15 +38,18 @@ public:
     explicit TForm1(AppState& state, Options options = Options(), QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // LoaderSteps and SearchSteps: callable from any thread.
+    // LoaderSteps and SearchSteps: callable from any thread. While the window
+    // is being destroyed, the search steps leave it alone.
     void ShowDictionaryStatus(const QString& text) override;
-    bool Connect(int index, QString& databasePath, SearchOptions& options) override;
     void ReportFailure(const QString& message) override;
-    void Append(const QStringList& resultLines) override;
+    void Append(const QList<SearchFragment>& fragments) override;
     void Finish(int32_t fragmentsFound, int32_t searchesRun) override;
 
-    // A search or the loader is still running (the program then ends without waiting).
-    bool WorkersRunning() const;
+    // Returns when the running search has ended, running its steps meanwhile.
+    void WaitForSearch();
+    // The dictionary loader is still running: the program then ends without
+    // waiting for it. A running search is stopped and waited for by the destructor.
+    bool LoaderRunning() const;
     const SearchShared& searchShared() const { return shared_; }
     QString PanelText(int panel) const;
     // The text of a box with "\n" line breaks, nothing else changed.
@@ -144,7 +147,8 @@ private:
     Status SaveState();
     void RunMaintenanceCommand(MaintenanceCommand command);
     void RunOnUiThread(const std::function<void()>& step);
-    void WaitForSearch();
+    SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
+    void StopSearch();
     void SetPanelText(int panel, const QString& text);
 
     AppState& state_;
@@ -157,6 +161,7 @@ private:
     bool databasesUnreadable_ = false;
     bool exiting_ = false;
     bool maintenanceRunning_ = false;
+    bool closing_ = false; // set by the destructor: the search steps no longer touch the window
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
 };
 

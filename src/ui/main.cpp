@@ -58,8 +58,9 @@ int main(int argc, char* argv[])
     mainWindow->show();
     const int code = app.exec();
 
-    // Running workers are not waited for: they end with the process.
-    if (mainWindow->WorkersRunning()) {
+    // The dictionary loader is not waited for: it ends with the process. A
+    // running search is stopped by the window's destructor.
+    if (mainWindow->LoaderRunning()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

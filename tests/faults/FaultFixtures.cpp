@@ -90,24 +90,16 @@ namespace {
 
 class RecordingSearchSteps : public SearchSteps {
 public:
-    explicit RecordingSearchSteps(QString database)
-        : database_(std::move(database))
-    {
-    }
-    bool Connect(int, QString& path, SearchOptions& options) override
-    {
-        path = database_;
-        options = { 0, 0, 100, false };
-        return true;
-    }
     void ReportFailure(const QString& message) override { outcome.failures << message; }
-    void Append(const QStringList& lines) override { outcome.lines << lines; }
+    void Append(const QList<SearchFragment>& fragments) override
+    {
+        QString text = ResultText(fragments);
+        text.chop(1); // the last line's end
+        outcome.lines << text.split(u'\n');
+    }
     void Finish(int32_t fragments, int32_t) override { outcome.fragments = fragments; }
 
     SearchOutcome outcome;
-
-private:
-    QString database_;
 };
 
 } // namespace
@@ -116,11 +108,13 @@ SearchOutcome SearchDatabase(
     const QString& database, const QString& queryLine, const WORDS_CHECKER& dictionary)
 {
     static WORDS_EXCLUDER excluder; // large; one is enough for all tests
+    SearchRequest request;
+    request.databases = { database };
+    request.query_lines = { queryLine };
+    request.options = { 0, 0, 100, false };
     SearchShared shared;
-    shared.query_lines = { queryLine };
-    shared.database_count = 1;
-    RecordingSearchSteps steps(database);
-    DO_SEARCH job(shared, dictionary, excluder, steps);
+    RecordingSearchSteps steps;
+    DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
     job.start();
     job.wait();
     return steps.outcome;

@@ -7,7 +7,24 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+
+// Readable failure messages.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const SearchFragment& f, std::ostream* os)
+{
+    *os << "{line " << f.queryLineIndex << " '" << f.queryLine.toStdString() << "', "
+        << f.databasePath.toStdString() << ", hit " << f.hitSentenceId << ", book " << f.book.id << " '"
+        << f.book.title.toStdString() << "' " << f.book.filename.toStdString() << ", sentences";
+    for (const FragmentSentence& sentence : f.sentences)
+        *os << ' ' << sentence.id << ":'" << sentence.text.toStdString() << '\'';
+    *os << '}';
+}
 
 namespace {
 
@@ -15,33 +32,32 @@ const QString kSeparator = QString::fromLatin1(kSearchSeparator);
 
 // The steps a window would run, recorded in the order the job calls them.
 struct RecordingSteps : SearchSteps {
-    QStringList paths;
-    std::vector<SearchOptions> optionsByIndex; // the last entry serves further indexes
+    QStringList paths; // the databases of the request
     QStringList events;
     QStringList failures;
-    QStringList appended; // all appended lines, in order
+    QList<SearchFragment> fragments; // all appended fragments, in order
+    QStringList appended; // the lines of the result text of all appends, in order
     int32_t finishedFragments = -1;
     int32_t finishedSearches = -1;
+    std::function<void()> onAppend;
 
-    bool Connect(int index, QString& databasePath, SearchOptions& options) override
-    {
-        events << QStringLiteral("connect %1").arg(index);
-        if (index >= paths.size())
-            return false;
-        databasePath = paths.at(index);
-        if (!optionsByIndex.empty())
-            options = optionsByIndex.at(std::min<size_t>(size_t(index), optionsByIndex.size() - 1));
-        return true;
-    }
     void ReportFailure(const QString& message) override
     {
         events << QStringLiteral("failure");
         failures << message;
     }
-    void Append(const QStringList& resultLines) override
+    void Append(const QList<SearchFragment>& batch) override
     {
-        events << QStringLiteral("append %1").arg(resultLines.size());
-        appended << resultLines;
+        QString text = ResultText(batch);
+        text.chop(1); // the last line's end
+        const QStringList lines = text.split(u'\n');
+        events << QStringLiteral("append d%1 %2")
+                      .arg(paths.indexOf(batch.first().databasePath))
+                      .arg(lines.size());
+        appended << lines;
+        fragments << batch;
+        if (onAppend)
+            onAppend();
     }
     void Finish(int32_t fragmentsFound, int32_t searchesRun) override
     {
@@ -128,14 +144,22 @@ protected:
         return path;
     }
 
-    int Run(RecordingSteps& steps, const QStringList& lines)
+    int Run(RecordingSteps& steps, const QStringList& lines, const SearchOptions& options)
     {
-        shared_.query_lines = lines;
-        shared_.database_count = int32_t(steps.paths.size());
-        DO_SEARCH job(shared_, *dictionary_, *excluder_, steps);
+        DO_SEARCH job(Request(steps, lines, options), shared_, *dictionary_, *excluder_, steps);
         job.start();
         job.wait();
         return job.failedDatabases();
+    }
+
+    static SearchRequest Request(
+        const RecordingSteps& steps, const QStringList& lines, const SearchOptions& options)
+    {
+        SearchRequest request;
+        request.databases = steps.paths;
+        request.query_lines = lines;
+        request.options = options;
+        return request;
     }
 
     // One database, one set of options.
@@ -143,8 +167,7 @@ protected:
     {
         RecordingSteps steps;
         steps.paths = { MakeDatabase(QStringLiteral("search%1.db").arg(++searches_), kFirstBook) };
-        steps.optionsByIndex = { options };
-        EXPECT_EQ(Run(steps, lines), 0);
+        EXPECT_EQ(Run(steps, lines, options), 0);
         EXPECT_TRUE(steps.failures.isEmpty()) << steps.failures.join(u'\n').toStdString();
         EXPECT_EQ(steps.events.last(), QStringLiteral("finish"));
         EXPECT_EQ(steps.finishedFragments, shared_.fragments_found);
@@ -218,22 +241,21 @@ TEST_F(SearchJobTest, EmptyAndUnknownOnlyLinesAddNothing)
 {
     RecordingSteps steps;
     steps.paths = { MakeDatabase(QStringLiteral("one.db"), kFirstBook) };
-    steps.optionsByIndex = { Options(0, 0, 20, false) };
     const QStringList lines = { QString(), QStringLiteral("лесу стоял!"), QStringLiteral(" .,!? "),
         QStringLiteral("пёс"), QStringLiteral("котокотокотокотокотокот") };
-    EXPECT_EQ(Run(steps, lines), 0);
-    EXPECT_EQ(steps.events, (QStringList { "connect 0", "append 4", "finish" }));
+    EXPECT_EQ(Run(steps, lines, Options(0, 0, 20, false)), 0);
+    EXPECT_EQ(steps.events, (QStringList { "append d0 4", "finish" }));
     EXPECT_EQ(steps.appended, Fragment({ 4 }) + Fragment({ 5 }));
     EXPECT_EQ(steps.finishedFragments, 2);
 }
 
-TEST_F(SearchJobTest, NoQueryLinesOnlyConnects)
+TEST_F(SearchJobTest, NoQueryLinesOnlyOpensTheDatabases)
 {
     RecordingSteps steps;
     steps.paths
         = { MakeDatabase(QStringLiteral("a.db"), kFirstBook), MakeDatabase(QStringLiteral("b.db"), {}) };
-    EXPECT_EQ(Run(steps, {}), 0);
-    EXPECT_EQ(steps.events, (QStringList { "connect 0", "connect 1", "finish" }));
+    EXPECT_EQ(Run(steps, {}, Options(0, 0, 20, false)), 0);
+    EXPECT_EQ(steps.events, (QStringList { "finish" }));
     EXPECT_EQ(steps.finishedFragments, 0);
 }
 
@@ -243,10 +265,9 @@ TEST_F(SearchJobTest, TwoDatabasesGiveResultsInListOrder)
     const QStringList secondBook = { QStringLiteral("Кот пришёл домой."), QStringLiteral("Пёс убежал.") };
     steps.paths = { MakeDatabase(QStringLiteral("first.db"), kFirstBook),
         MakeDatabase(QStringLiteral("second.db"), secondBook, 100) };
-    steps.optionsByIndex = { Options(0, 0, 20, true) };
-    EXPECT_EQ(Run(steps, { QStringLiteral("кот"), QStringLiteral("пёс") }), 0);
-    EXPECT_EQ(steps.events,
-        (QStringList { "connect 0", "append 6", "append 2", "connect 1", "append 2", "append 2", "finish" }));
+    EXPECT_EQ(Run(steps, { QStringLiteral("кот"), QStringLiteral("пёс") }, Options(0, 0, 20, true)), 0);
+    EXPECT_EQ(
+        steps.events, (QStringList { "append d0 6", "append d0 2", "append d1 2", "append d1 2", "finish" }));
     const QStringList secondResults = { secondBook.at(0), kSeparator, secondBook.at(1), kSeparator };
     EXPECT_EQ(steps.appended,
         Fragment({ 1 }) + Fragment({ 4 }) + Fragment({ 5 }) + Fragment({ 4 }) + secondResults);
@@ -264,10 +285,13 @@ TEST_F(SearchJobTest, EveryRangeQueryCountsEvenWithoutRows)
     db.Close();
     RecordingSteps steps;
     steps.paths = { path };
-    steps.optionsByIndex = { Options(0, 0, 20, true) };
-    EXPECT_EQ(Run(steps, { QStringLiteral("лес") }), 0);
+    EXPECT_EQ(Run(steps, { QStringLiteral("лес") }, Options(0, 0, 20, true)), 0);
     EXPECT_EQ(steps.appended, Fragment({ 6 }) + QStringList { kSeparator });
     EXPECT_EQ(steps.finishedFragments, 2);
+    ASSERT_EQ(steps.fragments.size(), 2);
+    EXPECT_EQ(steps.fragments.at(1).hitSentenceId, 50);
+    EXPECT_TRUE(steps.fragments.at(1).sentences.isEmpty());
+    EXPECT_EQ(steps.fragments.at(1).book, BookInfo());
 }
 
 TEST_F(SearchJobTest, EachWordContributesAtMostItsFirst100000Sentences)
@@ -280,12 +304,14 @@ TEST_F(SearchJobTest, EachWordContributesAtMostItsFirst100000Sentences)
         ASSERT_TRUE(db.Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
                                            "where i < 100003) insert into words select i, 1, 1, i from n;"
                                            "insert into words values(200000, 10, 10, 100003);"
-                                           "insert into sequences values(100003, 'Пёс и кот.', 1);")).ok());
+                                           "insert into sequences values(100003, 'Пёс и кот.', 1);"))
+                        .ok());
     }
     RecordingSteps steps;
     steps.paths = { path };
-    steps.optionsByIndex = { Options(0, 0, 20, true) };
-    EXPECT_EQ(Run(steps, { QStringLiteral("пёс"), QStringLiteral("пёс кот"), QStringLiteral("кот пёс") }), 0);
+    EXPECT_EQ(Run(steps, { QStringLiteral("пёс"), QStringLiteral("пёс кот"), QStringLiteral("кот пёс") },
+                  Options(0, 0, 20, true)),
+        0);
     EXPECT_EQ(steps.appended, (QStringList { QStringLiteral("Пёс и кот."), kSeparator }));
     EXPECT_EQ(steps.finishedFragments, 1);
 }
@@ -304,12 +330,10 @@ TEST_F(SearchJobTest, UnusableDatabasesAreReportedAndSkipped)
     RecordingSteps steps;
     steps.paths = { MakeDatabase(QStringLiteral("first.db"), kFirstBook), notThere, text, empty, wordsOnly,
         MakeDatabase(QStringLiteral("last.db"), kFirstBook) };
-    steps.optionsByIndex = { Options(0, 0, 20, true) };
-    EXPECT_EQ(Run(steps, { QStringLiteral("пёс") }), 4);
+    EXPECT_EQ(Run(steps, { QStringLiteral("пёс") }, Options(0, 0, 20, true)), 4);
 
     EXPECT_EQ(steps.events,
-        (QStringList { "connect 0", "append 2", "connect 1", "failure", "connect 2", "failure", "connect 3",
-            "failure", "connect 4", "failure", "connect 5", "append 2", "finish" }));
+        (QStringList { "append d0 2", "failure", "failure", "failure", "failure", "append d5 2", "finish" }));
     const QStringList badPaths = { notThere, text, empty, wordsOnly };
     for (qsizetype i = 0; i < badPaths.size(); ++i) {
         EXPECT_TRUE(steps.failures.at(i).startsWith(QString::fromUtf8(kDatabaseConnectError)));
@@ -319,46 +343,44 @@ TEST_F(SearchJobTest, UnusableDatabasesAreReportedAndSkipped)
     EXPECT_FALSE(QFile::exists(notThere)) << "a search must never create a database file";
 }
 
-TEST_F(SearchJobTest, AVanishedListEntryIsReportedAndTheJobStillFinishes)
+TEST_F(SearchJobTest, ADatabaseRemovedAfterTheRequestIsReportedAndTheJobStillFinishes)
 {
     RecordingSteps steps;
-    steps.paths = { MakeDatabase(QStringLiteral("one.db"), kFirstBook) };
-    steps.optionsByIndex = { Options(0, 0, 20, true) };
-    shared_.query_lines = { QStringLiteral("пёс") };
-    shared_.database_count = 2; // the second entry was removed while the job ran
-    DO_SEARCH job(shared_, *dictionary_, *excluder_, steps);
+    steps.paths = { MakeDatabase(QStringLiteral("one.db"), kFirstBook),
+        MakeDatabase(QStringLiteral("two.db"), kFirstBook) };
+    const SearchRequest request = Request(steps, { QStringLiteral("пёс") }, Options(0, 0, 20, true));
+    ASSERT_TRUE(QFile::remove(steps.paths.at(1))); // removed before the job reached it
+    DO_SEARCH job(request, shared_, *dictionary_, *excluder_, steps);
     job.start();
     job.wait();
     EXPECT_EQ(job.failedDatabases(), 1);
-    EXPECT_EQ(steps.events, (QStringList { "connect 0", "append 2", "connect 1", "failure", "finish" }));
+    EXPECT_EQ(steps.events, (QStringList { "append d0 2", "failure", "finish" }));
+    EXPECT_TRUE(steps.failures.at(0).contains(steps.paths.at(1)));
 }
 
-TEST_F(SearchJobTest, OptionsOfADatabaseThatFailedToOpenAreNotKept)
+TEST_F(SearchJobTest, TheRequestsOptionsHoldForEveryDatabaseAlsoAfterAFailedOne)
 {
     RecordingSteps steps;
-    steps.paths
-        = { MakeDatabase(QStringLiteral("one.db"), kFirstBook), dir_.filePath(QStringLiteral("gone.db")) };
-    steps.optionsByIndex = { Options(1, 2, 3, true), Options(7, 8, 9, false) };
-    EXPECT_EQ(Run(steps, { QStringLiteral("пёс") }), 1);
-    EXPECT_EQ(shared_.options.before, 1);
-    EXPECT_EQ(shared_.options.after, 2);
-    EXPECT_EQ(shared_.options.limit, 3);
-    EXPECT_TRUE(shared_.options.exact);
+    const QString one = MakeDatabase(QStringLiteral("one.db"), kFirstBook);
+    steps.paths = { one, dir_.filePath(QStringLiteral("gone.db")), one };
+    // Exact "кот": sentences 1, 4 and 5; the limit keeps two of them.
+    EXPECT_EQ(Run(steps, { QStringLiteral("кот") }, Options(1, 2, 2, true)), 1);
+    const QStringList perDatabase = Fragment({ 1, 2, 3 }) + Fragment({ 3, 4, 5, 6 });
+    EXPECT_EQ(steps.events, (QStringList { "append d0 9", "failure", "append d0 9", "finish" }));
+    EXPECT_EQ(steps.appended, perDatabase + perDatabase);
 }
 
 TEST_F(SearchJobTest, EachSearchCountsOnceAndStartsItsFragmentCountAfresh)
 {
     RecordingSteps first;
     first.paths = { MakeDatabase(QStringLiteral("one.db"), kFirstBook) };
-    first.optionsByIndex = { Options(0, 0, 20, false) };
-    Run(first, { QStringLiteral("кот"), QStringLiteral("пёс") });
+    Run(first, { QStringLiteral("кот"), QStringLiteral("пёс") }, Options(0, 0, 20, false));
     EXPECT_EQ(first.finishedFragments, 6);
     EXPECT_EQ(first.finishedSearches, 1);
 
     RecordingSteps second;
     second.paths = first.paths;
-    second.optionsByIndex = first.optionsByIndex;
-    Run(second, { QStringLiteral("лес") });
+    Run(second, { QStringLiteral("лес") }, Options(0, 0, 20, false));
     EXPECT_EQ(second.finishedFragments, 1);
     EXPECT_EQ(second.finishedSearches, 2);
 }
@@ -367,9 +389,90 @@ TEST_F(SearchJobTest, ANeverFilledDatabaseGivesNoFragment)
 {
     RecordingSteps steps;
     steps.paths = { MakeDatabase(QStringLiteral("fresh.db"), {}) };
-    steps.optionsByIndex = { Options(1, 1, 20, false) };
-    EXPECT_EQ(Run(steps, { QStringLiteral("кот дом") }), 0);
-    EXPECT_EQ(steps.events, (QStringList { "connect 0", "finish" }));
+    EXPECT_EQ(Run(steps, { QStringLiteral("кот дом") }, Options(1, 1, 20, false)), 0);
+    EXPECT_EQ(steps.events, (QStringList { "finish" }));
+}
+
+// Every fragment carries its query line, database, hit, the hit's book and its
+// sentences with their ids; a database without `books` is searched all the same.
+TEST_F(SearchJobTest, FragmentsCarryTheirLineDatabaseBookAndSentences)
+{
+    const QString withBooks = MakeDatabase(QStringLiteral("books.db"), kFirstBook);
+    const QString withoutBooks = MakeDatabase(QStringLiteral("no-books.db"), kFirstBook);
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(withBooks).ok());
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into books(id, filename, title, filesize) values (1, "
+                                           "'/texts/first.txt', 'first', 10),"
+                                           " (2, '/texts/second.txt', 'second', 20);"
+                                           "update sequences set book_id = 2 where id >= 4; update sequences "
+                                           "set book_id = -1 where id = 6;"))
+                        .ok());
+    }
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(withoutBooks).ok());
+        ASSERT_TRUE(db.Exec(QStringLiteral("drop table books")).ok());
+    }
+    RecordingSteps steps;
+    steps.paths = { withBooks, withoutBooks };
+    const QStringList lines = { QStringLiteral("Пёс"), QStringLiteral("лес") };
+    EXPECT_EQ(Run(steps, lines, Options(1, 0, 20, false)), 0);
+
+    const auto sentences = [](std::initializer_list<int> numbers) {
+        QList<FragmentSentence> list;
+        for (int n : numbers)
+            list.append({ n, kFirstBook.at(n - 1) });
+        return list;
+    };
+    const BookInfo second { 2, QStringLiteral("second"), QStringLiteral("/texts/second.txt") };
+    // Context may reach into another book; the book is the hit's. Sentence 6 has no books row.
+    const QList<SearchFragment> expected = {
+        { 0, lines.at(0), withBooks, 4, second, sentences({ 3, 4 }) },
+        { 0, lines.at(0), withBooks, 5, second, sentences({ 4, 5 }) },
+        { 1, lines.at(1), withBooks, 6, BookInfo(), sentences({ 5, 6 }) },
+        { 0, lines.at(0), withoutBooks, 4, BookInfo(), sentences({ 3, 4 }) },
+        { 0, lines.at(0), withoutBooks, 5, BookInfo(), sentences({ 4, 5 }) },
+        { 1, lines.at(1), withoutBooks, 6, BookInfo(), sentences({ 5, 6 }) },
+    };
+    EXPECT_EQ(steps.fragments, expected);
+    EXPECT_EQ(
+        steps.events, (QStringList { "append d0 6", "append d0 3", "append d1 6", "append d1 3", "finish" }));
+}
+
+// A search over a large database is asked to stop from within its first append
+// step: nothing further is reported, not even the finish step.
+TEST_F(SearchJobTest, AStoppedSearchReportsNothingFurther)
+{
+    const QString path = MakeDatabase(QStringLiteral("large.db"), {});
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(path).ok());
+        ASSERT_TRUE(
+            db.Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                   "where i < 50000) insert into words select i, 1, 1, i from n;"
+                                   "with recursive n(i) as (select 1 union all select i + 1 from n "
+                                   "where i < 50000) insert into sequences select i, 'Кот.', 1 from n;"))
+                .ok());
+    }
+    const QStringList lines(4, QStringLiteral("кот"));
+    const SearchOptions options = Options(0, 0, 100, true);
+
+    RecordingSteps full;
+    full.paths = { path, path };
+    EXPECT_EQ(Run(full, lines, options), 0);
+    EXPECT_EQ(full.fragments.size(), 800);
+    EXPECT_EQ(full.events.last(), QStringLiteral("finish"));
+
+    RecordingSteps stopped;
+    stopped.paths = full.paths;
+    DO_SEARCH job(Request(stopped, lines, options), shared_, *dictionary_, *excluder_, stopped);
+    stopped.onAppend = [&job] { job.requestInterruption(); };
+    job.start();
+    job.wait();
+    EXPECT_EQ(stopped.events, (QStringList { "append d0 200" }));
+    EXPECT_TRUE(stopped.fragments == full.fragments.mid(0, 100));
+    EXPECT_EQ(job.failedDatabases(), 0);
 }
 
 } // namespace

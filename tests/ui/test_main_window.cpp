@@ -5,10 +5,10 @@
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "settings/Settings.h"
 #include "ui/AppState.h"
 #include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
-#include "settings/Settings.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm1.h"
 
@@ -673,7 +673,8 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
 
     w.BitBtn1Click();
     EXPECT_FALSE(w.BitBtn1->isEnabled()) << "disabled until the job's finish step";
-    ASSERT_TRUE(WaitUntil([&] { return w.BitBtn1->isEnabled(); }));
+    w.WaitForSearch();
+    ASSERT_TRUE(w.BitBtn1->isEnabled());
     const QString s = kSeparator;
     // Any form of the words: sentences 1 and 3 hold both lexemes, 2 and 4 hold "дом".
     EXPECT_EQ(TForm1::BoxText(w.Memo2),
@@ -689,12 +690,52 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
     w.CheckBox1->setChecked(true);
     w.ComboBox2->setCurrentIndex(1);
     w.BitBtn1Click();
-    ASSERT_TRUE(WaitUntil([&] { return w.BitBtn1->isEnabled(); }));
+    // The list and the options were read when the button was pressed.
+    w.CheckBox1->setChecked(false);
+    w.ComboBox2->setCurrentIndex(0);
+    w.BitBtn11Click();
+    w.WaitForSearch();
+    ASSERT_TRUE(w.BitBtn1->isEnabled());
     EXPECT_EQ(TForm1::BoxText(w.Memo2),
         QStringLiteral("Война и мир.\nМир дому.\n%1\nТихий дом.\nКонец.\n%1\n").arg(s));
     EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 2"));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 2"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// Destroying the window stops a running search: it ends without going on to
+// its further lines, and shows nothing on the way.
+TEST_F(MainWindowTest, DestroyingTheWindowStopsARunningSearch)
+{
+    TForm1& w = Open();
+    FillDictionary(state->dictionary, { { 3, "мир", 3 }, { 5, "дом", 5 } });
+    const QString db = File("large.db");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), db));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        SqliteDatabase sentences;
+        ASSERT_TRUE(sentences.Open(db).ok());
+        ASSERT_TRUE(sentences
+                        .Exec(QStringLiteral(
+                            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 50000)"
+                            " insert into words select i, 3, 3, i from n;"
+                            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 50000)"
+                            " insert into sequences select i, 'Мир.', 1 from n;"
+                            "insert into sequences values (50001, 'Дом.', 1);"
+                            "insert into words values (50001, 5, 5, 50001);"))
+                        .ok());
+    }
+    w.ListBox1->addItem(db);
+    w.ListBox1->addItem(File("missing.db"));
+    // Only the last line finds sentence 50001 alone.
+    w.Memo1->setPlainText(QStringLiteral("мир\nмир\nдом"));
+    state->excluder.Clear();
+    w.BitBtn1Click();
+    // Its first append step needs this thread, so the search is still running.
+    form.reset();
+    const bool ranToTheLastLine = state->excluder.count == 1 && state->excluder.sequence_ids[0] == 50001;
+    EXPECT_FALSE(ranToTheLastLine);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.Texts().join(u'\n').toStdString();
 }
 
 // ---- Maintenance ---------------------------------------------------------------------
