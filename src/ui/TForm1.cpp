@@ -6,6 +6,7 @@
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
+#include "ui/UiThread.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -558,23 +559,15 @@ void TForm1::ExitClick()
 
 // ---- Worker steps -------------------------------------------------------------
 
-void TForm1::RunOnUiThread(const std::function<void()>& step)
-{
-    if (QThread::currentThread() == thread())
-        step();
-    else
-        QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
-}
-
 void TForm1::ShowDictionaryStatus(const QString& text)
 {
-    RunOnUiThread([&] { SetPanelText(0, text); });
+    RunOnUiThread(this, [&] { SetPanelText(0, text); });
 }
 
 bool TForm1::Connect(int index, QString& databasePath, SearchOptions& options)
 {
     bool exists = false;
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         exists = index >= 0 && index < ListBox1->count();
         if (!exists)
             return;
@@ -589,14 +582,14 @@ bool TForm1::Connect(int index, QString& databasePath, SearchOptions& options)
 
 void TForm1::ReportFailure(const QString& message)
 {
-    RunOnUiThread([&] { ShowError(this, message); });
+    RunOnUiThread(this, [&] { ShowError(this, message); });
 }
 
 void TForm1::Append(const QStringList& resultLines)
 {
     if (resultLines.isEmpty())
         return;
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         QTextCursor cursor(Memo2->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(resultLines.join(u'\n') + u'\n');
@@ -605,7 +598,7 @@ void TForm1::Append(const QStringList& resultLines)
 
 void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
 {
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         BitBtn1->setEnabled(true);
         SetPanelText(1, QStringLiteral("Найдено фрагментов: ") + QString::number(fragmentsFound));
         SetPanelText(2, QStringLiteral("Запросов всего: ") + QString::number(searchesRun));

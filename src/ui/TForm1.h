@@ -143,7 +143,6 @@ private:
     void RestoreSavedState();
     QString SaveState();
     void RunMaintenanceCommand(MaintenanceCommand command);
-    void RunOnUiThread(const std::function<void()>& step);
     void WaitForSearch();
     void SetPanelText(int panel, const QString& text);
 
