@@ -7,6 +7,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm2.h"
+#include "ui/UiThread.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -209,22 +210,14 @@ void TForm1::ExitClick()
 
 // ---- Worker steps -------------------------------------------------------------
 
-void TForm1::RunOnUiThread(const std::function<void()>& step)
-{
-    if (QThread::currentThread() == thread())
-        step();
-    else
-        QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
-}
-
 void TForm1::ShowDictionaryStatus(const QString& text)
 {
-    RunOnUiThread([&] { SetPanelText(0, text); });
+    RunOnUiThread(this, [&] { SetPanelText(0, text); });
 }
 
 void TForm1::ReportFailure(const QString& message)
 {
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         if (!closing_)
             ShowError(this, message);
     });
@@ -233,7 +226,7 @@ void TForm1::ReportFailure(const QString& message)
 void TForm1::Append(const QList<SearchFragment>& fragments)
 {
     const QString text = ResultText(fragments); // built on the job's thread
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         if (closing_)
             return;
         QTextCursor cursor(Memo2->document());
@@ -244,7 +237,7 @@ void TForm1::Append(const QList<SearchFragment>& fragments)
 
 void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
 {
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         if (closing_)
             return;
         BitBtn1->setEnabled(true);
