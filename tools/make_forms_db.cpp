@@ -8,6 +8,13 @@
 // (paradigm, stem) and writes table forms (id, word, initform_id): one row per
 // distinct (lexeme, lower-case written form), plus an е-spelling row for every
 // form that holds ё. The file appears only when everything succeeded.
+//
+// The file carries its layout's number in "pragma user_version" (the loader
+// refuses a layout it does not know) and a table meta naming the source
+// package and the version of the rule that chose the rows.
+
+#include "dictionary/FormsFormat.h"
+#include "text/decode.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -30,6 +37,13 @@
 #include <vector>
 
 namespace {
+
+// The package this converter reads.
+constexpr char kSource[] = "az";
+constexpr char kSourceVersion[] = "0.2.3";
+// Changes whenever the rows chosen from the same package change.
+// 1: one row per (lexeme, written form), plus the е-spellings of ё-forms.
+constexpr char kContentVersion[] = "1";
 
 // Every fault of the package ends the run with this message.
 struct Failure : std::runtime_error {
@@ -273,17 +287,9 @@ Meta ReadMeta(const QString& path)
 // The keys are Windows-1251 bytes.
 std::u16string Windows1251ToUtf16(std::string_view bytes)
 {
-    static const char16_t high[64] = { 0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC,
-        0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D,
-        0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
-        0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC,
-        0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451,
-        0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457 };
     std::u16string text(bytes.size(), u'\0');
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const uint8_t b = uint8_t(bytes[i]);
-        text[i] = b < 0x80 ? char16_t(b) : b < 0xC0 ? high[b - 0x80] : char16_t(0x0410 + (b - 0xC0));
-    }
+    for (size_t i = 0; i < bytes.size(); ++i)
+        text[i] = decode::Windows1251ToUtf16(uint8_t(bytes[i]));
     return text;
 }
 
@@ -537,6 +543,20 @@ public:
             Fail(sql);
     }
 
+    void InsertMeta(const char* key, const char* value)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, "insert into meta (key, value) values (?, ?)", -1, &stmt, nullptr)
+            != SQLITE_OK)
+            Fail("insert into meta");
+        sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, value, -1, SQLITE_STATIC);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            Fail("insert into meta");
+    }
+
     void Insert(int32_t id, std::u16string_view word, int32_t initformId)
     {
         sqlite3_bind_int(insert_, 1, id);
@@ -581,7 +601,12 @@ void WriteFormsDb(const std::string& path, const std::vector<Row>& rows, const S
     db.Exec("pragma encoding = 'UTF-16be'; pragma page_size = 65536; pragma journal_mode = off; pragma "
             "synchronous = off; pragma "
             "cache_size = -262144;");
+    db.Exec(("pragma user_version = " + std::to_string(kFormsFormatVersion)).c_str());
     db.Exec("begin");
+    db.Exec("create table meta (key text primary key, value text)");
+    db.InsertMeta("source", kSource);
+    db.InsertMeta("source_version", kSourceVersion);
+    db.InsertMeta("content_version", kContentVersion);
     db.Exec("create table forms (id integer not null, word text not null, initform_id integer not null, "
             "primary key (word, id)) without rowid");
     db.PrepareInsert("insert into forms (id, word, initform_id) values (?, ?, ?)");

@@ -1,6 +1,7 @@
 // The forms.db that the build made from the az 0.2.3 package, and the converter's
 // refusal of a damaged package. Skipped when the package is not on this machine.
-#include "DictionaryFixtures.h"
+#include "common/TestDictionary.h"
+#include "dictionary/FormsFormat.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <sqlite3.h>
 
 namespace {
 
@@ -112,6 +114,16 @@ TEST_F(FormsDbTest, HoldsEveryFormOnceWithItsInitialFormRow)
     EXPECT_EQ(
         Number("select count(*) from (select 1 from forms group by word, initform_id having count(*) > 1)"),
         0);
+}
+
+// The loader refuses layouts it does not know; meta says what made the rows.
+TEST_F(FormsDbTest, CarriesItsFormatAndSource)
+{
+    EXPECT_EQ(Number("pragma user_version"), kFormsFormatVersion);
+    const auto meta = [](const char* key) { return Strings("select value from meta where key = ?", key); };
+    EXPECT_EQ(meta("source"), std::set<QString> { QStringLiteral("az") });
+    EXPECT_EQ(meta("source_version"), std::set<QString> { QStringLiteral("0.2.3") });
+    EXPECT_EQ(meta("content_version").size(), 1u);
 }
 
 TEST_F(FormsDbTest, TheLoaderReadsItWhole)

@@ -16,9 +16,6 @@ class WORDS_CHECKER;
 // Text as UTF-8 with a byte-order mark and CR LF line ends.
 QByteArray Utf8WithBom(const QString& text);
 
-// A dictionary of (word, form id, initial-form id) entries, sorted as Find expects.
-void BuildDictionary(WORDS_CHECKER& dictionary, std::vector<std::tuple<QString, int, int>> entries);
-
 // The steps of the job, recorded as lines; the file list is given up front.
 class RecordingSteps : public IndexingSteps {
 public:
