@@ -15,9 +15,9 @@
 
 namespace {
 
-// What the converter wrote from az 0.2.3: 3,108,894 rows of (lexeme, form)
-// and 111,824 е-spelling rows.
-constexpr int64_t kFormsRows = 3'220'718;
+// What the converter wrote from az 0.2.3: one row per written form, kept of
+// 3,108,894 rows of (lexeme, form) and 111,824 е-spelling rows.
+constexpr int64_t kFormsRows = 3'142'258;
 
 const QString kFormsDb = QStringLiteral(STROFALIN_OUTPUT_DIR "/forms.db");
 const QString kDicts = QStringLiteral(STROFALIN_AZ_DICTS);
@@ -83,10 +83,17 @@ TEST_F(FormsDbTest, FormsLeadToTheirInitialForms)
         { u"шёл", { QStringLiteral("идти") } },
         { u"шел", { QStringLiteral("идти") } },
         { u"людей", { QStringLiteral("человек") } },
-        { u"мыла", { QStringLiteral("мыло"), QStringLiteral("мыть") } },
-        { u"стекло", { QStringLiteral("стекло"), QStringLiteral("стечь") } },
+        { u"мыла", { QStringLiteral("мыло") } },
+        { u"стекло", { QStringLiteral("стекло") } },
         { u"еще", { QStringLiteral("ещё") } },
         { u"стол", { QStringLiteral("стол") } },
+        // shared forms that the corpus probabilities decide
+        { u"было", { QStringLiteral("быть") } },
+        { u"может", { QStringLiteral("мочь") } },
+        { u"лет", { QStringLiteral("год") } },
+        { u"с", { QStringLiteral("с") } },
+        { u"миром", { QStringLiteral("мир") } },
+        { u"звонка", { QStringLiteral("звонок") } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(InitialForms(QString::fromUtf16(c.form)), c.initialForms)
@@ -114,6 +121,8 @@ TEST_F(FormsDbTest, HoldsEveryFormOnceWithItsInitialFormRow)
     EXPECT_EQ(
         Number("select count(*) from (select 1 from forms group by word, initform_id having count(*) > 1)"),
         0);
+    // and one per written form: Find has one answer
+    EXPECT_EQ(Number("select count(distinct word) from forms"), kFormsRows);
 }
 
 // The loader refuses layouts it does not know; meta says what made the rows.
@@ -161,13 +170,16 @@ TEST(MakeFormsDb, RefusesADamagedPackage)
         { "suffixes.json", 5000 },
         { "meta.json", 100 },
         { "words.dawg", -1 },
+        { "p_t_given_w.intdawg", 1000 },
+        { "gramtab-opencorpora-int.json", 100 },
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(testing::Message() << damage.file << " " << damage.keepBytes);
         QTemporaryDir dir;
         const QString dicts = dir.filePath("dicts");
         ASSERT_TRUE(QDir().mkpath(dicts));
-        for (const char* name : { "words.dawg", "paradigms.array", "suffixes.json", "meta.json" })
+        for (const char* name : { "words.dawg", "paradigms.array", "suffixes.json", "meta.json",
+                 "gramtab-opencorpora-int.json", "p_t_given_w.intdawg" })
             ASSERT_TRUE(QFile::copy(kDicts + "/" + name, dicts + "/" + name));
         QFile damaged(dicts + "/" + damage.file);
         ASSERT_TRUE(damage.keepBytes < 0 ? damaged.remove() : damaged.resize(damage.keepBytes));
