@@ -1,6 +1,8 @@
 #include "dictionary/LOAD_WORDS_FORMS.h"
 
+#include "dictionary/FormsFormat.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "text/Utf8.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -20,48 +22,11 @@ const char kLoadStatement[] = "select id,word,initform_id from forms order by wo
 // How often the loops look for a stop request (the owner is going away).
 constexpr int kInterruptionCheckRows = 1 << 16;
 
+const char kWaitingText[] = "Подождите несколько секунд пока загрузятся все словоформы";
+
 QString FailureText(const QString& reason)
 {
     return QStringLiteral("Словарь не загружен: ") + reason;
-}
-
-// UTF-8 as SQLite stores it to UTF-16; bad sequences become U+FFFD. Both
-// passes decode alike, so the counted size is exactly what the load needs.
-// out needs room for size units.
-qsizetype DecodeUtf8(const unsigned char* in, int size, char16_t* out)
-{
-    const auto continuation = [&](int at) { return at < size && (in[at] & 0xC0) == 0x80; };
-    char16_t* const start = out;
-    int i = 0;
-    while (i < size) {
-        const unsigned char b = in[i];
-        if (b < 0x80) {
-            *out++ = b;
-            i += 1;
-        } else if (b >= 0xC2 && b < 0xE0 && continuation(i + 1)) {
-            *out++ = char16_t(((b & 0x1F) << 6) | (in[i + 1] & 0x3F));
-            i += 2;
-        } else if (b >= 0xE0 && b < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
-            const char32_t c = ((b & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
-            *out++ = (c < 0x800 || (c >= 0xD800 && c < 0xE000)) ? u'\uFFFD' : char16_t(c);
-            i += 3;
-        } else if (b >= 0xF0 && b < 0xF5 && continuation(i + 1) && continuation(i + 2)
-            && continuation(i + 3)) {
-            const char32_t c = ((b & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6)
-                | (in[i + 3] & 0x3F);
-            if (c < 0x10000 || c > 0x10FFFF) {
-                *out++ = u'\uFFFD';
-            } else {
-                *out++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
-                *out++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            }
-            i += 4;
-        } else {
-            *out++ = u'\uFFFD';
-            i += 1;
-        }
-    }
-    return out - start;
 }
 
 // How forms.db stores its text. The converter writes UTF-16 big-endian, whose
@@ -82,34 +47,56 @@ public:
             error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
             return false;
         }
-        return ReadEncoding(); // also tells a file that is not a database
-    }
-    sqlite3* handle() const { return db_; }
-    StoredText storedText() const { return storedText_; }
-    const QString& error() const { return error_; }
-
-private:
-    bool ReadEncoding()
-    {
-        sqlite3_stmt* stmt = nullptr;
+        // The first read also tells a file that is not a database.
         QByteArray encoding;
-        if (sqlite3_prepare_v2(db_, "pragma encoding", -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            encoding = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        else
-            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_finalize(stmt);
+        QByteArray version;
+        if (!ReadPragma("pragma encoding", encoding) || !ReadPragma("pragma user_version", version))
+            return false;
         if (encoding == "UTF-16le")
             storedText_ = StoredText::Utf16le;
         else if (encoding == "UTF-16be")
             storedText_ = StoredText::Utf16be;
+        formatVersion_ = version.toLongLong();
+        return true;
+    }
+    sqlite3* handle() const { return db_; }
+    StoredText storedText() const { return storedText_; }
+    // The converter's stamp of the file's layout; 0 when the file has none.
+    int64_t formatVersion() const { return formatVersion_; }
+    const QString& error() const { return error_; }
+
+private:
+    bool ReadPragma(const char* sql, QByteArray& value)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        else
+            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
         return error_.isEmpty();
     }
 
     sqlite3* db_ = nullptr;
     StoredText storedText_ = StoredText::Utf8;
+    int64_t formatVersion_ = 0;
     QString error_;
 };
+
+// A layout this program does not know would be misread: refuse it. An
+// unstamped file (0) has the layout of format 1.
+Status CheckFormat(const FormsConnection& db, const QString& path)
+{
+    const int64_t version = db.formatVersion();
+    if (version == 0 || version == kFormsFormatVersion)
+        return Status::Ok();
+    return Status::Failed(
+        QStringLiteral("файл %1 имеет неизвестный формат %2 (программа читает формат %3); "
+                       "соберите его заново конвертером make-forms-db этой версии программы")
+            .arg(path)
+            .arg(version)
+            .arg(kFormsFormatVersion));
+}
 
 // One statement over forms.db, read row by row through the C library: the
 // words are taken as stored and turned into UTF-16 here, without SQLite's
@@ -153,8 +140,9 @@ public:
         char16_t* out = scratch.data();
         if (size == 0)
             return QStringView(out, 0);
+        // Both passes decode alike, so the counted size is what the load needs.
         if (storedText_ == StoredText::Utf8)
-            return QStringView(out, DecodeUtf8(bytes, size, out));
+            return QStringView(out, utf8::Decode(bytes, size, out));
         const int units = size / 2;
         if (storedText_ == StoredText::Utf16be)
             for (int i = 0; i < units; ++i)
@@ -241,34 +229,49 @@ LOAD_WORDS_FORMS::~LOAD_WORDS_FORMS()
     wait();
 }
 
+Status LOAD_WORDS_FORMS::outcome() const
+{
+    switch (state()) {
+    case State::Loaded:
+    case State::Failed:
+    case State::Cancelled:
+        return outcome_;
+    case State::NotStarted:
+    case State::Loading:
+        break;
+    }
+    return Status::Failed(QString::fromUtf8(kWaitingText));
+}
+
 QString LOAD_WORDS_FORMS::failureReason() const
 {
-    return state() == State::Failed ? failureReason_ : QString();
+    return state() == State::Failed ? outcome_.message() : QString();
 }
 
 namespace {
 
-enum class FillResult { Done, NoRoom, Failed };
+enum class FillResult { Done, NoRoom, Stopped };
 
 struct LoadContext {
     const QThread& thread;
     const FormsConnection& db;
     WORDS_CHECKER& dictionary;
-    QString reason;
+    Status stop; // why the last pass stopped: Failed or Cancelled
     bool inOrder = true;
     std::vector<char16_t> scratch;
 
+    // Looks before the first row and then every kInterruptionCheckRows rows.
     bool Interrupted(int64_t row)
     {
         if (row % kInterruptionCheckRows != 0 || !thread.isInterruptionRequested())
             return false;
-        reason = QStringLiteral("загрузка прервана");
+        stop = Status::Cancelled(QStringLiteral("загрузка прервана"));
         return true;
     }
 
-    QString QueryFailed(const QString& error) const
+    void QueryFailed(const QString& error)
     {
-        return QStringLiteral("ошибка чтения таблицы forms: ") + error;
+        stop = Status::Failed(QStringLiteral("ошибка чтения таблицы forms: ") + error);
     }
 
     // "select word from forms": the number of rows and the code units the
@@ -279,16 +282,16 @@ struct LoadContext {
         int64_t rows = 0;
         int64_t units = 0;
         while (query.Step()) {
-            units += query.Text(0, scratch).size() + 1;
-            if (Interrupted(++rows))
+            if (Interrupted(rows++))
                 return false;
+            units += query.Text(0, scratch).size() + 1;
         }
         if (!query.error().isEmpty()) {
-            reason = QueryFailed(query.error());
+            QueryFailed(query.error());
             return false;
         }
         if (rows > INT32_MAX || units > INT32_MAX) {
-            reason = QStringLiteral("таблица forms слишком велика");
+            stop = Status::Failed(QStringLiteral("таблица forms слишком велика"));
             return false;
         }
         sizes.WordFormCount = int32_t(rows);
@@ -304,16 +307,16 @@ struct LoadContext {
         inOrder = true;
         int64_t rows = 0;
         while (query.Step()) {
+            if (Interrupted(rows++))
+                return FillResult::Stopped;
             const QStringView word = query.Text(1, scratch);
             inOrder = inOrder && InOrder(dictionary, word);
             if (!dictionary.Add(query.Int(0), word, query.Int(2)))
                 return FillResult::NoRoom;
-            if (Interrupted(++rows))
-                return FillResult::Failed;
         }
         if (!query.error().isEmpty()) {
-            reason = QueryFailed(query.error());
-            return FillResult::Failed;
+            QueryFailed(query.error());
+            return FillResult::Stopped;
         }
         return FillResult::Done;
     }
@@ -324,16 +327,23 @@ struct LoadContext {
 void LOAD_WORDS_FORMS::run()
 {
     state_.store(State::Loading, std::memory_order_release);
-    QString reason;
-    if (Load(reason)) {
+    outcome_ = Load();
+    switch (outcome_.code()) {
+    case Status::Code::Ok:
         dictionary_.SetReady();
         state_.store(State::Loaded, std::memory_order_release);
         ShowStatus(QStringLiteral("Словоформ: ") + QString::number(sizes_.WordFormCount));
-    } else {
-        failureReason_ = reason;
+        break;
+    case Status::Code::Failed:
         state_.store(State::Failed, std::memory_order_release);
-        qCWarning(lcDictionary) << "forms.db:" << reason;
-        ShowStatus(FailureText(reason));
+        qCWarning(lcDictionary) << "forms.db:" << outcome_.message();
+        ShowStatus(FailureText(outcome_.message()));
+        break;
+    case Status::Code::Cancelled:
+        // Only an owner that is going away asks to stop: no window to tell.
+        state_.store(State::Cancelled, std::memory_order_release);
+        qCInfo(lcDictionary) << "forms.db: loading cancelled";
+        break;
     }
 }
 
@@ -343,26 +353,23 @@ void LOAD_WORDS_FORMS::ShowStatus(const QString& text)
         steps_->ShowDictionaryStatus(text);
 }
 
-bool LOAD_WORDS_FORMS::Load(QString& reason)
+Status LOAD_WORDS_FORMS::Load()
 {
-    if (!QFileInfo(formsDbPath_).isFile()) {
-        reason = QStringLiteral("нет файла ") + formsDbPath_;
-        return false;
-    }
+    if (!QFileInfo(formsDbPath_).isFile())
+        return Status::Failed(QStringLiteral("нет файла ") + formsDbPath_);
     FormsConnection db;
-    if (!db.Open(formsDbPath_)) {
-        reason = QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.error();
-        return false;
-    }
+    if (!db.Open(formsDbPath_))
+        return Status::Failed(
+            QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.error());
+    if (Status format = CheckFormat(db, formsDbPath_); !format.ok())
+        return format;
     LoadContext context { *this, db, dictionary_, {}, true, {} };
     bool counted = false;
     if (sizes_.WordFormCount == 0 || sizes_.WordFormTextSize == 0) {
         qCDebug(lcDictionary) << "Way 1";
         sizes_ = {};
-        if (!context.Count(sizes_)) {
-            reason = context.reason;
-            return false;
-        }
+        if (!context.Count(sizes_))
+            return context.stop;
         counted = true;
     }
     for (;;) {
@@ -370,33 +377,32 @@ bool LOAD_WORDS_FORMS::Load(QString& reason)
         const FillResult result = context.Fill();
         if (result == FillResult::Done)
             break;
-        if (result == FillResult::Failed || counted) {
-            reason = result == FillResult::Failed
-                ? context.reason
-                : QStringLiteral("таблица forms изменилась во время загрузки");
-            return false;
-        }
+        if (result == FillResult::Stopped)
+            return context.stop;
+        if (counted)
+            return Status::Failed(QStringLiteral("таблица forms изменилась во время загрузки"));
         // The cached sizes are stale (another forms.db, or a count cut short):
         // count afresh so that the dictionary is complete and the right sizes are saved.
         qCInfo(lcDictionary) << "cached sizes" << sizes_.WordFormCount << sizes_.WordFormTextSize
                              << "are too small for forms.db; counting again";
         qCDebug(lcDictionary) << "Way 1";
-        if (!context.Count(sizes_)) {
-            reason = context.reason;
-            return false;
-        }
+        if (!context.Count(sizes_))
+            return context.stop;
         counted = true;
     }
     if (!context.inOrder) {
         qCWarning(lcDictionary) << "forms.db did not deliver its words in ordinal order; sorting them";
         SortEntries(dictionary_);
     }
-    return true;
+    return Status::Ok();
 }
 
 QString DictionaryNotReadyMessage(const LOAD_WORDS_FORMS* loader)
 {
-    if (loader && loader->state() == LOAD_WORDS_FORMS::State::Failed)
-        return FailureText(loader->failureReason());
-    return QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+    if (loader) {
+        const LOAD_WORDS_FORMS::State state = loader->state();
+        if (state == LOAD_WORDS_FORMS::State::Failed || state == LOAD_WORDS_FORMS::State::Cancelled)
+            return FailureText(loader->outcome().message());
+    }
+    return QString::fromUtf8(kWaitingText);
 }

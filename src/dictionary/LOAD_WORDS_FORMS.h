@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Status.h"
+
 #include <QLoggingCategory>
 #include <QString>
 #include <QThread>
@@ -31,7 +33,9 @@ public:
 class LOAD_WORDS_FORMS : public QThread {
     Q_OBJECT
 public:
-    enum class State { NotStarted, Loading, Loaded, Failed };
+    // Cancelled: the owner asked the thread to stop (it is going away) before
+    // the last row was read; the dictionary stays not ready.
+    enum class State { NotStarted, Loading, Loaded, Failed, Cancelled };
 
     // All references must outlive the thread. steps may be null.
     LOAD_WORDS_FORMS(WORDS_CHECKER& dictionary, DictionarySizes& sizes, QString formsDbPath,
@@ -39,6 +43,9 @@ public:
     ~LOAD_WORDS_FORMS() override;
 
     State state() const { return state_.load(std::memory_order_acquire); }
+    // How the load ended: Ok, Failed with its Russian reason, or Cancelled.
+    // Until the thread has finished it is a failure carrying the waiting text.
+    Status outcome() const;
     // Why loading failed, in Russian; empty unless state() is Failed.
     QString failureReason() const;
 
@@ -46,7 +53,7 @@ protected:
     void run() override;
 
 private:
-    bool Load(QString& reason);
+    Status Load();
     void ShowStatus(const QString& text);
 
     WORDS_CHECKER& dictionary_;
@@ -54,9 +61,9 @@ private:
     const QString formsDbPath_;
     LoaderSteps* steps_;
     std::atomic<State> state_ { State::NotStarted };
-    QString failureReason_; // written by the loader before state_ becomes Failed
+    Status outcome_; // written by the loader before state_ leaves Loading
 };
 
 // Text for the refusals of actions that need the dictionary: the waiting text
-// while it loads, or the failure with its reason.
+// while it loads, or why it will not be ready (failed or cancelled).
 QString DictionaryNotReadyMessage(const LOAD_WORDS_FORMS* loader);

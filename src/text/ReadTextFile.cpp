@@ -1,5 +1,6 @@
 #include "text/ReadTextFile.h"
 
+#include "text/Utf8.h"
 #include "text/decode.h"
 
 #include <QDir>
@@ -12,27 +13,7 @@
 
 namespace {
 
-constexpr char16_t kReplacementCharacter = 0xFFFD;
 constexpr int kDetectWindow = 4000;
-
-// The published Windows-1251 table. Byte 0x98 has no character there and
-// becomes U+FFFD, so that it shows up as undecodable rather than vanishing.
-constexpr std::array<char16_t, 128> kWindows1251High = { 0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026,
-    0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019,
-    0x201C, 0x201D, 0x2022, 0x2013, 0x2014, kReplacementCharacter, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C,
-    0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404,
-    0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414,
-    0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421,
-    0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E,
-    0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
-    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448,
-    0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F };
-
-char16_t Windows1251ToUtf16(unsigned char b)
-{
-    return b < 0x80 ? char16_t(b) : kWindows1251High[b - 0x80];
-}
 
 QString CodePageName(int codePage)
 {
@@ -106,121 +87,6 @@ qsizetype LengthBeforeNul(const unsigned char* bytes, qsizetype size)
 
 // ---- UTF-8 -----------------------------------------------------------------
 
-// What may follow a lead byte: the number of continuation bytes and the range
-// of the first one (the well-formed sequences of Unicode table 3-7).
-struct Utf8Lead {
-    unsigned char continuations = 0; // 0: not a lead byte
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-};
-
-constexpr std::array<Utf8Lead, 256> MakeUtf8Leads()
-{
-    std::array<Utf8Lead, 256> leads {};
-    for (int b = 0xC2; b <= 0xDF; ++b)
-        leads[b] = { 1, 0x80, 0xBF };
-    for (int b = 0xE0; b <= 0xEF; ++b)
-        leads[b] = { 2, 0x80, 0xBF };
-    leads[0xE0].low = 0xA0;
-    leads[0xED].high = 0x9F;
-    for (int b = 0xF0; b <= 0xF4; ++b)
-        leads[b] = { 3, 0x80, 0xBF };
-    leads[0xF0].low = 0x90;
-    leads[0xF4].high = 0x8F;
-    return leads;
-}
-
-constexpr std::array<Utf8Lead, 256> kUtf8Leads = MakeUtf8Leads();
-
-// Length in bytes of the well-formed sequence at bytes[i], or 0 when the bytes
-// there do not form one.
-int WellFormedSequenceLength(const unsigned char* bytes, qsizetype size, qsizetype i)
-{
-    const Utf8Lead lead = kUtf8Leads[bytes[i]];
-    if (lead.continuations == 0 || size - i <= lead.continuations)
-        return 0;
-    if (bytes[i + 1] < lead.low || bytes[i + 1] > lead.high)
-        return 0;
-    for (int k = 2; k <= lead.continuations; ++k) {
-        if ((bytes[i + k] & 0xC0) != 0x80)
-            return 0;
-    }
-    return lead.continuations + 1;
-}
-
-bool IsTwoByteSequence(const unsigned char* bytes, qsizetype size, qsizetype i)
-{
-    return bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80;
-}
-
-bool EightAsciiBytes(const unsigned char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
-}
-
-// Whether the bytes are well-formed UTF-8; if so, *units is their UTF-16 length.
-bool MeasureUtf8(const unsigned char* bytes, qsizetype size, qsizetype* units)
-{
-    qsizetype count = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        if (size - i >= 8 && EightAsciiBytes(bytes + i)) {
-            i += 8;
-            count += 8;
-            continue;
-        }
-        if (bytes[i] < 0x80) {
-            ++i;
-            ++count;
-            continue;
-        }
-        if (IsTwoByteSequence(bytes, size, i)) { // most Cyrillic letters
-            i += 2;
-            ++count;
-            continue;
-        }
-        const int length = WellFormedSequenceLength(bytes, size, i);
-        if (length == 0)
-            return false;
-        i += length;
-        count += length == 4 ? 2 : 1;
-    }
-    *units = count;
-    return true;
-}
-
-// Decodes one sequence starting with a byte of 0x80 or above. An ill-formed
-// sequence yields U+FFFD for its longest well-formed start (at least one byte).
-char16_t* WriteUtf8Sequence(const unsigned char* bytes, qsizetype size, qsizetype& i, char16_t* out)
-{
-    const Utf8Lead lead = kUtf8Leads[bytes[i]];
-    static constexpr unsigned char kLeadMask[4] = { 0, 0x1F, 0x0F, 0x07 };
-    char32_t code = bytes[i] & kLeadMask[lead.continuations];
-    qsizetype j = i + 1;
-    for (int k = 0; k < lead.continuations; ++k, ++j) {
-        const unsigned char low = k == 0 ? lead.low : 0x80;
-        const unsigned char high = k == 0 ? lead.high : 0xBF;
-        if (j >= size || bytes[j] < low || bytes[j] > high) {
-            i = j;
-            *out++ = kReplacementCharacter;
-            return out;
-        }
-        code = (code << 6) | (bytes[j] & 0x3F);
-    }
-    i = j;
-    if (lead.continuations == 0) {
-        *out++ = kReplacementCharacter;
-    } else if (code >= 0x10000) {
-        *out++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
-        *out++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-        *out++ = char16_t(code);
-    }
-    return out;
-}
-
 // Decodes UTF-8 (cut before its first NUL) with line normalisation.
 // capacity must be at least the decoded, normalised length.
 QString NormalisedUtf8(const unsigned char* bytes, qsizetype size, qsizetype capacity)
@@ -231,13 +97,13 @@ QString NormalisedUtf8(const unsigned char* bytes, qsizetype size, qsizetype cap
     qsizetype i = 0;
     while (i < size) {
         const unsigned char b = bytes[i];
-        if (IsTwoByteSequence(bytes, size, i)) {
+        if (utf8::IsTwoByteSequence(bytes, size, i)) {
             *out++ = char16_t((b & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
             i += 2;
             continue;
         }
         if (b >= 0x80) {
-            out = WriteUtf8Sequence(bytes, size, i, out);
+            out = utf8::WriteSequence(bytes, size, i, out);
             continue;
         }
         if (b == '\r' || b == '\n') {
@@ -294,7 +160,7 @@ QString DecodeUtf8(const unsigned char* bytes, qsizetype size)
     qsizetype units = 0;
     // Ill-formed text decodes to at most one unit per byte.
     const qsizetype capacity
-        = MeasureUtf8(bytes, kept, &units) ? units + lineEndsAdded : kept + lineEndsAdded;
+        = utf8::Measure(bytes, kept, &units) ? units + lineEndsAdded : kept + lineEndsAdded;
     return NormalisedUtf8(bytes, kept, capacity);
 }
 
@@ -342,7 +208,7 @@ QString DecodeSingleByte(const unsigned char* bytes, qsizetype kept, qsizetype n
     const unsigned char* toWindows1251 = decode::MapToWindows1251(codePage);
     std::array<char16_t, 256> toUtf16;
     for (int b = 0; b < 256; ++b)
-        toUtf16[b] = Windows1251ToUtf16(toWindows1251[b]);
+        toUtf16[b] = decode::Windows1251ToUtf16(toWindows1251[b]);
     QString text(normalisedLength, Qt::Uninitialized);
     WriteNormalised(
         kept, [bytes, &toUtf16](qsizetype i) { return toUtf16[bytes[i]]; },
@@ -358,7 +224,7 @@ QString DecodeUnmarked(const unsigned char* bytes, qsizetype size, QString& enco
     qsizetype units = 0;
     // Text that passes the share test but is not well-formed UTF-8 would be
     // lost; it takes the single-byte path instead.
-    if (LooksLikeUtf8(shape) && MeasureUtf8(bytes, kept, &units)) {
+    if (LooksLikeUtf8(shape) && utf8::Measure(bytes, kept, &units)) {
         encodingName = QStringLiteral("UTF-8 without BOM");
         return NormalisedUtf8(bytes, kept, units + normalisedLength - kept);
     }

@@ -23,4 +23,7 @@ public:
     // The letter map from Windows-1251 into a code page; only the 66 letters
     // (0xA8, 0xB8, 0xC0..0xFF) are meaningful, other bytes map to themselves.
     static const unsigned char* LetterMapFromWindows1251(int codePage);
+    // The published Windows-1251 table. Byte 0x98 has no character there and
+    // becomes U+FFFD, so that it shows up as undecodable rather than vanishing.
+    static char16_t Windows1251ToUtf16(unsigned char byte);
 };

@@ -1,6 +1,7 @@
 // The forms.db that the build made from the az 0.2.3 package, and the converter's
 // refusal of a damaged package. Skipped when the package is not on this machine.
-#include "DictionaryFixtures.h"
+#include "common/TestDictionary.h"
+#include "dictionary/FormsFormat.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 
@@ -10,12 +11,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <sqlite3.h>
 
 namespace {
 
-// What the converter wrote from az 0.2.3: 3,108,894 rows of (lexeme, form)
-// and 111,824 е-spelling rows.
-constexpr int64_t kFormsRows = 3'220'718;
+// What the converter wrote from az 0.2.3: one row per written form, kept of
+// 3,108,894 rows of (lexeme, form) and 111,824 е-spelling rows.
+constexpr int64_t kFormsRows = 3'142'258;
 
 const QString kFormsDb = QStringLiteral(STROFALIN_OUTPUT_DIR "/forms.db");
 const QString kDicts = QStringLiteral(STROFALIN_AZ_DICTS);
@@ -81,10 +83,17 @@ TEST_F(FormsDbTest, FormsLeadToTheirInitialForms)
         { u"шёл", { QStringLiteral("идти") } },
         { u"шел", { QStringLiteral("идти") } },
         { u"людей", { QStringLiteral("человек") } },
-        { u"мыла", { QStringLiteral("мыло"), QStringLiteral("мыть") } },
-        { u"стекло", { QStringLiteral("стекло"), QStringLiteral("стечь") } },
+        { u"мыла", { QStringLiteral("мыло") } },
+        { u"стекло", { QStringLiteral("стекло") } },
         { u"еще", { QStringLiteral("ещё") } },
         { u"стол", { QStringLiteral("стол") } },
+        // shared forms that the corpus probabilities decide
+        { u"было", { QStringLiteral("быть") } },
+        { u"может", { QStringLiteral("мочь") } },
+        { u"лет", { QStringLiteral("год") } },
+        { u"с", { QStringLiteral("с") } },
+        { u"миром", { QStringLiteral("мир") } },
+        { u"звонка", { QStringLiteral("звонок") } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(InitialForms(QString::fromUtf16(c.form)), c.initialForms)
@@ -112,6 +121,18 @@ TEST_F(FormsDbTest, HoldsEveryFormOnceWithItsInitialFormRow)
     EXPECT_EQ(
         Number("select count(*) from (select 1 from forms group by word, initform_id having count(*) > 1)"),
         0);
+    // and one per written form: Find has one answer
+    EXPECT_EQ(Number("select count(distinct word) from forms"), kFormsRows);
+}
+
+// The loader refuses layouts it does not know; meta says what made the rows.
+TEST_F(FormsDbTest, CarriesItsFormatAndSource)
+{
+    EXPECT_EQ(Number("pragma user_version"), kFormsFormatVersion);
+    const auto meta = [](const char* key) { return Strings("select value from meta where key = ?", key); };
+    EXPECT_EQ(meta("source"), std::set<QString> { QStringLiteral("az") });
+    EXPECT_EQ(meta("source_version"), std::set<QString> { QStringLiteral("0.2.3") });
+    EXPECT_EQ(meta("content_version").size(), 1u);
 }
 
 TEST_F(FormsDbTest, TheLoaderReadsItWhole)
@@ -149,13 +170,16 @@ TEST(MakeFormsDb, RefusesADamagedPackage)
         { "suffixes.json", 5000 },
         { "meta.json", 100 },
         { "words.dawg", -1 },
+        { "p_t_given_w.intdawg", 1000 },
+        { "gramtab-opencorpora-int.json", 100 },
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(testing::Message() << damage.file << " " << damage.keepBytes);
         QTemporaryDir dir;
         const QString dicts = dir.filePath("dicts");
         ASSERT_TRUE(QDir().mkpath(dicts));
-        for (const char* name : { "words.dawg", "paradigms.array", "suffixes.json", "meta.json" })
+        for (const char* name : { "words.dawg", "paradigms.array", "suffixes.json", "meta.json",
+                 "gramtab-opencorpora-int.json", "p_t_given_w.intdawg" })
             ASSERT_TRUE(QFile::copy(kDicts + "/" + name, dicts + "/" + name));
         QFile damaged(dicts + "/" + damage.file);
         ASSERT_TRUE(damage.keepBytes < 0 ? damaged.remove() : damaged.resize(damage.keepBytes));

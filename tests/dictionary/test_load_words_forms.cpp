@@ -1,4 +1,4 @@
-#include "DictionaryFixtures.h"
+#include "common/TestDictionary.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 
@@ -19,7 +19,9 @@ public:
     QStringList statuses;
 };
 
-// Counts the "Way 1" texts sent to the dictionary's logging category.
+// Counts the "Way 1" texts sent to the dictionary's logging category. The
+// text comes from the loader's thread just before it counts the table, so a
+// stop asked for there lands before the first row is read.
 class WayOneCounter {
 public:
     WayOneCounter() { previous_ = qInstallMessageHandler(&Handle); }
@@ -34,6 +36,12 @@ public:
         QMutexLocker lock(&mutex_);
         count_ = 0;
     }
+    // The thread asked to stop at the next "Way 1"; null for none.
+    static void StopOnWayOne(QThread* thread)
+    {
+        QMutexLocker lock(&mutex_);
+        stopOnWayOne_ = thread;
+    }
 
 private:
     static void Handle(QtMsgType, const QMessageLogContext& context, const QString& message)
@@ -42,10 +50,13 @@ private:
             && message == "Way 1") {
             QMutexLocker lock(&mutex_);
             ++count_;
+            if (stopOnWayOne_)
+                stopOnWayOne_->requestInterruption();
         }
     }
     static inline QMutex mutex_;
     static inline int count_ = 0;
+    static inline QThread* stopOnWayOne_ = nullptr;
     QtMessageHandler previous_;
 };
 
@@ -79,15 +90,21 @@ protected:
         ASSERT_TRUE(WriteFormsDb(FormsDb(), table, rows));
     }
 
-    void Load(DictionarySizes start)
+    enum class Stop { Never, AtCount };
+
+    void Load(DictionarySizes start, Stop stop = Stop::Never)
     {
         sizes_ = start;
         WayOneCounter::reset();
         LOAD_WORDS_FORMS loader(dictionary_, sizes_, FormsDb(), &steps_);
         EXPECT_EQ(DictionaryNotReadyMessage(&loader), kWaitingText);
+        EXPECT_FALSE(loader.outcome().ok());
+        WayOneCounter::StopOnWayOne(stop == Stop::AtCount ? &loader : nullptr);
         loader.start();
         loader.wait();
+        WayOneCounter::StopOnWayOne(nullptr);
         state_ = loader.state();
+        outcome_ = loader.outcome();
         reason_ = loader.failureReason();
         message_ = DictionaryNotReadyMessage(&loader);
     }
@@ -96,6 +113,7 @@ protected:
     void ExpectHolds(const std::vector<FormRow>& rows)
     {
         ASSERT_EQ(state_, LOAD_WORDS_FORMS::State::Loaded) << reason_.toStdString();
+        EXPECT_TRUE(outcome_.ok());
         ASSERT_TRUE(dictionary_.IsReady());
         ASSERT_EQ(dictionary_.count, int32_t(rows.size()));
         for (int32_t i = 1; i < dictionary_.count; ++i)
@@ -114,6 +132,8 @@ protected:
     void ExpectFailed()
     {
         EXPECT_EQ(state_, LOAD_WORDS_FORMS::State::Failed);
+        EXPECT_TRUE(outcome_.failed());
+        EXPECT_EQ(outcome_.message(), reason_);
         EXPECT_FALSE(dictionary_.IsReady());
         EXPECT_FALSE(reason_.isEmpty());
         ASSERT_EQ(steps_.statuses.size(), 1);
@@ -129,6 +149,7 @@ protected:
     DictionarySizes sizes_;
     RecordingSteps steps_;
     LOAD_WORDS_FORMS::State state_ = LOAD_WORDS_FORMS::State::NotStarted;
+    Status outcome_;
     QString reason_;
     QString message_;
 };
@@ -289,6 +310,53 @@ TEST_F(LoaderTest, UnusableFilesFailWithAReason)
             Load(start);
             ExpectFailed();
         }
+    }
+}
+
+// The owner going away asks the loader to stop: the load reads as cancelled,
+// neither loaded nor failed, the dictionary stays not ready and no window is
+// told anything.
+TEST_F(LoaderTest, AStopRequestCancelsTheLoad)
+{
+    const DictionarySizes starts[] = { { 0, 0 }, { 3, 1000 } }; // a first start; stale cached sizes
+    WriteRows(kRows);
+    for (const DictionarySizes start : starts) {
+        SCOPED_TRACE(testing::Message() << start.WordFormCount << " entries cached");
+        steps_.statuses.clear();
+        Load(start, Stop::AtCount);
+        EXPECT_EQ(WayOneCounter::count(), 1);
+        EXPECT_EQ(state_, LOAD_WORDS_FORMS::State::Cancelled);
+        EXPECT_TRUE(outcome_.cancelled()) << outcome_.message().toStdString();
+        EXPECT_FALSE(dictionary_.IsReady());
+        EXPECT_TRUE(reason_.isEmpty()) << "a cancelled load is no failure";
+        EXPECT_TRUE(steps_.statuses.isEmpty());
+        EXPECT_NE(message_, kWaitingText) << "a cancelled load will never be ready";
+    }
+}
+
+// A forms.db stamped with a layout this program does not know is refused
+// with the number in the reason; unstamped files and format 1 load.
+TEST_F(LoaderTest, AnUnknownFormatIsRefused)
+{
+    for (const int version : { 2, 99, -1 }) {
+        SCOPED_TRACE(version);
+        QFile::remove(FormsDb());
+        WriteRows(kRows);
+        ASSERT_TRUE(ExecSql(FormsDb(), ("pragma user_version = " + QByteArray::number(version)).constData()));
+        steps_.statuses.clear();
+        Load({ 9, TextUnits(kRows) });
+        ExpectFailed();
+        EXPECT_TRUE(reason_.contains(QStringLiteral("неизвестный формат %1").arg(version)))
+            << reason_.toStdString();
+        EXPECT_EQ(dictionary_.count, 0) << "nothing was read from the file";
+    }
+    for (const int version : { 0, 1 }) {
+        SCOPED_TRACE(version);
+        QFile::remove(FormsDb());
+        WriteRows(kRows);
+        ASSERT_TRUE(ExecSql(FormsDb(), ("pragma user_version = " + QByteArray::number(version)).constData()));
+        Load({ 0, 0 });
+        ExpectHolds(kRows);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "DictionaryFixtures.h"
+#include "common/TestDictionary.h"
 #include "dictionary/WORDS_CHECKER.h"
 
 #include <gtest/gtest.h>

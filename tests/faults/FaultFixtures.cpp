@@ -1,5 +1,6 @@
 #include "FaultFixtures.h"
 
+#include "common/TestDictionary.h"
 #include "search/DO_SEARCH.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/ReadTextFile.h"
@@ -14,24 +15,9 @@
 
 void FillFixtureDictionary(WORDS_CHECKER& dictionary)
 {
-    struct Form {
-        const char* word;
-        int32_t id;
-        int32_t initformId;
-    };
-    const Form forms[] = { { "кот", 10, 10 }, { "кота", 11, 10 }, { "мама", 1, 1 }, { "маму", 2, 1 },
-        { "мыла", 3, 3 }, { "раму", 4, 5 }, { "рама", 5, 5 } };
-    QList<QString> words;
-    int32_t units = 0;
-    for (const Form& form : forms)
-        units += int32_t(QString::fromUtf8(form.word).size()) + 1;
-    dictionary.Allocate(int32_t(std::size(forms)), units);
-    QList<Form> sorted(std::begin(forms), std::end(forms));
-    std::sort(sorted.begin(), sorted.end(),
-        [](const Form& a, const Form& b) { return QString::fromUtf8(a.word) < QString::fromUtf8(b.word); });
-    for (const Form& form : sorted)
-        dictionary.Add(form.id, QString::fromUtf8(form.word), form.initformId);
-    dictionary.SetReady();
+    BuildDictionary(dictionary,
+        { { 10, "кот", 10 }, { 11, "кота", 10 }, { 1, "мама", 1 }, { 2, "маму", 1 }, { 3, "мыла", 3 },
+            { 4, "раму", 5 }, { 5, "рама", 5 } });
 }
 
 QByteArray SampleText(const QString& marker)

@@ -1,5 +1,6 @@
 // forms.db missing, truncated, of the wrong shape or empty, through the loader.
 #include "FaultFixtures.h"
+#include "common/TestDictionary.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 
 #include <QDir>
@@ -25,14 +26,14 @@ bool MakeDatabase(const QString& path, const QString& sql)
     return ok;
 }
 
-// A real-shaped forms table of a few thousand rows, spread over many pages.
-QString FormsRows(int rows)
+// A real-shaped forms.db of a few thousand rows, spread over many pages.
+bool WriteFormsRows(const QString& path, int rows)
 {
-    QString sql = QStringLiteral("create table forms(id integer primary key, word text, initform_id integer);"
-                                 "begin;");
+    std::vector<FormRow> forms;
     for (int i = 1; i <= rows; ++i)
-        sql += QStringLiteral("insert into forms values(%1, 'словоформа%1', %2);").arg(i).arg((i + 1) / 2);
-    return sql + QStringLiteral("commit;");
+        forms.emplace_back(i, QStringLiteral("словоформа%1").arg(i), (i + 1) / 2);
+    return WriteFormsDb(
+        path, "create table forms(id integer primary key, word text, initform_id integer)", forms);
 }
 
 struct FormsFault {
@@ -53,7 +54,7 @@ bool Missing(const QString&)
 
 bool Truncated(const QString& path)
 {
-    if (!MakeDatabase(path, FormsRows(5000)))
+    if (!WriteFormsRows(path, 5000))
         return false;
     QFile file(path);
     return file.resize(file.size() / 2);
@@ -133,8 +134,7 @@ TEST(FormsEmpty, EmptyTableGivesAReadyEmptyDictionary)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString forms = dir.filePath(QStringLiteral("forms.db"));
-    ASSERT_TRUE(MakeDatabase(
-        forms, QStringLiteral("create table forms(id integer, word text, initform_id integer);")));
+    ASSERT_TRUE(WriteFormsDb(forms, "create table forms(id integer, word text, initform_id integer)", {}));
     for (const DictionarySizes cached : { DictionarySizes {}, DictionarySizes { 3, 30 } }) {
         WORDS_CHECKER dictionary;
         DictionarySizes sizes = cached;
@@ -158,7 +158,7 @@ TEST(FormsGrown, CachedSizesTooSmallNeverOverfill)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString forms = dir.filePath(QStringLiteral("forms.db"));
-    ASSERT_TRUE(MakeDatabase(forms, FormsRows(3000)));
+    ASSERT_TRUE(WriteFormsRows(forms, 3000));
     WORDS_CHECKER dictionary;
     DictionarySizes sizes { 10, 40 };
     StatusSteps steps;

@@ -1,6 +1,7 @@
 // strofalin-cli index as a script runs it: its own program folder with a tiny
 // forms.db, output on standard error, the exit status.
 #include "IndexingFixtures.h"
+#include "common/TestDictionary.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,15 +13,8 @@ namespace {
 
 bool MakeFormsDb(const QString& path)
 {
-    sqlite3* db = nullptr;
-    const bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK
-        && sqlite3_exec(db,
-               "create table forms (id integer primary key, word text, initform_id integer);"
-               "insert into forms values (10, 'мама', 10), (20, 'мыла', 21), (30, 'раму', 31);",
-               nullptr, nullptr, nullptr)
-            == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return WriteFormsDb(path, "create table forms (id integer primary key, word text, initform_id integer)",
+        { { 10, "мама", 10 }, { 20, "мыла", 21 }, { 30, "раму", 31 } });
 }
 
 class IndexCommand : public ::testing::Test {

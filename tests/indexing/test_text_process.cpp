@@ -1,6 +1,7 @@
 // The indexing job from end to end: real files, the real sqlite3 shell, a fresh
 // copy of sample.db and a small dictionary.
 #include "IndexingFixtures.h"
+#include "common/TestDictionary.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "text/ReadTextFile.h"
@@ -15,18 +16,18 @@
 namespace {
 
 // Form ids and initial-form ids of the fixture dictionary.
-std::vector<std::tuple<QString, int, int>> FixtureWords()
+std::vector<FormRow> FixtureWords()
 {
     return {
-        { QStringLiteral("мама"), 10, 10 },
-        { QStringLiteral("мыла"), 20, 21 },
-        { QStringLiteral("раму"), 30, 31 },
-        { QStringLiteral("папа"), 40, 40 },
-        { QStringLiteral("читал"), 50, 51 },
-        { QStringLiteral("книгу"), 60, 61 },
-        { QStringLiteral("кот"), 70, 70 },
-        { QStringLiteral("спал"), 80, 81 },
-        { QStringLiteral("ёж"), 90, 90 },
+        { 10, "мама", 10 },
+        { 20, "мыла", 21 },
+        { 30, "раму", 31 },
+        { 40, "папа", 40 },
+        { 50, "читал", 51 },
+        { 60, "книгу", 61 },
+        { 70, "кот", 70 },
+        { 80, "спал", 81 },
+        { 90, "ёж", 90 },
     };
 }
 
@@ -47,7 +48,7 @@ protected:
         auto words = FixtureWords();
         const QStringList extra = ThirtyFiveWords();
         for (int i = 0; i < extra.size(); ++i)
-            words.emplace_back(extra[i], 1000 + i, 2000 + i);
+            words.emplace_back(1000 + i, extra[i], 2000 + i);
         BuildDictionary(dictionary, words);
         database = program.NewDatabase("target.db");
     }

@@ -1,6 +1,7 @@
 // Widget tests of the build window, the directory picker and the progress
 // window, run offscreen; message boxes are answered through the seam and the
 // indexing runs go through the real job and sqlite3 shell.
+#include "common/TestDictionary.h"
 #include "common/TestSupport.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -87,28 +88,12 @@ public:
     }
 };
 
-// The dictionary entries the test texts need: (form, form id, initial-form id).
-const std::vector<std::tuple<QString, int, int>> kDictionary = {
-    { QStringLiteral("война"), 10, 10 },
-    { QStringLiteral("войны"), 11, 10 },
-    { QStringLiteral("мир"), 20, 20 },
-    { QStringLiteral("мира"), 21, 20 },
-    { QStringLiteral("и"), 30, 30 },
-    { QStringLiteral("без"), 40, 40 },
-};
-
+// The dictionary entries the test texts need: (form id, form, initial-form id).
 void FillDictionary(WORDS_CHECKER& dictionary)
 {
-    auto entries = kDictionary;
-    std::sort(entries.begin(), entries.end(),
-        [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    int textUnits = 1;
-    for (const auto& entry : entries)
-        textUnits += std::get<0>(entry).size() + 1; // each word is stored with its terminator
-    dictionary.Allocate(int32_t(entries.size()), textUnits);
-    for (const auto& [word, id, initform] : entries)
-        ASSERT_TRUE(dictionary.Add(id, word, initform)) << word.toStdString();
-    dictionary.SetReady();
+    ASSERT_TRUE(BuildDictionary(dictionary,
+        { { 10, "война", 10 }, { 11, "войны", 10 }, { 20, "мир", 20 }, { 21, "мира", 20 }, { 30, "и", 30 },
+            { 40, "без", 40 } }));
 }
 
 // The first column of every row of a query, read without the windows.

@@ -2,6 +2,7 @@
 // maintenance commands, the about box and the help targets. They run offscreen;
 // message boxes are answered through the seam, file dialogs through the
 // window's hooks, and every file lives in a temporary program folder.
+#include "common/TestDictionary.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -591,15 +592,9 @@ TEST_F(MainWindowTest, FailedDictionarySaysWhyInsteadOfAskingToWait)
 // A forms.db of four word forms in the program folder.
 void MakeFormsDatabase(const QString& path)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-        SQLITE_OK);
-    const char* sql
-        = "create table forms (id integer not null, word text not null, initform_id integer not null);"
-          "insert into forms values (1, 'мир', 1), (2, 'мира', 1), (3, 'дом', 3), (4, 'домами', 3);";
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(WriteFormsDb(path,
+        "create table forms (id integer not null, word text not null, initform_id integer not null)",
+        { { 1, "мир", 1 }, { 2, "мира", 1 }, { 3, "дом", 3 }, { 4, "домами", 3 } }));
 }
 
 TEST_F(MainWindowTest, CompletedLoadCachesTheDictionarySizesAtClose)
@@ -620,25 +615,6 @@ TEST_F(MainWindowTest, CompletedLoadCachesTheDictionarySizesAtClose)
     EXPECT_EQ(state->sizes.WordFormCount, 4);
     ASSERT_TRUE(WaitUntil([&] { return state->loader->isFinished(); }));
     EXPECT_EQ(again.PanelText(0), QStringLiteral("Словоформ: 4"));
-}
-
-struct Form {
-    int32_t id;
-    const char* word;
-    int32_t initform;
-};
-
-void FillDictionary(WORDS_CHECKER& dictionary, std::vector<Form> forms)
-{
-    std::sort(forms.begin(), forms.end(),
-        [](const Form& a, const Form& b) { return QString::fromUtf8(a.word) < QString::fromUtf8(b.word); });
-    int32_t units = 0;
-    for (const Form& f : forms)
-        units += int32_t(QString::fromUtf8(f.word).size()) + 1;
-    dictionary.Allocate(int32_t(forms.size()), units);
-    for (const Form& f : forms)
-        ASSERT_TRUE(dictionary.Add(f.id, QString::fromUtf8(f.word), f.initform));
-    dictionary.SetReady();
 }
 
 // A copy of the template with five sentences and their known words.
@@ -663,9 +639,9 @@ QString MakeSentenceDatabase(const QString& path)
 TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
 {
     TForm1& w = Open();
-    FillDictionary(state->dictionary,
+    ASSERT_TRUE(BuildDictionary(state->dictionary,
         { { 1, "война", 1 }, { 2, "войны", 1 }, { 3, "мир", 3 }, { 4, "мира", 3 }, { 5, "дом", 5 },
-            { 6, "дому", 5 } });
+            { 6, "дому", 5 } }));
     const QString db = File("sentences.db");
     ASSERT_EQ(MakeSentenceDatabase(db), QString());
     w.ListBox1->addItem(db);
@@ -708,7 +684,7 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
 TEST_F(MainWindowTest, DestroyingTheWindowStopsARunningSearch)
 {
     TForm1& w = Open();
-    FillDictionary(state->dictionary, { { 3, "мир", 3 }, { 5, "дом", 5 } });
+    ASSERT_TRUE(BuildDictionary(state->dictionary, { { 3, "мир", 3 }, { 5, "дом", 5 } }));
     const QString db = File("large.db");
     ASSERT_TRUE(QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), db));
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
