@@ -176,7 +176,7 @@ QWidget* TForm1::CreateQueryGroup()
     layout->addWidget(Memo1, 1);
 
     StaticText1
-        = new QLabel(QStringLiteral("Введите слова отделяя их друг от друга пробелами, по одной строке на "
+        = new QLabel(QStringLiteral("Введите слова, отделяя их друг от друга пробелами, по одной строке на "
                                     "каждый запрос. Запросы будут выполняться последовательно."),
             GroupBox2);
     StaticText1->setWordWrap(true);
