@@ -33,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
@@ -446,7 +447,8 @@ void TForm1::BitBtn8Click()
 void TForm1::BitBtn3Click()
 {
     Memo2->selectAll();
-    Memo2->copy();
+    // The text as the box's own copy gives it, without the highlighting.
+    QGuiApplication::clipboard()->setText(Memo2->textCursor().selection().toPlainText());
 }
 
 void TForm1::BitBtn4Click()
