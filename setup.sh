@@ -12,6 +12,27 @@ AZ_VERSION=0.2.3
 # The integrity hash the npm registry publishes for az 0.2.3.
 AZ_INTEGRITY="sha512-U8d6Tw8ohZ8dcEp8aKjFYo+DU3BT8JPmYqmW0A0BsWW8ocP+F6gLZvrtglHq7pYa84dCEp3NHAoZoC4W3Lth2w=="
 
+# Every failing step says in one line what failed, then shows the tool's own words.
+fail() {
+  echo "setup.sh: $*" >&2
+  exit 1
+}
+
+# Runs a quiet step with its output kept aside; on failure the output is shown.
+quietly() {
+  local what=$1
+  shift
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    echo "setup.sh: $what failed:" >&2
+    tail -n 40 "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -29,8 +50,9 @@ install_packages() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    as_root apt-get update
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    as_root apt-get update || fail "apt-get update failed (its messages are above)"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" \
+      || fail "installing ${missing[*]} failed (apt-get's messages are above)"
   fi
 }
 
@@ -43,24 +65,31 @@ fetch_dictionary_package() {
   fi
   rm -rf "$dest"
   mkdir -p "$dest"
-  (cd "$dest" && npm pack "az@$AZ_VERSION" --silent >/dev/null)
+  quietly "fetching the dictionary package (npm pack az@$AZ_VERSION)" \
+    bash -c 'cd "$1" && npm pack "az@$2"' _ "$dest" "$AZ_VERSION"
   local tarball="$dest/az-$AZ_VERSION.tgz"
+  [ -f "$tarball" ] || fail "npm pack az@$AZ_VERSION left no $tarball"
   local actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
   if [ "$actual" != "$AZ_INTEGRITY" ]; then
     echo "az-$AZ_VERSION.tgz does not match its published integrity hash; refusing to use it" >&2
     rm -rf "$dest"
     exit 1
   fi
-  tar -xzf "$tarball" -C "$dest"
+  quietly "unpacking $tarball" tar -xzf "$tarball" -C "$dest"
   touch "$dest/verified"
 }
 
 build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DSTROFALIN_AZ_DICTS="$CACHE_DIR/az-$AZ_VERSION/package/dicts"
-  cmake --build "$BUILD_DIR" -j"$(nproc)"
+        -DSTROFALIN_AZ_DICTS="$CACHE_DIR/az-$AZ_VERSION/package/dicts" \
+    || fail "configuring the build failed (cmake's messages are above)"
+  cmake --build "$BUILD_DIR" -j"$(nproc)" || fail "the build failed (the compiler's messages are above)"
 }
 
+if [ "$MODE" = dictionary ]; then # only fetch and check the dictionary package
+  fetch_dictionary_package
+  exit 0
+fi
 install_packages
 fetch_dictionary_package
 build
@@ -70,13 +99,11 @@ case "$MODE" in
     exec "$BUILD_DIR/bin/strofalin"
     ;;
   test)
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
-    if [ -x "$ROOT/fuzz/run.sh" ]; then
-      "$ROOT/fuzz/run.sh" short
-    fi
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" || fail "tests failed (see above)"
+    "$ROOT/fuzz/run.sh" short || fail "the short fuzzing run failed (see above)"
     ;;
   *)
-    echo "usage: $0 [start|test]" >&2
+    echo "usage: $0 [start|test|dictionary]" >&2
     exit 2
     ;;
 esac

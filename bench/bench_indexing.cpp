@@ -2,10 +2,10 @@
 // files alone. Usage: bench_indexing [CORPUS_DIR] [FORMS_DB] [ROUNDS]
 // The program folder (sample.db, sqlite3, sqlite-commands.dat) is this
 // executable's folder; forms.db defaults to the same folder.
-#include "indexing/RunRedirected.h"
-#include "indexing/TEXT_PROCESS.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "indexing/RunRedirected.h"
+#include "indexing/TEXT_PROCESS.h"
 #include "text/ReadTextFile.h"
 
 #include <QCoreApplication>
@@ -62,13 +62,12 @@ struct Timing {
     double cpu = -1;
 };
 
-// Steps that list the corpus and keep each book's import files for the
-// shell-only run; the time spent keeping them is not the job's.
+// Steps that keep each book's import files for the shell-only run; the time
+// spent keeping them is not the job's.
 class KeepingSteps : public IndexingSteps {
 public:
-    KeepingSteps(const QStringList& files, QString programDir, QString keepDir)
-        : files_(files)
-        , programDir_(std::move(programDir))
+    KeepingSteps(QString programDir, QString keepDir)
+        : programDir_(std::move(programDir))
         , keepDir_(std::move(keepDir))
     {
     }
@@ -77,13 +76,7 @@ public:
     QStringList messages;
     bool completed = false;
 
-    void Start(IndexingShared& shared) override { shared.FileCount = int(files_.size()); }
-    void File(IndexingShared& shared) override
-    {
-        shared.CurrentFileName = files_[shared.FileIndex];
-        shared.CurrentFileSize
-            = FileSizeFromText(QString::number(QFileInfo(files_[shared.FileIndex]).size()));
-    }
+    void File(IndexingShared&) override { }
     void Text(IndexingShared&) override { }
     void Skip(IndexingShared&) override { }
     void Message(IndexingShared&, const QString& text) override { messages << text; }
@@ -100,15 +93,14 @@ public:
         keepingNs += timer.nsecsElapsed();
         keepingCpu += ThreadCpuSeconds() - cpuBefore;
     }
-    void End(IndexingShared&, bool done, const QString& message) override
+    void End(IndexingShared&, const Status& status) override
     {
-        completed = done;
-        if (!done)
-            messages << message;
+        completed = status.ok();
+        if (!completed)
+            messages << status.message();
     }
 
 private:
-    const QStringList& files_;
     const QString programDir_;
     const QString keepDir_;
 };
@@ -134,8 +126,14 @@ Timing IndexAll(const QString& programDir, const QStringList& files, const WORDS
     const QString& keepDir, int& sentences, int& words)
 {
     ReadTextFile reader;
-    IndexingSetup setup { programDir, FreshDatabase(programDir, "bench.db"), &dictionary, &reader };
-    KeepingSteps steps(files, programDir, keepDir);
+    IndexingSetup setup;
+    setup.programDir = programDir;
+    setup.targetDatabasePath = FreshDatabase(programDir, "bench.db");
+    setup.dictionary = &dictionary;
+    setup.reader = &reader;
+    for (const QString& file : files)
+        setup.files.append({ file, QString::number(QFileInfo(file).size()) });
+    KeepingSteps steps(programDir, keepDir);
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);
     const double cpuBefore = CpuSeconds();

@@ -1,6 +1,6 @@
 #include "cli/ConsoleIndexingSteps.h"
 
-#include <utility>
+#include <QThread>
 
 namespace {
 
@@ -17,26 +17,20 @@ QString ShortName(const QString& path)
 
 } // namespace
 
-ConsoleIndexingSteps::ConsoleIndexingSteps(
-    QStringList paths, QStringList sizeTexts, FILE* stream, bool terminal)
-    : paths_(std::move(paths))
-    , sizeTexts_(std::move(sizeTexts))
-    , stream_(stream)
+ConsoleIndexingSteps::ConsoleIndexingSteps(FILE* stream, bool terminal, const std::atomic<bool>* stopAsked)
+    : stream_(stream)
     , terminal_(terminal)
+    , stopAsked_(stopAsked)
 {
 }
 
-void ConsoleIndexingSteps::Start(IndexingShared& shared)
+void ConsoleIndexingSteps::Start(IndexingShared&)
 {
-    shared.FileCount = int(paths_.size());
-    shared.SentenceTotal = 0;
-    shared.WordTotal = 0;
+    StopIfAsked();
 }
 
 void ConsoleIndexingSteps::File(IndexingShared& shared)
 {
-    shared.CurrentFileName = paths_.value(shared.FileIndex);
-    shared.CurrentFileSize = FileSizeFromText(sizeTexts_.value(shared.FileIndex));
     if (terminal_)
         DrawBar(shared, shared.FileIndex);
     else
@@ -66,9 +60,19 @@ void ConsoleIndexingSteps::Progress(IndexingShared& shared)
 {
     if (terminal_)
         DrawBar(shared, shared.FileIndex + 1);
+    StopIfAsked();
 }
 
-void ConsoleIndexingSteps::End(IndexingShared& shared, bool, const QString& finalMessage)
+// The steps run on the job's own thread, and the job looks at its stop request
+// right after the start and the progress steps: a stop asked at any time before
+// then takes effect before the next file.
+void ConsoleIndexingSteps::StopIfAsked()
+{
+    if (stopAsked_ && stopAsked_->load())
+        QThread::currentThread()->requestInterruption();
+}
+
+void ConsoleIndexingSteps::End(IndexingShared& shared, const Status& status)
 {
     PrintLine(QStringLiteral("Файлов: %1 из %2, Предложений: %3, Слов: %4, Сообщений: %5")
                   .arg(shared.FileIndex)
@@ -76,7 +80,7 @@ void ConsoleIndexingSteps::End(IndexingShared& shared, bool, const QString& fina
                   .arg(shared.SentenceTotal)
                   .arg(shared.WordTotal)
                   .arg(messageCount_));
-    PrintLine(finalMessage);
+    PrintLine(status.message());
 }
 
 // Prints a whole line; on a terminal it first clears the progress bar, which

@@ -2,7 +2,8 @@
 
 #include "indexing/TEXT_PROCESS.h"
 
-#include <QStringList>
+#include <QString>
+#include <atomic>
 #include <cstdio>
 
 // The indexing job's steps for a console: progress and messages on a stream
@@ -10,8 +11,9 @@
 // otherwise. The job calls the steps directly on its own thread.
 class ConsoleIndexingSteps : public IndexingSteps {
 public:
-    // paths and sizeTexts are parallel: the listed files and their sizes as text.
-    ConsoleIndexingSteps(QStringList paths, QStringList sizeTexts, FILE* stream, bool terminal);
+    // Once stopAsked is set (by a signal handler), the steps ask the job to
+    // stop; it does so before its next file. stopAsked may be null.
+    ConsoleIndexingSteps(FILE* stream, bool terminal, const std::atomic<bool>* stopAsked = nullptr);
 
     void Start(IndexingShared& shared) override;
     void File(IndexingShared& shared) override;
@@ -19,19 +21,19 @@ public:
     void Skip(IndexingShared& shared) override;
     void Message(IndexingShared& shared, const QString& text) override;
     void Progress(IndexingShared& shared) override;
-    void End(IndexingShared& shared, bool completed, const QString& finalMessage) override;
+    void End(IndexingShared& shared, const Status& status) override;
 
     int messageCount() const { return messageCount_; }
 
 private:
+    void StopIfAsked();
     void PrintLine(const QString& text);
     void DrawBar(const IndexingShared& shared, int done);
     void Write(const QString& text);
 
-    const QStringList paths_;
-    const QStringList sizeTexts_;
     FILE* const stream_;
     const bool terminal_;
+    const std::atomic<bool>* const stopAsked_;
     bool barShown_ = false;
     int messageCount_ = 0;
 };

@@ -1,23 +1,25 @@
 // strofalin-cli index: the indexing job of the build window, without windows.
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexingSteps.h"
-#include "indexing/TEXT_PROCESS.h"
-#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "cli/LoadDictionary.h"
+#include "database/Template.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "indexing/TEXT_PROCESS.h"
 #include "text/ReadTextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QTextStream>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #define isatty _isatty
 #define fileno _fileno
+#define write _write
 #else
 #include <unistd.h>
 #endif
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
+constexpr int kInterrupted = 130; // what a shell reports for a program ended by Ctrl+C
 
 void PrintIndexHelp(FILE* stream)
 {
@@ -46,10 +49,14 @@ void PrintIndexHelp(FILE* stream)
         << "Without --new, DATABASE must exist. The word-form dictionary forms.db is\n"
         << "loaded from the program's folder first.\n\n"
         << "Progress and messages go to standard error: a one-line progress bar on a\n"
-        << "terminal, one line per file otherwise; the counters follow at the end.\n\n"
+        << "terminal, one line per file otherwise; the counters and the outcome\n"
+        << "follow at the end.\n\n"
+        << "Ctrl+C (or SIGTERM) stops the run once the file in hand is indexed; the\n"
+        << "files after it are left for a later run. A second Ctrl+C ends at once.\n\n"
         << "Exit status: 0 when every file was indexed or skipped as already indexed;\n"
         << "1 when a file could not be read or imported, the dictionary could not be\n"
-        << "loaded or the run did not complete (a database error); 2 on wrong usage.\n";
+        << "loaded or the run did not complete (a database error); 2 on wrong usage;\n"
+        << "130 when the run was stopped (Ctrl+C) before every file was done.\n";
 }
 
 void PrintError(const QString& text)
@@ -98,28 +105,45 @@ int ParseArguments(const QStringList& arguments, IndexOptions& options)
 bool MakeDatabase(const QString& programDir, const QString& database)
 {
     const QString sample = QDir(programDir).filePath(QStringLiteral("sample.db"));
-    QFile source(sample);
-    if (!source.copy(database)) {
-        PrintError(QStringLiteral("cannot copy %1 to %2: %3").arg(sample, database, source.errorString()));
-        return false;
-    }
-    // The copy keeps the template's permissions; the job must be able to write it.
-    QFile(database).setPermissions(QFile(database).permissions() | QFileDevice::WriteOwner);
-    return true;
+    const Status made = CreateDatabaseFromTemplate(sample, database);
+    if (!made.ok())
+        PrintError(QStringLiteral("cannot copy %1 to %2: %3").arg(sample, database, made.message()));
+    return made.ok();
 }
 
-bool LoadDictionary(const QString& programDir, WORDS_CHECKER& dictionary)
+// Set by the first Ctrl+C (or SIGTERM); the console steps turn it into the
+// job's stop request. Lock-free, so the signal handler may set it.
+std::atomic<bool> stopAsked { false };
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Only async-signal-safe calls here: the flag, the disposition and a raw write.
+void AskToStop(int signalNumber)
 {
-    DictionarySizes sizes; // nothing cached: the loader counts the forms itself
-    LOAD_WORDS_FORMS loader(
-        dictionary, sizes, QDir(programDir).filePath(QStringLiteral("forms.db")), nullptr);
-    loader.start();
-    loader.wait();
-    if (loader.state() == LOAD_WORDS_FORMS::State::Loaded && dictionary.IsReady())
-        return true;
-    PrintError(loader.failureReason().isEmpty() ? QStringLiteral("the dictionary could not be loaded")
-                                                : loader.failureReason());
-    return false;
+    stopAsked.store(true);
+    std::signal(signalNumber, SIG_DFL); // a second one ends the program at once
+    static const char notice[]
+        = "\nstrofalin-cli index: stopping after the file in hand (Ctrl+C again ends at once)\n";
+    if (write(fileno(stderr), notice, sizeof notice - 1) < 0) {
+        // nothing to do: the stop goes ahead without the notice
+    }
+}
+
+// Runs the job to its end. Ctrl+C or SIGTERM asks it to stop after the file in hand.
+void RunJob(TEXT_PROCESS& job)
+{
+    std::signal(SIGINT, AskToStop);
+    std::signal(SIGTERM, AskToStop);
+    job.start();
+    job.wait();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+int ExitStatus(const TEXT_PROCESS& job)
+{
+    if (job.status().cancelled())
+        return kInterrupted;
+    return job.status().ok() && job.failedFiles() == 0 ? 0 : kFailure;
 }
 
 } // namespace
@@ -141,19 +165,10 @@ int RunIndexCommand(const QStringList& arguments)
         return kUsageError;
     }
 
-    // The loader's diagnostic would break the progress line.
-    QLoggingCategory::setFilterRules(QStringLiteral("strofalin.dictionary.debug=false"));
     WORDS_CHECKER dictionary;
-    if (!LoadDictionary(programDir, dictionary))
+    if (const Status loaded = LoadDictionary(programDir, dictionary); !loaded.ok()) {
+        PrintError(loaded.message());
         return kFailure;
-
-    // The skip rule compares paths, so a file is listed the same way from any folder.
-    QStringList paths;
-    QStringList sizeTexts;
-    for (const QString& file : options.files) {
-        const QFileInfo info(file);
-        paths << (file.isEmpty() ? file : info.absoluteFilePath());
-        sizeTexts << QString::number(info.size());
     }
 
     ReadTextFile reader;
@@ -162,10 +177,14 @@ int RunIndexCommand(const QStringList& arguments)
     setup.targetDatabasePath = options.database;
     setup.dictionary = &dictionary;
     setup.reader = &reader;
-    ConsoleIndexingSteps steps(paths, sizeTexts, stderr, isatty(fileno(stderr)) != 0);
+    // The skip rule compares paths, so a file is listed the same way from any folder.
+    for (const QString& file : options.files) {
+        const QFileInfo info(file);
+        setup.files.append({ file.isEmpty() ? file : info.absoluteFilePath(), QString::number(info.size()) });
+    }
+    ConsoleIndexingSteps steps(stderr, isatty(fileno(stderr)) != 0, &stopAsked);
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);
-    job.start();
-    job.wait();
-    return job.completed() && job.failedFiles() == 0 ? 0 : kFailure;
+    RunJob(job);
+    return ExitStatus(job);
 }

@@ -1,6 +1,6 @@
 // strofalin-cli search: the search job without windows.
 #include "cli/Commands.h"
-#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "cli/LoadDictionary.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "search/DO_SEARCH.h"
 #include "search/QueryPreparation.h"
@@ -8,9 +8,7 @@
 #include "search/WORDS_EXCLUDER.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <cstdio>
 
 namespace {
@@ -210,22 +208,6 @@ private:
     qsizetype written_ = 0;
 };
 
-// Loads forms.db beside the program and waits for it; false when it failed.
-bool LoadDictionary(WORDS_CHECKER& dictionary)
-{
-    // The loader's diagnostic line is noise next to the word lists on stderr.
-    QLoggingCategory::setFilterRules(QStringLiteral("strofalin.dictionary.debug=false"));
-    DictionarySizes sizes;
-    const QString formsDb = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("forms.db"));
-    LOAD_WORDS_FORMS loader(dictionary, sizes, formsDb, nullptr);
-    loader.start();
-    loader.wait();
-    if (dictionary.IsReady())
-        return true;
-    Write(stderr, DictionaryNotReadyMessage(&loader) + u'\n');
-    return false;
-}
-
 void PrintWordLists(const PreparedQuery& query)
 {
     Write(stderr, QStringLiteral("Найденные слова: %1\n").arg(query.foundWords.join(u' ')));
@@ -248,8 +230,11 @@ int RunSearchCommand(const QStringList& arguments)
         return 2;
     }
     WORDS_CHECKER dictionary;
-    if (!LoadDictionary(dictionary))
+    if (const Status loaded = LoadDictionary(QCoreApplication::applicationDirPath(), dictionary);
+        !loaded.ok()) {
+        Write(stderr, loaded.message() + u'\n');
         return 3;
+    }
 
     const QString queryText = parsed.queryGiven ? parsed.queryLines.join(u'\n') : ReadStandardInput();
     const PreparedQuery query = PrepareQuery(queryText, int(parsed.databases.size()), dictionary, nullptr);

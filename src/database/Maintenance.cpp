@@ -13,8 +13,10 @@ QStringList StatementsOf(MaintenanceCommand command)
     case MaintenanceCommand::CreateIndexes:
         return { QStringLiteral("drop index if exists words_form_id;"),
             QStringLiteral("drop index if exists words_initform_id;"),
-            QStringLiteral("CREATE INDEX words_form_id ON words (form_id ASC);"),
-            QStringLiteral("CREATE INDEX words_initform_id ON words (initform_id ASC);") };
+            // Covering: the search's grouped query on a word reads the index alone,
+            // already in sentence order, without touching the table or sorting.
+            QStringLiteral("CREATE INDEX words_form_id ON words (form_id ASC, sequence_id ASC);"),
+            QStringLiteral("CREATE INDEX words_initform_id ON words (initform_id ASC, sequence_id ASC);") };
     case MaintenanceCommand::DropIndexes:
         return { QStringLiteral("drop index if exists words_form_id;"),
             QStringLiteral("drop index if exists words_initform_id;") };

@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QProcess>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A missing input file is created empty, so the process reads end-of-file at once.
@@ -37,6 +41,9 @@ RunOutcome RunRedirected(const QString& program, const QStringList& arguments,
     process.setStandardInputFile(inputFile);
     process.setStandardErrorFile(errorFile);
     process.setStandardOutputFile(outputFile);
+#ifdef Q_OS_UNIX
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     process.start();
     if (!process.waitForStarted(-1)) {
         outcome.error = process.errorString();

@@ -1,8 +1,8 @@
 #include "indexing/TEXT_PROCESS.h"
 
-#include "indexing/RunRedirected.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "indexing/RunRedirected.h"
 #include "text/FilePaths.h"
 #include "text/LowerCase.h"
 #include "text/ReadTextFile.h"
@@ -127,12 +127,16 @@ public:
     IndexingRun(
         const IndexingSetup& setup, IndexingSteps& steps, IndexingShared& shared, const QThread& thread);
 
-    // Runs the job; false when a database error ended it (the reason is in databaseError()).
-    bool Execute();
+    // Runs the job to its end and says how it ended; a database error's
+    // reason alone is also in databaseError().
+    Status Execute();
     int failedFiles() const { return failedFiles_; }
     const QString& databaseError() const { return databaseError_; }
 
 private:
+    void TakeEntry();
+    Status Stopped() const;
+    Status NotCompleted() const;
     bool Open();
     bool ReadFirstIds();
     bool ReadLargestId(const QString& sql, int32_t& nextId);
@@ -188,22 +192,46 @@ IndexingRun::IndexingRun(
 {
 }
 
-bool IndexingRun::Execute()
+Status IndexingRun::Execute()
 {
     shared_.SentenceTotal = 0;
     shared_.WordTotal = 0;
     if (!Open() || !ReadFirstIds())
-        return false;
+        return NotCompleted();
+    shared_.FileCount = int(setup_.files.size());
     steps_.Start(shared_);
     for (shared_.FileIndex = 0; shared_.FileIndex < shared_.FileCount; ++shared_.FileIndex) {
         if (thread_.isInterruptionRequested())
-            break;
+            return Stopped();
+        TakeEntry();
         steps_.File(shared_);
         if (!IndexFile())
-            return false;
+            return NotCompleted();
         steps_.Progress(shared_);
     }
-    return true;
+    return Status::Ok(QString::fromUtf8(kTaskCompleted));
+}
+
+// The entry at FileIndex becomes the file at hand.
+void IndexingRun::TakeEntry()
+{
+    const IndexingFile& entry = setup_.files.at(shared_.FileIndex);
+    shared_.CurrentFileName = entry.path;
+    shared_.CurrentFileSize = FileSizeFromText(entry.sizeText);
+}
+
+// The files before FileIndex are done, each indexed, skipped or reported.
+Status IndexingRun::Stopped() const
+{
+    return Status::Cancelled(QStringLiteral("%1: обработано файлов %2 из %3")
+                                 .arg(QString::fromUtf8(kTaskCancelled))
+                                 .arg(shared_.FileIndex)
+                                 .arg(shared_.FileCount));
+}
+
+Status IndexingRun::NotCompleted() const
+{
+    return Status::Failed(QStringLiteral("%1: %2").arg(QString::fromUtf8(kTaskNotCompleted), databaseError_));
 }
 
 bool IndexingRun::Open()
@@ -582,19 +610,15 @@ TEXT_PROCESS::~TEXT_PROCESS()
 
 void TEXT_PROCESS::run()
 {
-    completed_ = false;
     failedFiles_ = 0;
-    QString error;
+    QString databaseError;
     {
         IndexingRun job(setup_, steps_, shared_, *this);
-        completed_ = job.Execute();
+        status_ = job.Execute();
         failedFiles_ = job.failedFiles();
-        error = job.databaseError();
+        databaseError = job.databaseError();
     } // the connection is closed before the window hears of the end
-    if (completed_) {
-        steps_.End(shared_, true, QString::fromUtf8(kTaskCompleted));
-        return;
-    }
-    steps_.Message(shared_, error);
-    steps_.End(shared_, false, QStringLiteral("%1: %2").arg(QString::fromUtf8(kTaskNotCompleted), error));
+    if (status_.failed())
+        steps_.Message(shared_, databaseError);
+    steps_.End(shared_, status_);
 }

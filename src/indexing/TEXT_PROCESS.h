@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/Status.h"
+
+#include <QList>
 #include <QString>
 #include <QThread>
 #include <cstdint>
@@ -22,13 +25,14 @@ struct IndexingShared {
 // The indexing job's user-interface steps. The job calls them on its own thread;
 // a window implementation runs each on the UI thread and returns when done
 // (Qt::BlockingQueuedConnection). Tests and the console use direct calls.
+// The job sets the shared values before each step; the steps only show them.
 class IndexingSteps {
 public:
     virtual ~IndexingSteps() = default;
-    // Sets FileCount from the file list; SentenceTotal = WordTotal = 0.
-    virtual void Start(IndexingShared& shared) = 0;
-    // Reads the entry at FileIndex: CurrentFileName, CurrentFileSize (0 when the
-    // size text is not a 32-bit number); shows the path and "Размер: ".
+    // Before the first file: FileCount is set, SentenceTotal = WordTotal = 0.
+    virtual void Start(IndexingShared&) { }
+    // At the start of each file: CurrentFileName and CurrentFileSize hold the
+    // entry at FileIndex; shows the path and "Размер: ".
     virtual void File(IndexingShared& shared) = 0;
     // Shows the first 4000 characters of CurrentText.
     virtual void Text(IndexingShared& shared) = 0;
@@ -38,9 +42,14 @@ public:
     virtual void Message(IndexingShared& shared, const QString& text) = 0;
     // Progress after each entry, skipped or not.
     virtual void Progress(IndexingShared& shared) = 0;
-    // After the loop. completed is false when a database error ended the run;
-    // finalMessage is "Задание выполнено" or the text saying it did not complete.
-    virtual void End(IndexingShared& shared, bool completed, const QString& finalMessage) = 0;
+    // After the loop, with the run's outcome (see TEXT_PROCESS::status()).
+    virtual void End(IndexingShared& shared, const Status& status) = 0;
+};
+
+// One entry of the file list as the build window's table holds it.
+struct IndexingFile {
+    QString path;
+    QString sizeText; // read with FileSizeFromText
 };
 
 // Everything the job needs beside its steps. Constant while the job runs.
@@ -50,6 +59,7 @@ struct IndexingSetup {
     const WORDS_CHECKER* dictionary = nullptr;
     ReadTextFile* reader = nullptr; // a private reader is used when null
     int busyTimeoutMs = 5000; // how long a statement waits for a lock
+    QList<IndexingFile> files; // the files to index, in list order
 };
 
 // Indexes the listed files into the target database, one shell import per file.
@@ -61,8 +71,10 @@ public:
         IndexingSetup setup, IndexingSteps& steps, IndexingShared& shared, QObject* parent = nullptr);
     ~TEXT_PROCESS() override; // asks to stop and waits
 
-    // After the run: false when a database error ended it.
-    bool completed() const { return completed_; }
+    // After the run: Ok ("Задание выполнено") when every listed file was
+    // handled; Failed ("Задание не выполнено: " + reason) when a database error
+    // ended it; Cancelled when a stop request ended it before the last file.
+    const Status& status() const { return status_; }
     // Files that failed (unreadable, import failed) during the run.
     int failedFiles() const { return failedFiles_; }
 
@@ -73,7 +85,7 @@ private:
     IndexingSetup setup_;
     IndexingSteps& steps_;
     IndexingShared& shared_;
-    bool completed_ = false;
+    Status status_;
     int failedFiles_ = 0;
 };
 
@@ -81,6 +93,8 @@ private:
 inline const char* const kTaskCompleted = "Задание выполнено";
 // Start of the final message when a database error ended the run; the reason follows.
 inline const char* const kTaskNotCompleted = "Задание не выполнено";
+// Start of the final message when a stop request ended the run early; what was done follows.
+inline const char* const kTaskCancelled = "Задание прервано";
 
 // The file step's size rule: the size text read as a decimal integer, 0 when
 // it is not a number that fits 32 bits (a file of 2 GiB or more).

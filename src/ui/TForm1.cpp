@@ -9,6 +9,7 @@
 #include "ui/ResultHighlighting.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm2.h"
+#include "ui/UiThread.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -225,22 +226,14 @@ void TForm1::ExitClick()
 
 // ---- Worker steps -------------------------------------------------------------
 
-void TForm1::RunOnUiThread(const std::function<void()>& step)
-{
-    if (QThread::currentThread() == thread())
-        step();
-    else
-        QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
-}
-
 void TForm1::ShowDictionaryStatus(const QString& text)
 {
-    RunOnUiThread([&] { SetPanelText(0, text); });
+    RunOnUiThread(this, [&] { SetPanelText(0, text); });
 }
 
 void TForm1::ReportFailure(const QString& message)
 {
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         if (!closing_)
             ShowError(this, message);
     });
@@ -258,7 +251,7 @@ void TForm1::Append(const QList<SearchFragment>& fragments)
         }
         matched.append(MatchedWords(hit, fragment.queryLine, state_.dictionary, lastExact_));
     }
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         if (closing_)
             return;
         ResultHighlighting::Append(Memo2, fragments, matched, int(lastFragments_.size()));
@@ -268,7 +261,7 @@ void TForm1::Append(const QList<SearchFragment>& fragments)
 
 void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
 {
-    RunOnUiThread([&] {
+    RunOnUiThread(this, [&] {
         if (closing_)
             return;
         BitBtn1->setEnabled(true);

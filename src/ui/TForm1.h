@@ -157,7 +157,6 @@ private:
     void RestoreSavedState();
     Status SaveState();
     void RunMaintenanceCommand(MaintenanceCommand command);
-    void RunOnUiThread(const std::function<void()>& step);
     SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     void StopSearch();
     void SetPanelText(int panel, const QString& text);

@@ -1,6 +1,8 @@
 #include "ui/TForm2.h"
 
+#include "database/Template.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
+#include "indexing/TEXT_PROCESS.h"
 #include "text/FilePaths.h"
 #include "ui/AppState.h"
 #include "ui/ClickableBanner.h"
@@ -186,6 +188,14 @@ QString TForm2::FileSizeText(int row) const
     return CellText(row, SizeColumn);
 }
 
+QList<IndexingFile> TForm2::Files() const
+{
+    QList<IndexingFile> files;
+    for (int row = 0; row < FileRowCount(); ++row)
+        files.append({ FilePath(row), FileSizeText(row) });
+    return files;
+}
+
 bool TForm2::IsTableEmpty() const
 {
     return StringGrid1->rowCount() == 1 && FilePath(0).isEmpty();
@@ -347,10 +357,7 @@ void TForm2::CreateNewDatabase(const QString& chosenName)
         return;
     }
     // A failed copy is reported by the progress window, which finds no database.
-    if (QFile::copy(state_.ProgramFile(QStringLiteral("sample.db")), path)) {
-        // The template may be installed read-only; the copy must take new rows.
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner);
-    }
+    CreateDatabaseFromTemplate(state_.ProgramFile(QStringLiteral("sample.db")), path).IgnoreError();
     state_.TargetDatabasePath = path;
     RunProgressWindow();
 }

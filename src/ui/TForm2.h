@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 
 struct AppState;
+struct IndexingFile;
 class ClickableBanner;
 class QAction;
 class QGroupBox;
@@ -27,6 +29,8 @@ public:
     QString FilePath(int row) const;
     QString FileSizeText(int row) const;
     bool IsTableEmpty() const;
+    // Every file row, in table order, as the job's file list.
+    QList<IndexingFile> Files() const;
 
     // What the buttons do once their dialogs have answered.
     void AddFiles(const QStringList& paths);

@@ -7,6 +7,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/StatusPanels.h"
 #include "ui/TForm2.h"
+#include "ui/UiThread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -49,12 +50,12 @@ TForm3::TForm3(AppState& state, QWidget* parent)
     BuildLayout();
     setFixedSize(645, 763);
     // A first job that never runs: until a showing replaces it, closing asks first.
-    job_ = std::make_unique<TEXT_PROCESS>(Setup(), *this, shared_);
+    job_ = std::make_unique<TEXT_PROCESS>(IndexingSetup(), *this, shared_);
 }
 
 TForm3::~TForm3()
 {
-    WaitForJob();
+    StopJob();
 }
 
 void TForm3::BuildLayout()
@@ -144,7 +145,13 @@ TForm2* TForm3::BuildWindow() const
 
 IndexingSetup TForm3::Setup() const
 {
-    return IndexingSetup { state_.ProgramDir, state_.TargetDatabasePath, &state_.dictionary, &state_.reader };
+    IndexingSetup setup;
+    setup.programDir = state_.ProgramDir;
+    setup.targetDatabasePath = state_.TargetDatabasePath;
+    setup.dictionary = &state_.dictionary;
+    setup.reader = &state_.reader;
+    setup.files = BuildWindow()->Files();
+    return setup;
 }
 
 // --- showing ------------------------------------------------------------------
@@ -152,7 +159,7 @@ IndexingSetup TForm3::Setup() const
 void TForm3::setVisible(bool visible)
 {
     if (visible && !isVisible())
-        WaitForJob();
+        StopJob();
     QDialog::setVisible(visible);
 }
 
@@ -169,7 +176,7 @@ void TForm3::FormShow()
         ShowError(this, QStringLiteral("База данных предложений не найдена!"));
         return;
     }
-    WaitForJob(); // done before showing; kept so that no path starts two jobs
+    StopJob(); // done before showing; kept so that no path starts two jobs
     if (!ConnectToTarget()) {
         ShowError(this, QStringLiteral("Ошибка подключения к базе данных предложений!"));
         return;
@@ -185,20 +192,11 @@ void TForm3::FormShow()
     BitBtn2->hide();
 }
 
-// Opening alone does not read the file; a statement shows whether it is a database.
+// Open reads the schema, so a file that is not a database fails here.
 bool TForm3::ConnectToTarget()
 {
     SQLConnection1.Close();
-    if (!SQLConnection1.Open(state_.TargetDatabasePath).ok())
-        return false;
-    bool readable = false;
-    {
-        SqliteStatement check(SQLConnection1, QStringLiteral("select count(*) from sqlite_master"));
-        readable = check.Step() && check.ok();
-    }
-    if (!readable)
-        SQLConnection1.Close();
-    return readable;
+    return SQLConnection1.Open(state_.TargetDatabasePath).ok();
 }
 
 void TForm3::StartJob()
@@ -208,15 +206,17 @@ void TForm3::StartJob()
     job_->start();
 }
 
-// Waiting must keep serving the job's steps: each blocks the job until the UI
-// thread has run it.
-void TForm3::WaitForJob()
+void TForm3::StopJob()
 {
-    if (!job_)
-        return;
     job_->requestInterruption();
+    WaitForJobEnd();
+}
+
+void TForm3::WaitForJobEnd()
+{
     while (!job_->wait(QDeadlineTimer(20)))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ReleaseConnectionIfEnded();
 }
 
 bool TForm3::JobEnded() const
@@ -260,29 +260,9 @@ bool TForm3::FormCloseQuery()
 
 // --- the job's steps ------------------------------------------------------------
 
-template <typename Step> void TForm3::RunStep(Step step)
-{
-    if (QThread::currentThread() == thread())
-        step();
-    else
-        QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
-}
-
-void TForm3::Start(IndexingShared& shared)
-{
-    RunStep([&] {
-        shared.FileCount = BuildWindow()->FileRowCount();
-        shared.SentenceTotal = 0;
-        shared.WordTotal = 0;
-    });
-}
-
 void TForm3::File(IndexingShared& shared)
 {
-    RunStep([&] {
-        const TForm2* table = BuildWindow();
-        shared.CurrentFileName = table->FilePath(shared.FileIndex);
-        shared.CurrentFileSize = FileSizeFromText(table->FileSizeText(shared.FileIndex));
+    RunOnUiThread(this, [&] {
         StatusBar2->SetText(0, shared.CurrentFileName);
         StatusBar2->SetText(1, QStringLiteral("Размер: ") + QString::number(shared.CurrentFileSize));
     });
@@ -290,17 +270,18 @@ void TForm3::File(IndexingShared& shared)
 
 void TForm3::Text(IndexingShared& shared)
 {
-    RunStep([&] { Memo1->setPlainText(shared.CurrentText.left(kShownTextLength)); });
+    RunOnUiThread(this, [&] { Memo1->setPlainText(shared.CurrentText.left(kShownTextLength)); });
 }
 
 void TForm3::Skip(IndexingShared& shared)
 {
-    RunStep([&] { AddMessage(QStringLiteral("Файл уже проиндексирован: ") + shared.CurrentFileName); });
+    RunOnUiThread(
+        this, [&] { AddMessage(QStringLiteral("Файл уже проиндексирован: ") + shared.CurrentFileName); });
 }
 
 void TForm3::Message(IndexingShared&, const QString& text)
 {
-    RunStep([&] { AddMessage(text); });
+    RunOnUiThread(this, [&] { AddMessage(text); });
 }
 
 void TForm3::AddMessage(const QString& text)
@@ -311,7 +292,7 @@ void TForm3::AddMessage(const QString& text)
 
 void TForm3::Progress(IndexingShared& shared)
 {
-    RunStep([&] {
+    RunOnUiThread(this, [&] {
         ProgressBar1->setValue(shared.FileIndex + 1);
         StatusBar1->SetText(0, QStringLiteral("Файлов: ") + QString::number(shared.FileIndex + 1));
         StatusBar1->SetText(1, QStringLiteral("Предложений: ") + QString::number(shared.SentenceTotal));
@@ -319,16 +300,16 @@ void TForm3::Progress(IndexingShared& shared)
     });
 }
 
-void TForm3::End(IndexingShared&, bool completed, const QString& finalMessage)
+void TForm3::End(IndexingShared&, const Status& status)
 {
-    RunStep([&] {
+    RunOnUiThread(this, [&] {
         BitBtn1->hide();
         BitBtn2->show();
         // After a cancel the window is already closed; the box then stands over the build window.
         QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : state_.buildWindow;
-        if (completed)
-            ShowInformation(owner, finalMessage);
+        if (status.failed())
+            ShowError(owner, status.message());
         else
-            ShowError(owner, finalMessage);
+            ShowInformation(owner, status.message());
     });
 }

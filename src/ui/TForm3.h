@@ -30,6 +30,10 @@ public:
     // showing until the job has ended.
     bool IsConnected() const { return SQLConnection1.IsOpen(); }
     const IndexingShared& Shared() const { return shared_; }
+    // Waits until the current job has ended, serving its steps meanwhile (each
+    // blocks the job until the UI thread has run it), then lets the connection
+    // go. It does not ask the job to stop.
+    void WaitForJobEnd();
 
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
@@ -52,13 +56,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     // IndexingSteps: called on the job's thread, run on the UI thread.
-    void Start(IndexingShared& shared) override;
     void File(IndexingShared& shared) override;
     void Text(IndexingShared& shared) override;
     void Skip(IndexingShared& shared) override;
     void Message(IndexingShared& shared, const QString& text) override;
     void Progress(IndexingShared& shared) override;
-    void End(IndexingShared& shared, bool completed, const QString& finalMessage) override;
+    void End(IndexingShared& shared, const Status& status) override;
 
 private:
     void BuildLayout();
@@ -69,14 +72,13 @@ private:
     void FormShow();
     bool ConnectToTarget();
     void StartJob();
-    void WaitForJob();
+    void StopJob();
     void ReleaseConnectionIfEnded();
     bool FormCloseQuery();
     void BitBtn1Click();
     void AddMessage(const QString& text);
     TForm2* BuildWindow() const;
     IndexingSetup Setup() const;
-    template <typename Step> void RunStep(Step step);
 
     AppState& state_;
     SqliteDatabase SQLConnection1; // UI thread only

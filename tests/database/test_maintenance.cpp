@@ -53,3 +53,35 @@ TEST(Maintenance, FailureNamesTheDatabaseAndKeepsSqlitesReason)
     // Dropping indexes that do not exist is no failure, even without the table.
     EXPECT_TRUE(RunMaintenanceOn(MaintenanceCommand::DropIndexes, noWords).ok());
 }
+
+// The search's statement for one word must be answered from the index alone, in
+// sentence order: no table lookups and no sort per occurrence.
+TEST(Maintenance, CreatedIndexesCoverTheSearchStatements)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.NewDatabase("indexed.db");
+    ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::CreateIndexes, path).ok());
+    const struct {
+        const char* sql;
+        const char* index;
+    } cases[] = {
+        { "explain query plan select sequence_id from words where form_id= 7 group by sequence_id limit "
+          "0,100000",
+            "words_form_id" },
+        { "explain query plan select sequence_id from words where initform_id= 7 group by sequence_id "
+          "limit 0,100000",
+            "words_initform_id" },
+    };
+    for (const auto& c : cases) {
+        const QString plan = QueryRows(path, c.sql).join('\n');
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING COVERING INDEX %1").arg(c.index)))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
+    }
+    // Dropping removes both by their names.
+    ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::DropIndexes, path).ok());
+    EXPECT_EQ(
+        QueryRows(path, "select count(*) from sqlite_master where type='index' and name like 'words_%'"),
+        QStringList({ "0" }));
+}

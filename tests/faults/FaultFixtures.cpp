@@ -40,40 +40,8 @@ QByteArray SampleText(const QString& marker)
     return "\xEF\xBB\xBF" + QStringLiteral("Мама мыла раму %1.\r\nКот спит!\r\n").arg(marker).toUtf8();
 }
 
-void RecordingSteps::Add(const QString& path)
-{
-    entries.append({ path, QString::number(QFileInfo(path).size()) });
-}
-
-void RecordingSteps::Start(IndexingShared& shared)
-{
-    shared.FileCount = int(entries.size());
-    shared.SentenceTotal = 0;
-    shared.WordTotal = 0;
-}
-
-void RecordingSteps::File(IndexingShared& shared)
-{
-    shared.CurrentFileName = entries.value(shared.FileIndex).path;
-    shared.CurrentFileSize = FileSizeFromText(entries.value(shared.FileIndex).sizeText);
-    if (onFile)
-        onFile(shared);
-}
-
-void RecordingSteps::Skip(IndexingShared& shared)
-{
-    skipped << shared.CurrentFileName;
-}
-
-void RecordingSteps::End(IndexingShared&, bool ok, const QString& text)
-{
-    ended = true;
-    completed = ok;
-    finalMessage = text;
-}
-
-void RunIndexing(const ProgramFolder& folder, const QString& database, RecordingSteps& steps,
-    const WORDS_CHECKER& dictionary, int busyTimeoutMs)
+void RunIndexing(const ProgramFolder& folder, const QString& database, const QList<IndexingFile>& files,
+    RecordingSteps& steps, const WORDS_CHECKER& dictionary, int busyTimeoutMs)
 {
     IndexingShared shared;
     IndexingSetup setup;
@@ -81,6 +49,7 @@ void RunIndexing(const ProgramFolder& folder, const QString& database, Recording
     setup.targetDatabasePath = database;
     setup.dictionary = &dictionary;
     setup.busyTimeoutMs = busyTimeoutMs;
+    setup.files = files;
     TEXT_PROCESS job(setup, steps, shared);
     job.start();
     job.wait();

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "common/RecordingSteps.h"
 #include "common/TestSupport.h"
-#include "indexing/TEXT_PROCESS.h"
 #include "dictionary/WORDS_CHECKER.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The small dictionary every fault test indexes with.
 void FillFixtureDictionary(WORDS_CHECKER& dictionary);
@@ -16,36 +15,9 @@ void FillFixtureDictionary(WORDS_CHECKER& dictionary);
 // Two sentences, three dictionary words ("мама", "мыла", "раму"), one search word "кот".
 QByteArray SampleText(const QString& marker);
 
-// The indexing job's steps, recorded; the file list is given up front.
-class RecordingSteps : public IndexingSteps {
-public:
-    struct Entry {
-        QString path;
-        QString sizeText;
-    };
-    QList<Entry> entries;
-    QStringList messages;
-    QStringList skipped;
-    bool ended = false;
-    bool completed = false;
-    QString finalMessage;
-    // Runs in the file step, after the entry has been read: the moment between
-    // listing a file and reading it.
-    std::function<void(IndexingShared&)> onFile;
-
-    void Add(const QString& path); // with the file's size as the build window lists it
-    void Start(IndexingShared& shared) override;
-    void File(IndexingShared& shared) override;
-    void Text(IndexingShared&) override { }
-    void Skip(IndexingShared& shared) override;
-    void Message(IndexingShared&, const QString& text) override { messages << text; }
-    void Progress(IndexingShared&) override { }
-    void End(IndexingShared&, bool ok, const QString& text) override;
-};
-
-// Runs one indexing job to its end on its own thread.
-void RunIndexing(const ProgramFolder& folder, const QString& database, RecordingSteps& steps,
-    const WORDS_CHECKER& dictionary, int busyTimeoutMs = 5000);
+// Runs one indexing job over files to its end on its own thread.
+void RunIndexing(const ProgramFolder& folder, const QString& database, const QList<IndexingFile>& files,
+    RecordingSteps& steps, const WORDS_CHECKER& dictionary, int busyTimeoutMs = 5000);
 
 // What a search of one database for one query line brought.
 struct SearchOutcome {

@@ -30,11 +30,11 @@ protected:
     void ExpectRunRefused(const RecordingSteps& steps, const QString& reasonPart)
     {
         ASSERT_TRUE(steps.ended) << "the end step must run, or the window waits for ever";
-        EXPECT_FALSE(steps.completed);
-        EXPECT_TRUE(steps.finalMessage.startsWith(QString::fromUtf8(kTaskNotCompleted)))
-            << steps.finalMessage.toStdString();
-        EXPECT_TRUE(steps.finalMessage.contains(reasonPart, Qt::CaseInsensitive))
-            << steps.finalMessage.toStdString();
+        EXPECT_TRUE(steps.status.failed());
+        EXPECT_TRUE(steps.status.message().startsWith(QString::fromUtf8(kTaskNotCompleted)))
+            << steps.status.message().toStdString();
+        EXPECT_TRUE(steps.status.message().contains(reasonPart, Qt::CaseInsensitive))
+            << steps.status.message().toStdString();
     }
 
     void ExpectSearchRefused(const QString& database)
@@ -48,8 +48,7 @@ protected:
     RecordingSteps IndexText(const QString& database, int busyTimeoutMs = 5000)
     {
         RecordingSteps steps;
-        steps.Add(text);
-        RunIndexing(folder, database, steps, dictionary, busyTimeoutMs);
+        RunIndexing(folder, database, { Listed(text) }, steps, dictionary, busyTimeoutMs);
         return steps;
     }
 
@@ -62,7 +61,7 @@ protected:
 TEST_F(DatabaseFaults, LockedDatabase)
 {
     const QString database = folder.NewDatabase(QStringLiteral("locked.db"));
-    ASSERT_TRUE(IndexText(database).completed);
+    ASSERT_TRUE(IndexText(database).status.ok());
     const QString second = folder.WriteFile(QStringLiteral("second.txt"), SampleText(QStringLiteral("два")));
 
     sqlite3* holder = nullptr;
@@ -72,8 +71,7 @@ TEST_F(DatabaseFaults, LockedDatabase)
         SQLITE_OK);
 
     RecordingSteps steps;
-    steps.Add(second);
-    RunIndexing(folder, database, steps, dictionary, 2000);
+    RunIndexing(folder, database, { Listed(second) }, steps, dictionary, 2000);
     ExpectRunRefused(steps, QStringLiteral("locked"));
     ExpectSearchRefused(database);
 
@@ -83,9 +81,8 @@ TEST_F(DatabaseFaults, LockedDatabase)
     EXPECT_EQ(StoredSentences(database, text), 2);
     EXPECT_EQ(StoredSentences(database, second), -1);
     RecordingSteps retry;
-    retry.Add(second);
-    RunIndexing(folder, database, retry, dictionary);
-    EXPECT_TRUE(retry.completed);
+    RunIndexing(folder, database, { Listed(second) }, retry, dictionary);
+    EXPECT_TRUE(retry.status.ok());
     EXPECT_EQ(StoredSentences(database, second), 2);
     EXPECT_EQ(SearchDatabase(database, QStringLiteral("мама"), dictionary).fragments, 2);
 }
@@ -149,9 +146,8 @@ TEST_F(DatabaseFaults, ReadOnlyDatabase)
         database = folder.NewDatabase(QStringLiteral("readonly.db"));
     }
     RecordingSteps first;
-    first.Add(text);
-    RunIndexing(folder, database, first, dictionary);
-    ASSERT_TRUE(first.completed);
+    RunIndexing(folder, database, { Listed(text) }, first, dictionary);
+    ASSERT_TRUE(first.status.ok());
     const QString second = folder.WriteFile(QStringLiteral("second.txt"), SampleText(QStringLiteral("два")));
 
     if (fileSystem.isMounted()) {
@@ -169,8 +165,7 @@ TEST_F(DatabaseFaults, ReadOnlyDatabase)
     }
     const QByteArray original = FileBytes(database);
     RecordingSteps steps;
-    steps.Add(second);
-    RunIndexing(folder, database, steps, dictionary);
+    RunIndexing(folder, database, { Listed(second) }, steps, dictionary);
     ExpectRunRefused(steps, QStringLiteral("readonly"));
     EXPECT_EQ(FileBytes(database), original);
     EXPECT_EQ(DatabaseProblems(database), QStringList());
@@ -187,19 +182,18 @@ TEST_F(DatabaseFaults, FullDiskUnderTheDatabase)
         GTEST_SKIP() << fileSystem.reason().toStdString();
     const QString database = fileSystem.path(QStringLiteral("full.db"));
     ASSERT_TRUE(QFile::copy(folder.NewDatabase(QStringLiteral("source.db")), database));
-    ASSERT_TRUE(IndexText(database).completed);
+    ASSERT_TRUE(IndexText(database).status.ok());
 
     QByteArray prose;
     while (prose.size() < 1200 * 1024)
         prose += QStringLiteral("Мама мыла раму номер %1, а кот смотрел.\r\n").arg(prose.size()).toUtf8();
     const QString big = folder.WriteFile(QStringLiteral("big.txt"), prose);
     RecordingSteps steps;
-    steps.Add(big);
-    RunIndexing(folder, database, steps, dictionary);
+    RunIndexing(folder, database, { Listed(big) }, steps, dictionary);
 
     ASSERT_TRUE(steps.ended);
     QStringList shown = steps.messages;
-    shown << steps.finalMessage;
+    shown << steps.status.message();
     EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("full"), Qt::CaseInsensitive))
         << shown.join(u'\n').toStdString();
     EXPECT_EQ(StoredSentences(database, big), -1);
@@ -214,8 +208,7 @@ TEST_F(DatabaseFaults, FullDiskUnderTheImportFiles)
     const QString database = folder.NewDatabase(QStringLiteral("target.db"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), folder.path(QStringLiteral("sequences.in"))));
     RecordingSteps steps;
-    steps.Add(text);
-    RunIndexing(folder, database, steps, dictionary);
+    RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
     ASSERT_TRUE(steps.ended);
     ASSERT_EQ(steps.messages.size(), 1);
     EXPECT_TRUE(steps.messages.first().contains(QStringLiteral("sequences.in")))

@@ -26,10 +26,8 @@ protected:
     // stored whole whatever happens to the one in the middle.
     void IndexAround(const QString& faulty, const QString& sizeText)
     {
-        steps.Add(before);
-        steps.entries.append({ faulty, sizeText });
-        steps.Add(after);
-        RunIndexing(folder, database, steps, dictionary);
+        files << Listed(before) << IndexingFile { faulty, sizeText } << Listed(after);
+        RunIndexing(folder, database, files, steps, dictionary);
         ASSERT_TRUE(steps.ended) << "the job must always reach its end step";
         EXPECT_EQ(StoredSentences(database, before), 2);
         EXPECT_EQ(StoredSentences(database, after), 2);
@@ -56,6 +54,7 @@ protected:
     QString database;
     QString before;
     QString after;
+    QList<IndexingFile> files; // IndexAround adds its three after any listed here
     RecordingSteps steps;
 };
 
@@ -69,7 +68,7 @@ TEST_F(FileFaults, FileDeletedBetweenListingAndIndexing)
     };
     IndexAround(victim, QString::number(QFileInfo(victim).size()));
     ExpectReportedAndAbsent(victim, QStringLiteral("No such file"));
-    EXPECT_TRUE(steps.completed) << steps.finalMessage.toStdString();
+    EXPECT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
 }
 
 TEST_F(FileFaults, FileMadeUnreadableBetweenListingAndIndexing)
@@ -113,14 +112,12 @@ TEST_F(FileFaults, NamedPipeGivenAsFileDoesNotHang)
     const QString pipe = folder.path(QStringLiteral("texts/pipe.txt"));
     QDir().mkpath(folder.path(QStringLiteral("texts")));
     ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
-    steps.Add(before);
-    steps.entries.append({ pipe, QStringLiteral("0") });
-    steps.Add(after);
     IndexingShared shared;
     IndexingSetup setup;
     setup.programDir = folder.dir();
     setup.targetDatabasePath = database;
     setup.dictionary = &dictionary;
+    setup.files = { Listed(before), { pipe, QStringLiteral("0") }, Listed(after) };
     TEXT_PROCESS job(setup, steps, shared);
     job.start();
     const bool finished = job.wait(15000);
@@ -149,8 +146,7 @@ TEST_F(FileFaults, BinaryFilesAreStoredWhole)
     ASSERT_TRUE(shell.open(QIODevice::ReadOnly));
     const QString executable = folder.WriteFile(QStringLiteral("texts/program.exe"), shell.readAll());
 
-    steps.Add(png);
-    steps.Add(executable);
+    files << Listed(png) << Listed(executable);
     IndexAround(folder.path(QStringLiteral("texts/missing-too.txt")), QStringLiteral("1"));
     EXPECT_EQ(steps.messages.size(), 1) << steps.messages.join(u'\n').toStdString(); // only the missing one
     EXPECT_EQ(StoredSentences(database, png), ExpectedSentences(png));
@@ -184,14 +180,13 @@ TEST_F(FileFaults, LargeFileIsIndexedWithinASmallMultipleOfItsSize)
     const qint64 baseKiB = CurrentMemoryKiB();
     const bool peakReset = ResetPeakMemory();
 
-    steps.Add(large);
-    RunIndexing(folder, database, steps, dictionary);
+    RunIndexing(folder, database, { Listed(large) }, steps, dictionary);
 
     const qint64 growthKiB = PeakMemoryKiB() - baseKiB;
     std::printf("large file: %lld MiB, peak memory growth %lld MiB (%.1f times the file)%s\n",
         (long long)(fileKiB >> 10), (long long)(growthKiB >> 10), double(growthKiB) / double(fileKiB),
         peakReset ? "" : " (peak not reset; figure is an upper bound)");
-    ASSERT_TRUE(steps.completed) << steps.finalMessage.toStdString();
+    ASSERT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
     EXPECT_EQ(steps.messages, QStringList());
     const qint64 lines = QueryNumber(database, QStringLiteral("select count(*) from sequences"));
     EXPECT_EQ(lines, StoredSentences(database, large));

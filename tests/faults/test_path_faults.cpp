@@ -44,10 +44,9 @@ protected:
     void IndexAndSearch(const QString& database, const QString& text)
     {
         RecordingSteps steps;
-        steps.Add(text);
-        RunIndexing(folder, database, steps, dictionary);
+        RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
         ASSERT_TRUE(steps.ended);
-        EXPECT_TRUE(steps.completed) << steps.finalMessage.toStdString();
+        EXPECT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
         EXPECT_EQ(steps.messages, QStringList());
         EXPECT_EQ(StoredSentences(database, text), 2);
         EXPECT_EQ(DatabaseProblems(database), QStringList());
@@ -108,15 +107,15 @@ TEST(LongDatabaseName, RefusedWithTheNameAndLeftIntact)
     file.close();
 
     RecordingSteps steps;
-    steps.Add(folder.WriteFile(QStringLiteral("text.txt"), SampleText(QStringLiteral("x"))));
-    RunIndexing(folder, database, steps, dictionary);
+    const QString text = folder.WriteFile(QStringLiteral("text.txt"), SampleText(QStringLiteral("x")));
+    RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
     ASSERT_TRUE(steps.ended);
-    if (steps.completed) {
+    if (steps.status.ok()) {
         // A file system that allows longer names simply stores it.
         EXPECT_EQ(DatabaseProblems(database), QStringList());
         return;
     }
-    EXPECT_TRUE(steps.finalMessage.contains(database)) << steps.finalMessage.toStdString();
+    EXPECT_TRUE(steps.status.message().contains(database)) << steps.status.message().toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), original);
     EXPECT_EQ(SearchDatabase(database, QStringLiteral("раму"), dictionary).failures, QStringList());

@@ -29,9 +29,9 @@ protected:
         database = folder.NewDatabase(QStringLiteral("shell.db"));
         kept = folder.WriteFile(QStringLiteral("kept.txt"), SampleText(QStringLiteral("раньше")));
         RecordingSteps first;
-        first.Add(kept);
-        RunIndexing(folder, database, first, dictionary);
-        ASSERT_TRUE(first.completed && first.messages.isEmpty()) << first.messages.join(u'\n').toStdString();
+        RunIndexing(folder, database, { Listed(kept) }, first, dictionary);
+        ASSERT_TRUE(first.status.ok() && first.messages.isEmpty())
+            << first.messages.join(u'\n').toStdString();
         text = folder.WriteFile(QStringLiteral("text.txt"), SampleText(QStringLiteral("сейчас")));
     }
 
@@ -48,8 +48,7 @@ TEST_P(ShellFaults, FailedImportIsReportedUndoneAndRetried)
 {
     ASSERT_TRUE(GetParam().apply(folder));
     RecordingSteps steps;
-    steps.Add(text);
-    RunIndexing(folder, database, steps, dictionary);
+    RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
 
     ASSERT_TRUE(steps.ended);
     ASSERT_EQ(steps.messages.size(), 1) << steps.messages.join(u'\n').toStdString();
@@ -68,8 +67,7 @@ TEST_P(ShellFaults, FailedImportIsReportedUndoneAndRetried)
     ASSERT_TRUE(QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sqlite-commands.dat"),
         folder.path(QStringLiteral("sqlite-commands.dat"))));
     RecordingSteps retry;
-    retry.Add(text);
-    RunIndexing(folder, database, retry, dictionary);
+    RunIndexing(folder, database, { Listed(text) }, retry, dictionary);
     EXPECT_EQ(retry.skipped, QStringList()) << "a failed file must not count as indexed";
     EXPECT_EQ(retry.messages, QStringList());
     EXPECT_EQ(StoredSentences(database, text), 2);
@@ -155,10 +153,9 @@ TEST(KilledRun, NextRunReindexesTheInterruptedFile)
     sqlite3_close(db);
 
     RecordingSteps steps;
-    steps.Add(text);
-    RunIndexing(folder, database, steps, dictionary);
+    RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
 
-    ASSERT_TRUE(steps.completed) << steps.finalMessage.toStdString();
+    ASSERT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
     EXPECT_EQ(steps.skipped, QStringList()) << "the interrupted file was skipped as already indexed";
     EXPECT_EQ(StoredSentences(database, text), 5);
     EXPECT_EQ(DatabaseProblems(database), QStringList());
@@ -178,9 +175,8 @@ TEST(KilledRun, RegisteredFileWithoutSentencesIsSkipped)
 
     for (int run = 0; run < 2; ++run) {
         RecordingSteps steps;
-        steps.Add(text);
-        RunIndexing(folder, database, steps, dictionary);
-        ASSERT_TRUE(steps.completed) << steps.finalMessage.toStdString();
+        RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
+        ASSERT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
         EXPECT_EQ(steps.skipped, run == 0 ? QStringList() : QStringList { text }) << "run " << run;
     }
     EXPECT_EQ(QueryNumber(database, QStringLiteral("select count(*) from books")), 1)
@@ -208,11 +204,10 @@ TEST(LockedDuringImport, NextRunIndexesTheFile)
         "sleep 1\n\"$REAL\" \"$@\"")));
 
     RecordingSteps steps;
-    steps.Add(text);
-    RunIndexing(folder, database, steps, dictionary, 2000);
+    RunIndexing(folder, database, { Listed(text) }, steps, dictionary, 2000);
     ASSERT_TRUE(steps.ended);
     QStringList shown = steps.messages;
-    shown << steps.finalMessage;
+    shown << steps.status.message();
     EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("locked"))) << shown.join(u'\n').toStdString();
 
     // Wait for the other process to let go.
@@ -225,9 +220,8 @@ TEST(LockedDuringImport, NextRunIndexesTheFile)
     QFile::remove(folder.path(QStringLiteral("sqlite3")));
     ASSERT_TRUE(QFile::copy(RealShell(), folder.path(QStringLiteral("sqlite3"))));
     RecordingSteps retry;
-    retry.Add(text);
-    RunIndexing(folder, database, retry, dictionary);
-    EXPECT_TRUE(retry.completed) << retry.finalMessage.toStdString();
+    RunIndexing(folder, database, { Listed(text) }, retry, dictionary);
+    EXPECT_TRUE(retry.status.ok()) << retry.status.message().toStdString();
     EXPECT_EQ(retry.skipped, QStringList()) << "the file whose import failed was skipped as already indexed";
     EXPECT_EQ(StoredSentences(database, text), 2);
     EXPECT_EQ(DatabaseProblems(database), QStringList());

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "common/RecordingSteps.h"
 #include "common/TestSupport.h"
-#include "indexing/TEXT_PROCESS.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <functional>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 class WORDS_CHECKER;
@@ -18,28 +15,3 @@ QByteArray Utf8WithBom(const QString& text);
 
 // A dictionary of (word, form id, initial-form id) entries, sorted as Find expects.
 void BuildDictionary(WORDS_CHECKER& dictionary, std::vector<std::tuple<QString, int, int>> entries);
-
-// The steps of the job, recorded as lines; the file list is given up front.
-class RecordingSteps : public IndexingSteps {
-public:
-    struct Entry {
-        QString path;
-        QString sizeText;
-    };
-    QList<Entry> entries;
-    QStringList events;
-    QStringList messages;
-    bool endRan = false;
-    bool endCompleted = false;
-    QString endMessage;
-    int progressCount = 0;
-    std::function<void(IndexingShared&)> onFile; // runs inside the file step
-
-    void Start(IndexingShared& shared) override;
-    void File(IndexingShared& shared) override;
-    void Text(IndexingShared& shared) override;
-    void Skip(IndexingShared& shared) override;
-    void Message(IndexingShared& shared, const QString& text) override;
-    void Progress(IndexingShared& shared) override;
-    void End(IndexingShared& shared, bool completed, const QString& finalMessage) override;
-};

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,16 +33,23 @@ protected:
         text = program.WriteFile("texts/a.txt", Utf8WithBom("Мама мыла раму. Кот спал."));
     }
 
-    // Runs the command; its standard error lands in errors.
-    int Run(const QStringList& arguments)
+    // Runs the command; its standard error lands in errors. With a file name,
+    // standard error goes to that file in the program folder instead, and the
+    // command runs in a process group of its own, as a terminal starts it.
+    int Run(const QStringList& arguments, const QString& errorFile = {})
     {
         QProcess process;
         process.setProgram(program.path("strofalin-cli"));
         process.setArguments(QStringList { "index" } + arguments);
         process.setWorkingDirectory(program.dir());
+        if (!errorFile.isEmpty()) {
+            process.setStandardErrorFile(program.path(errorFile));
+            process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        }
         process.start();
         process.waitForFinished(-1);
-        errors = QString::fromUtf8(process.readAllStandardError());
+        errors = errorFile.isEmpty() ? QString::fromUtf8(process.readAllStandardError())
+                                     : QString::fromUtf8(program.ReadFile(errorFile));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
@@ -85,6 +93,37 @@ TEST_F(IndexCommand, RefusesWhatItCannotDoWithoutTouchingFiles)
     QFile::remove(program.path("forms.db"));
     EXPECT_EQ(Run({ existing, text }), 1);
     EXPECT_EQ(QueryNumber(existing, "select count(*) from books"), 0);
+}
+
+// Ctrl+C at the terminal while the first of two files is imported: the whole
+// process group gets SIGINT. The import in hand must go through untouched, the
+// second file must be left for later, and the run must say it was interrupted.
+TEST_F(IndexCommand, CtrlCFinishesTheFileInHandAndReportsTheStop)
+{
+    const QString second = program.WriteFile("texts/b.txt", Utf8WithBom("Мама спала."));
+    // The shell stands in for the terminal once: it signals the command's group
+    // and goes on with the import when the command has taken the stop request
+    // (or after a minute, so that a fault fails the test instead of hanging it).
+    ASSERT_TRUE(program.ReplaceShell(
+        "if [ ! -e signalled ]; then\n"
+        "  touch signalled\n"
+        "  kill -INT -$PPID\n"
+        "  i=0\n"
+        "  while [ $i -lt 600 ] && ! grep -q 'stopping after the file in hand' cli.err; do\n"
+        "    sleep 0.1; i=$((i + 1))\n"
+        "  done\n"
+        "fi\n"
+        "exec \"$REAL\" \"$@\""));
+    const QString database = program.path("new.db");
+
+    EXPECT_EQ(Run({ "--new", database, text, second }, "cli.err"), 130) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Файлов: 1 из 2")) << errors.toStdString();
+    EXPECT_TRUE(errors.trimmed().endsWith("Задание прервано: обработано файлов 1 из 2"))
+        << errors.toStdString();
+    EXPECT_EQ(QueryRows(database, "select filename from books"), QStringList { text });
+    EXPECT_EQ(QueryRows(database, "select id, sequence, book_id from sequences"),
+        (QStringList { "1|Мама мыла раму.|1", "2|Кот спал.|1" }));
+    EXPECT_EQ(QueryNumber(database, "select count(*) from words"), 3);
 }
 
 } // namespace

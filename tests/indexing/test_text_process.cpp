@@ -58,18 +58,13 @@ protected:
         return program.WriteFile("texts/" + name, Utf8WithBom(text));
     }
 
-    static RecordingSteps::Entry Listed(const QString& path)
-    {
-        return { path, QString::number(QFileInfo(path).size()) };
-    }
-
-    // Runs one job over the entries into target (the fresh database by default).
-    std::unique_ptr<RecordingSteps> Run(const QList<RecordingSteps::Entry>& entries, QString target = {},
+    // Runs one job over the files into target (the fresh database by default).
+    std::unique_ptr<RecordingSteps> Run(const QList<IndexingFile>& files, QString target = {},
         std::function<void(IndexingShared&, TEXT_PROCESS&)> onFile = {})
     {
         auto steps = std::make_unique<RecordingSteps>();
-        steps->entries = entries;
         IndexingSetup setup;
+        setup.files = files;
         setup.programDir = program.dir();
         setup.targetDatabasePath = target.isEmpty() ? database : target;
         setup.dictionary = &dictionary;
@@ -81,7 +76,7 @@ protected:
             steps->onFile = [&](IndexingShared& s) { onFile(s, job); };
         job.start();
         job.wait();
-        completed = job.completed();
+        status = job.status();
         failedFiles = job.failedFiles();
         return steps;
     }
@@ -104,7 +99,7 @@ protected:
     ReadTextFile reader;
     QString database;
     IndexingShared shared;
-    bool completed = false;
+    Status status = Status::Failed(QStringLiteral("not run"));
     int failedFiles = -1;
 };
 
@@ -112,10 +107,10 @@ TEST_F(IndexingJob, IdsStartAtOneAndContinueAfterTheLargestStored)
 {
     const QString first = TextFile("first.txt", "Мама мыла раму. Папа читал книгу!\n");
     auto steps = Run({ Listed(first) });
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(failedFiles, 0);
-    EXPECT_EQ(steps->events, (QStringList { "Start 1", "File 0", "Text 0", "Progress 1 2 6", "End 1" }));
-    EXPECT_EQ(steps->endMessage, QStringLiteral("Задание выполнено"));
+    EXPECT_EQ(steps->events, (QStringList { "Start 1", "File 0", "Text 0", "Progress 1 2 6", "End Ok" }));
+    EXPECT_EQ(steps->status.message(), QStringLiteral("Задание выполнено"));
     EXPECT_EQ(QueryRows(database, "select id, filename, title, filesize from books"),
         QStringList { QStringLiteral("1|%1|first|%2").arg(first).arg(QFileInfo(first).size()) });
     EXPECT_EQ(Sentences(), (QStringList { "1|Мама мыла раму.|1", "2|Папа читал книгу!|1" }));
@@ -133,7 +128,7 @@ TEST_F(IndexingJob, IdsStartAtOneAndContinueAfterTheLargestStored)
     // A second run continues the ids; an unknown word ("там") takes no id.
     const QString second = TextFile("second.txt", "Кот спал там. Мама спала.\n");
     steps = Run({ Listed(second) });
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(steps->events.value(3), QStringLiteral("Progress 1 2 3"));
     EXPECT_EQ(Sentences().mid(2), (QStringList { "3|Кот спал там.|2", "4|Мама спала.|2" }));
     EXPECT_EQ(Occurrences().mid(6), (QStringList { "7|70|70|3", "8|80|81|3", "9|10|10|4" }));
@@ -144,7 +139,7 @@ TEST_F(IndexingJob, LastSentenceOfOneFileIsFollowedByTheFirstOfTheNext)
     const QString a = TextFile("a.txt", "Мама мыла раму. Кот спал.");
     const QString b = TextFile("b.txt", "Папа читал книгу.");
     auto steps = Run({ Listed(a), Listed(b) });
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(Sentences(), (QStringList { "1|Мама мыла раму.|1", "2|Кот спал.|1", "3|Папа читал книгу.|2" }));
     EXPECT_EQ(Occurrences(),
         (QStringList { "1|10|10|1", "2|20|21|1", "3|30|31|1", "4|70|70|2", "5|80|81|2", "6|40|40|3",
@@ -155,12 +150,12 @@ TEST_F(IndexingJob, LastSentenceOfOneFileIsFollowedByTheFirstOfTheNext)
 TEST_F(IndexingJob, SamePathAndSizeIsSkippedOtherSizeIndexedAgain)
 {
     const QString path = TextFile("book.txt", "Мама мыла раму.");
-    const RecordingSteps::Entry entry = Listed(path);
+    const IndexingFile entry = Listed(path);
     auto steps = Run({ entry, entry });
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(steps->events,
         (QStringList { "Start 2", "File 0", "Text 0", "Progress 1 1 3", "File 1", "Skip 1 " + path,
-            "Progress 2 1 3", "End 1" }));
+            "Progress 2 1 3", "End Ok" }));
     EXPECT_EQ(Count("books"), 1);
 
     // Listed with another size, it is another file.
@@ -191,7 +186,7 @@ TEST_F(IndexingJob, EmptyFileIsRegisteredAndTheShellStillRuns)
     const QString path = TextFile("empty.txt", "");
     QFile::remove(program.path("temp.err"));
     auto steps = Run({ Listed(path) });
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(failedFiles, 0);
     EXPECT_EQ(steps->events.value(3), QStringLiteral("Progress 1 0 0"));
     EXPECT_EQ(Count("books"), 1);
@@ -212,17 +207,52 @@ TEST_F(IndexingJob, OnlyTheFirstThirtyWordsOfASentenceAreLookedUp)
     EXPECT_EQ(Occurrences(), expected);
 }
 
+// A stop request is seen before the next file: the file in hand is finished.
+// The run reads as cancelled only when files were left undone.
 TEST_F(IndexingJob, StopRequestFinishesTheFileInHand)
 {
     const QString a = TextFile("a.txt", "Мама мыла раму.");
     const QString b = TextFile("b.txt", "Папа читал книгу.");
-    auto steps = Run(
-        { Listed(a), Listed(b) }, {}, [](IndexingShared&, TEXT_PROCESS& job) { job.requestInterruption(); });
-    EXPECT_TRUE(completed);
-    EXPECT_EQ(steps->events, (QStringList { "Start 2", "File 0", "Text 0", "Progress 1 1 3", "End 1" }));
-    EXPECT_EQ(steps->endMessage, QStringLiteral("Задание выполнено"));
+    const auto stopIn = [](int fileIndex) {
+        return [fileIndex](IndexingShared& shared, TEXT_PROCESS& job) {
+            if (shared.FileIndex == fileIndex)
+                job.requestInterruption();
+        };
+    };
+
+    auto steps = Run({ Listed(a), Listed(b) }, {}, stopIn(0));
+    EXPECT_TRUE(status.cancelled());
+    EXPECT_EQ(
+        steps->events, (QStringList { "Start 2", "File 0", "Text 0", "Progress 1 1 3", "End Cancelled" }));
+    EXPECT_EQ(steps->status.message(), QStringLiteral("Задание прервано: обработано файлов 1 из 2"));
     EXPECT_EQ(Sentences(), QStringList { "1|Мама мыла раму.|1" });
     EXPECT_EQ(Count("words"), 3);
+
+    // Stopped in the last file, the run has done everything it was given.
+    const QString c = TextFile("c.txt", "Кот спал.");
+    steps = Run({ Listed(a), Listed(b), Listed(c) }, {}, stopIn(2));
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(steps->events.last(), QStringLiteral("End Ok"));
+    EXPECT_EQ(steps->status.message(), QStringLiteral("Задание выполнено"));
+    EXPECT_EQ(steps->events.filter("Skip"), QStringList { "Skip 0 " + a });
+    EXPECT_EQ(Count("sequences"), 3);
+}
+
+// The job takes each entry of its list itself; the file step only shows it.
+TEST_F(IndexingJob, EachFileStepSeesTheEntryAtHand)
+{
+    const QString a = TextFile("a.txt", "Мама мыла раму.");
+    const QString b = TextFile("b.txt", "Кот спал.");
+    QStringList seen;
+    Run({ { a, "3000000000" }, { b, "17" } }, {}, [&](IndexingShared& shared, TEXT_PROCESS&) {
+        seen << QStringLiteral("%1 of %2: %3 %4")
+                    .arg(shared.FileIndex)
+                    .arg(shared.FileCount)
+                    .arg(shared.CurrentFileName)
+                    .arg(shared.CurrentFileSize);
+    });
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(seen, (QStringList { "0 of 2: " + a + " 0", "1 of 2: " + b + " 17" }));
 }
 
 TEST_F(IndexingJob, TrickySentencesArriveAsTheSplitterGaveThem)
@@ -231,7 +261,7 @@ TEST_F(IndexingJob, TrickySentencesArriveAsTheSplitterGaveThem)
                                         "|Черта| в начале. \"\n\nПапа читал 1999");
     const QString path = TextFile("tricky.txt", text);
     Run({ Listed(path) });
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(failedFiles, 0);
 
     QStringList sentences;
@@ -256,8 +286,7 @@ TEST_F(IndexingJob, UnreadableFilesAreReportedAndPassedOver)
     const QString directory = program.path("texts/a folder");
     QDir().mkpath(directory);
     const QString good = TextFile("good.txt", "Мама мыла раму.");
-    QList<RecordingSteps::Entry> entries
-        = { { missing, "10" }, { "", "0" }, { directory, "0" }, Listed(good) };
+    QList<IndexingFile> entries = { { missing, "10" }, { "", "0" }, { directory, "0" }, Listed(good) };
     QString locked;
     if (geteuid() != 0) { // root reads any file
         locked = TextFile("locked.txt", "Кот спал.");
@@ -265,7 +294,7 @@ TEST_F(IndexingJob, UnreadableFilesAreReportedAndPassedOver)
         entries << Listed(locked);
     }
     auto steps = Run(entries);
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(failedFiles, entries.size() - 1);
     ASSERT_EQ(steps->messages.size(), entries.size() - 1);
     EXPECT_TRUE(steps->messages[0].contains(missing)) << steps->messages[0].toStdString();
@@ -312,14 +341,14 @@ TEST_F(IndexingJob, FailedImportIsReportedAndUndone)
     };
     const QString done = TextFile("done.txt", "Папа читал книгу.");
     Run({ Listed(done) });
-    ASSERT_TRUE(completed);
+    ASSERT_TRUE(status.ok());
     const QString path = TextFile("book.txt", "Мама мыла раму.");
     const QString next = TextFile("next.txt", "Кот спал.");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.breakImport();
         auto steps = Run({ Listed(path) });
-        EXPECT_TRUE(completed);
+        EXPECT_TRUE(status.ok());
         EXPECT_EQ(failedFiles, 1);
         ASSERT_EQ(steps->messages.size(), 1);
         EXPECT_TRUE(steps->messages[0].contains(path)) << steps->messages[0].toStdString();
@@ -356,29 +385,29 @@ TEST_F(IndexingJob, DatabaseErrorEndsTheRunWithoutClaimingSuccess)
         ASSERT_TRUE(db.Exec("drop table books").ok());
     }
     auto steps = Run({ Listed(path), Listed(path) }, missingTable);
-    EXPECT_FALSE(completed);
-    EXPECT_TRUE(steps->endRan);
-    EXPECT_TRUE(steps->endMessage.startsWith(QStringLiteral("Задание не выполнено")))
-        << steps->endMessage.toStdString();
-    EXPECT_TRUE(steps->endMessage.contains("books")) << steps->endMessage.toStdString();
-    EXPECT_EQ(steps->events, (QStringList { "Start 2", "File 0", "Message 0", "End 0" }));
+    EXPECT_TRUE(status.failed());
+    EXPECT_TRUE(steps->ended);
+    EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание не выполнено")))
+        << steps->status.message().toStdString();
+    EXPECT_TRUE(steps->status.message().contains("books")) << steps->status.message().toStdString();
+    EXPECT_EQ(steps->events, (QStringList { "Start 2", "File 0", "Message 0", "End Failed" }));
 
     // Locked by another writer for longer than the job waits.
     SqliteDatabase other;
     ASSERT_TRUE(other.Open(database).ok());
     ASSERT_TRUE(other.Exec("begin exclusive").ok());
     steps = Run({ Listed(path) });
-    EXPECT_FALSE(completed);
-    EXPECT_TRUE(steps->endMessage.startsWith(QStringLiteral("Задание не выполнено")));
-    EXPECT_TRUE(steps->endMessage.contains("locked")) << steps->endMessage.toStdString();
+    EXPECT_TRUE(status.failed());
+    EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание не выполнено")));
+    EXPECT_TRUE(steps->status.message().contains("locked")) << steps->status.message().toStdString();
     other.Exec("rollback").IgnoreError();
     other.Close();
 
     // A database file that does not exist is never created.
     const QString absent = program.path("absent.db");
     steps = Run({ Listed(path) }, absent);
-    EXPECT_FALSE(completed);
-    EXPECT_TRUE(steps->endRan);
+    EXPECT_TRUE(status.failed());
+    EXPECT_TRUE(steps->ended);
     EXPECT_FALSE(QFile::exists(absent));
 }
 
@@ -387,7 +416,7 @@ TEST_F(IndexingJob, PathsWithSpacesQuotesAndLeadingDashes)
     const QString text = TextFile("a \"quoted\" folder/-dash name.txt", "Мама мыла раму.");
     const QString target = program.NewDatabase("db folder/\"q\" -x.db");
     auto steps = Run({ Listed(text) }, target);
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(failedFiles, 0);
     EXPECT_EQ(QueryRows(target, "select filename, title from books"), QStringList { text + "|-dash name" });
     EXPECT_EQ(QueryNumber(target, "select count(*) from sequences"), 1);
@@ -398,7 +427,7 @@ TEST_F(IndexingJob, PathsWithSpacesQuotesAndLeadingDashes)
     ASSERT_TRUE(QDir::setCurrent(program.dir()));
     steps = Run({ Listed(text) }, "-x.db");
     QDir::setCurrent(previous);
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(status.ok());
     EXPECT_EQ(failedFiles, 0);
     EXPECT_EQ(QueryNumber(program.path("-x.db"), "select count(*) from words"), 3);
 }

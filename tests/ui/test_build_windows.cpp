@@ -39,6 +39,7 @@ const QString kNotReady = QStringLiteral("Подождите несколько 
 const QString kClearQuestion = QStringLiteral("Хотите удалить файлы из списка?");
 const QString kFinishAnyway = QStringLiteral("Всё равно завершить?");
 const QString kDone = QStringLiteral("Задание выполнено");
+const QString kStoppedAfterOne = QStringLiteral("Задание прервано: обработано файлов 1 из 3");
 const QString kNotFound = QStringLiteral("База данных предложений не найдена!");
 const QString kCannotConnect = QStringLiteral("Ошибка подключения к базе данных предложений!");
 
@@ -570,6 +571,33 @@ TEST_F(BuildWindowsTest, EmptyTableIsHandedOnAsOneBlankEntry)
     EXPECT_EQ(form3()->ProgressBar1->value(), 0);
 }
 
+// A database error ends the run: the reason in the messages and an error box
+// that says the task was not completed.
+TEST_F(BuildWindowsTest, DatabaseErrorEndsTheRunWithAnErrorBox)
+{
+    form2()->AddFiles({ WriteText("a.txt", "Война и мир.") });
+    const QString db = work.filePath("nobooks.db");
+    ASSERT_TRUE(QFile::copy(programDir.path("sample.db"), db));
+    {
+        SqliteDatabase target;
+        ASSERT_TRUE(target.Open(db).ok());
+        ASSERT_TRUE(target.Exec("drop table books").ok());
+    }
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    const ScriptedBoxes::Box& end = boxes.boxes.first();
+    EXPECT_EQ(end.kind, QStringLiteral("error"));
+    EXPECT_TRUE(end.text.startsWith(QStringLiteral("Задание не выполнено: "))) << end.text.toStdString();
+    EXPECT_TRUE(end.text.contains(QStringLiteral("books"))) << end.text.toStdString();
+    EXPECT_EQ(end.parent, form3());
+    EXPECT_EQ(boxes.boxes.last().text, kClearQuestion);
+    EXPECT_TRUE(form3()->Memo2->toPlainText().contains(QStringLiteral("books")));
+    EXPECT_TRUE(form3()->BitBtn1->isHidden());
+    EXPECT_FALSE(form3()->BitBtn2->isHidden());
+}
+
 // Three files; the user acts while the first file's text is on screen, when
 // the job is known to have that file in hand.
 class RunInterruptedTest : public BuildWindowsTest {
@@ -610,21 +638,28 @@ TEST_F(RunInterruptedTest, CancelWithYesFinishesTheFileInHandOnly)
     EXPECT_FALSE(form3()->isVisible());
 
     // The window closed at once; the job finishes its file and ends on its own.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form3()->JobEnded(); }, 60000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form3()->IsConnected(); }, 5000));
+    form3()->WaitForJobEnd();
+    EXPECT_TRUE(form3()->JobEnded());
+    EXPECT_FALSE(form3()->IsConnected());
     ASSERT_FALSE(gaveUp);
 
-    // The end message may come before or after the build window's question.
+    // The end message may come before or after the build window's question;
+    // it says that the run stopped early, not that it was done.
     QStringList texts = boxes.Texts();
     texts.sort();
-    EXPECT_EQ(texts, QStringList({ kFinishAnyway, kDone, kClearQuestion }));
+    QStringList expected { kFinishAnyway, kStoppedAfterOne, kClearQuestion };
+    expected.sort();
+    EXPECT_EQ(texts, expected);
     // With the window closed, the end message stands over the build window.
-    EXPECT_EQ(boxes.Find(kDone)->parent, form2());
+    EXPECT_EQ(boxes.Find(kStoppedAfterOne)->parent, form2());
+    EXPECT_EQ(boxes.Find(kStoppedAfterOne)->kind, QStringLiteral("information"));
     EXPECT_EQ(Column(db, "select filename from books"), QStringList({ files[0] }));
     EXPECT_EQ(Column(db, "select sequence from sequences"),
         QStringList({ QStringLiteral("Война и мир номер 1.") }));
     EXPECT_EQ(Number(db, "select count(*) from words"), 3);
     EXPECT_EQ(form3()->ProgressBar1->value(), 1);
+    EXPECT_TRUE(form3()->BitBtn1->isHidden());
+    EXPECT_FALSE(form3()->BitBtn2->isHidden());
 }
 
 TEST_F(RunInterruptedTest, ShowingAgainWaitsForTheCancelledJob)
@@ -636,7 +671,8 @@ TEST_F(RunInterruptedTest, ShowingAgainWaitsForTheCancelledJob)
     RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
     ASSERT_FALSE(gaveUp);
 
-    EXPECT_EQ(boxes.Texts().count(kDone), 2);
+    EXPECT_EQ(boxes.Texts().count(kStoppedAfterOne), 1);
+    EXPECT_EQ(boxes.Texts().count(kDone), 1);
     EXPECT_EQ(Column(db, "select filename from books order by id"), files);
     EXPECT_EQ(form3()->Memo2->toPlainText(), QStringLiteral("Файл уже проиндексирован: ") + files[0]);
     EXPECT_EQ(form3()->ProgressBar1->value(), 3);
