@@ -1,6 +1,7 @@
 #include "database/Maintenance.h"
 
 #include "database/SqliteDatabase.h"
+#include "database/SqliteReason.h"
 
 #include <QFileInfo>
 
@@ -47,7 +48,8 @@ Status RunMaintenanceOn(MaintenanceCommand command, const QString& path)
     const Status done = RunStatements(path, StatementsOf(command));
     if (done.ok())
         return done;
-    return done.Prefixed(QString::fromUtf8(kMaintenanceConnectError) + u'\n' + path + u'\n');
+    return Status::Failed(QString::fromUtf8(kMaintenanceConnectError) + u'\n' + path + u'\n'
+        + ExplainSqliteReason(done.message()));
 }
 
 MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases)

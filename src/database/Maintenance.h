@@ -11,8 +11,9 @@
 enum class MaintenanceCommand { CreateIndexes, DropIndexes, Compact };
 
 // Runs the command's statements on one existing database, stopping at the
-// first that fails. A failure names the database and keeps SQLite's reason:
-// "Ошибка подключения к базе данных предложений!\n<path>\n<reason>".
+// first that fails. A failure names the database and keeps SQLite's reason
+// after its Russian explanation (ExplainSqliteReason):
+// "Ошибка подключения к базе данных предложений!\n<path>\n<explained reason>".
 Status RunMaintenanceOn(MaintenanceCommand command, const QString& path);
 
 struct MaintenanceReport {

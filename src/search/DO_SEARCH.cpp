@@ -1,6 +1,7 @@
 #include "search/DO_SEARCH.h"
 
 #include "database/SqliteDatabase.h"
+#include "database/SqliteReason.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
@@ -26,7 +27,7 @@ QString FailureText(const QString& path, const QString& reason)
 {
     QString text = QString::fromUtf8(kDatabaseConnectError) + u'\n' + path;
     if (!reason.isEmpty())
-        text += u'\n' + reason;
+        text += u'\n' + ExplainSqliteReason(reason);
     return text;
 }
 

@@ -1,10 +1,12 @@
 #include "ui/TForm1.h"
 
 #include "search/QueryPreparation.h"
+#include "search/ResultExport.h"
 #include "ui/AppState.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ResultHighlighting.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm2.h"
 #include "ui/UiThread.h"
@@ -18,11 +20,13 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -30,11 +34,16 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
+
+// The panel that shows where the fragment under the mouse pointer comes from.
+constexpr int kSourcePanel = 3;
 
 // Rows of the box as it shows them: a wrapped line counts once per row, an
 // empty last line not at all.
@@ -103,6 +112,13 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
     chooseResultsFile = [this] {
         return QFileDialog::getSaveFileName(
             this, QString(), QString(), QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    };
+    chooseCsvFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Экспорт результатов в CSV"), QString(),
+            QStringLiteral("CSV файлы (*.csv)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
 
     state_.ProgramDir
@@ -225,13 +241,21 @@ void TForm1::ReportFailure(const QString& message)
 
 void TForm1::Append(const QList<SearchFragment>& fragments)
 {
-    const QString text = ResultText(fragments); // built on the job's thread
+    // Looked up on the job's thread; the dictionary is only read.
+    QList<QList<MatchedWord>> matched;
+    for (const SearchFragment& fragment : fragments) {
+        QString hit;
+        for (const FragmentSentence& sentence : fragment.sentences) {
+            if (sentence.id == fragment.hitSentenceId)
+                hit = sentence.text;
+        }
+        matched.append(MatchedWords(hit, fragment.queryLine, state_.dictionary, lastExact_));
+    }
     RunOnUiThread(this, [&] {
         if (closing_)
             return;
-        QTextCursor cursor(Memo2->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text);
+        ResultHighlighting::Append(Memo2, fragments, matched, int(lastFragments_.size()));
+        lastFragments_.append(fragments);
     });
 }
 
@@ -264,6 +288,70 @@ void TForm1::SetPanelText(int panel, const QString& text)
     const int room = label->width() - 2 * label->frameWidth() - 4;
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
     label->setToolTip(text == label->text() ? QString() : text);
+}
+
+int TForm1::FragmentIndexAt(const QPoint& viewportPoint) const
+{
+    const QTextBlock block = Memo2->cursorForPosition(viewportPoint).block();
+    // Below the last line the nearest cursor is still on it: only a point on a line counts.
+    QTextCursor end(block);
+    end.movePosition(QTextCursor::EndOfBlock);
+    const int top = Memo2->cursorRect(QTextCursor(block)).top();
+    if (viewportPoint.y() < top || viewportPoint.y() > Memo2->cursorRect(end).bottom())
+        return -1;
+    const int index = ResultHighlighting::FragmentIndexAt(block);
+    return index < lastFragments_.size() ? index : -1;
+}
+
+QString TForm1::FragmentSourceAt(const QPoint& viewportPoint) const
+{
+    const int index = FragmentIndexAt(viewportPoint);
+    if (index < 0)
+        return {};
+    const SearchFragment& fragment = lastFragments_.at(index);
+    if (fragment.book.id < 0)
+        return QStringLiteral("Книга: не указана в базе\nБаза данных: ") + fragment.databasePath;
+    return QStringLiteral("Книга: %1\nФайл: %2\nБаза данных: %3")
+        .arg(fragment.book.title, fragment.book.filename, fragment.databasePath);
+}
+
+void TForm1::ShowSourceInPanel(const QPoint& viewportPoint)
+{
+    const int index = FragmentIndexAt(viewportPoint);
+    QString text;
+    if (index >= 0) {
+        const BookInfo& book = lastFragments_.at(index).book;
+        text = book.id < 0 ? QStringLiteral("Книга не указана в базе")
+                           : book.title + QStringLiteral(" — ") + QFileInfo(book.filename).fileName();
+    }
+    if (text != panelTexts_.at(kSourcePanel))
+        SetPanelText(kSourcePanel, text);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Memo2->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        ShowSourceInPanel(static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::Leave:
+        SetPanelText(kSourcePanel, QString());
+        break;
+    case QEvent::ToolTip: {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString source = FragmentSourceAt(help->pos());
+        if (source.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), source, Memo2->viewport());
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString TForm1::BoxText(const QPlainTextEdit* box)
@@ -320,7 +408,10 @@ void TForm1::BitBtn1Click()
     ListBox2->addItems(query.foundWords);
     ListBox3->addItems(query.notFoundWords);
     BitBtn1->setEnabled(false);
+    SetPanelText(kSourcePanel, QString());
     search_.reset();
+    lastFragments_.clear();
+    lastExact_ = request.options.exact;
     search_
         = std::make_unique<DO_SEARCH>(std::move(request), shared_, state_.dictionary, state_.excluder, *this);
     search_->start();
@@ -349,7 +440,8 @@ void TForm1::BitBtn8Click()
 void TForm1::BitBtn3Click()
 {
     Memo2->selectAll();
-    Memo2->copy();
+    // The text as the box's own copy gives it, without the highlighting.
+    QGuiApplication::clipboard()->setText(Memo2->textCursor().selection().toPlainText());
 }
 
 void TForm1::BitBtn4Click()
@@ -361,6 +453,21 @@ void TForm1::BitBtn4Click()
     for (const QString& line : BoxLines(Memo2))
         text += line + QStringLiteral("\r\n");
     const Status written = WriteSavedText(path, text, SavedTextEncoding::System);
+    if (!written.ok())
+        ShowError(this, written.message());
+}
+
+void TForm1::ExportCsvClick()
+{
+    if (lastFragments_.isEmpty()) {
+        ShowInformation(this, QStringLiteral("Нет результатов поиска для экспорта"));
+        return;
+    }
+    const QString path = chooseCsvFile();
+    if (path.isEmpty())
+        return;
+    const QList<ResultRecord> records = MakeResultRecords(lastFragments_, state_.dictionary, lastExact_);
+    const Status written = WriteResultsCsvFile(path, records);
     if (!written.ok())
         ShowError(this, written.message());
 }

@@ -52,6 +52,11 @@ public:
     bool LoaderRunning() const;
     const SearchShared& searchShared() const { return shared_; }
     QString PanelText(int panel) const;
+    // The fragments of the last search that have reached the result box, in order.
+    const QList<SearchFragment>& lastFragments() const { return lastFragments_; }
+    // Where the fragment at this point of Memo2's viewport comes from, as its
+    // tooltip shows it; empty where there is no fragment.
+    QString FragmentSourceAt(const QPoint& viewportPoint) const;
     // The text of a box with "\n" line breaks, nothing else changed.
     static QString BoxText(const QPlainTextEdit* box);
 
@@ -86,12 +91,14 @@ public:
     QPushButton* BitBtn9;
     QPushButton* BitBtn10;
     QPushButton* BitBtn11;
+    QPushButton* BitBtn12; // "Экспорт в CSV", beside "Сохранить"
     std::array<QLabel*, 6> StatusPanels;
     QTimer* Timer2;
 
     // Menu items.
     QAction* OpenDatabaseItem;
     QAction* SaveItem;
+    QAction* ExportCsvItem; // "Экспорт результатов в CSV…"
     QAction* ExitItem;
     QAction* PasteItem;
     QAction* CopyItem;
@@ -110,6 +117,7 @@ public:
     // The file dialogs, replaceable by tests. Empty result: cancelled.
     std::function<QStringList()> chooseDatabaseFiles;
     std::function<QString()> chooseResultsFile;
+    std::function<QString()> chooseCsvFile;
 
 public slots:
     void BitBtn1Click(); // "Искать"
@@ -123,6 +131,7 @@ public slots:
     void BitBtn9Click(); // "Добавить"
     void BitBtn10Click(); // "Удалить"
     void BitBtn11Click(); // "Очистить список"
+    void ExportCsvClick(); // "Экспорт результатов в CSV…"
     void N26Click();
     void N27Click();
     void N28Click();
@@ -133,6 +142,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Memo2's viewport: the source of the fragment under the pointer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -149,6 +160,8 @@ private:
     SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     void StopSearch();
     void SetPanelText(int panel, const QString& text);
+    int FragmentIndexAt(const QPoint& viewportPoint) const;
+    void ShowSourceInPanel(const QPoint& viewportPoint);
 
     AppState& state_;
     SearchShared shared_;
@@ -162,6 +175,10 @@ private:
     bool maintenanceRunning_ = false;
     bool closing_ = false; // set by the destructor: the search steps no longer touch the window
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
+    // The last search: written on the UI thread, except lastExact_, which is
+    // set before its job starts and only read while it runs.
+    QList<SearchFragment> lastFragments_;
+    bool lastExact_ = false;
 };
 
 // Tahoma 8 where it exists, else a font of similar width with Cyrillic.

@@ -130,8 +130,9 @@ void TForm1::CreateControls()
     CreateStatusBar();
     SetTabOrder();
 
-    // The outer size is fixed; the client area below the menu is 1008 by 673.
-    setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+    // At first the client area below the menu is 1008 by 673; the window may be
+    // resized and maximised, and the result box takes what it gains.
+    resize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(1000);
@@ -176,7 +177,7 @@ QWidget* TForm1::CreateQueryGroup()
     layout->addWidget(Memo1, 1);
 
     StaticText1
-        = new QLabel(QStringLiteral("Введите слова отделяя их друг от друга пробелами, по одной строке на "
+        = new QLabel(QStringLiteral("Введите слова, отделяя их друг от друга пробелами, по одной строке на "
                                     "каждый запрос. Запросы будут выполняться последовательно."),
             GroupBox2);
     StaticText1->setWordWrap(true);
@@ -239,15 +240,21 @@ QWidget* TForm1::CreateResultsGroup()
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The source of the fragment under the pointer goes to a panel and a tooltip.
+    Memo2->viewport()->setMouseTracking(true);
+    Memo2->viewport()->installEventFilter(this);
     layout->addWidget(Memo2, 1);
 
     auto* row = ButtonRow();
     BitBtn3 = Button(QStringLiteral("Копировать"), 8, 100, GroupBox3);
     BitBtn4 = Button(QStringLiteral("Сохранить"), 22, 100, GroupBox3);
+    BitBtn12 = Button(QStringLiteral("Экспорт в CSV"), 22, 120, GroupBox3);
+    BitBtn12->setToolTip(QStringLiteral("Экспорт результатов в CSV…"));
     BitBtn5 = Button(QStringLiteral("Очистить"), 7, 100, GroupBox3);
     BitBtn6 = Button(QStringLiteral("Удалить остальные"), 17, 153, GroupBox3);
     row->addWidget(BitBtn3);
     row->addWidget(BitBtn4);
+    row->addWidget(BitBtn12);
     row->addStretch(1);
     row->addWidget(BitBtn5);
     row->addWidget(BitBtn6);
@@ -255,6 +262,7 @@ QWidget* TForm1::CreateResultsGroup()
 
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn12, &QPushButton::clicked, this, &TForm1::ExportCsvClick);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
     return GroupBox3;
@@ -304,6 +312,8 @@ void TForm1::CreateMenus()
     file->addSeparator();
     SaveItem = item(
         file, QStringLiteral("Сохранить"), 22, QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::BitBtn4Click);
+    ExportCsvItem
+        = item(file, QStringLiteral("Экспорт результатов в CSV…"), 22, none, &TForm1::ExportCsvClick);
     file->addSeparator();
     ExitItem = item(file, QStringLiteral("Выход"), 21, none, &TForm1::ExitClick);
 
@@ -366,9 +376,9 @@ void TForm1::CreateStatusBar()
 
 void TForm1::SetTabOrder()
 {
-    const QList<QWidget*> order
-        = { ListBox1, BitBtn9, BitBtn10, BitBtn11, Memo1, ComboBox1, ComboBox2, ComboBox3, CheckBox1, BitBtn7,
-              BitBtn8, BitBtn1, BitBtn2, Memo2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, ListBox2, ListBox3 };
+    const QList<QWidget*> order = { ListBox1, BitBtn9, BitBtn10, BitBtn11, Memo1, ComboBox1, ComboBox2,
+        ComboBox3, CheckBox1, BitBtn7, BitBtn8, BitBtn1, BitBtn2, Memo2, BitBtn3, BitBtn4, BitBtn12, BitBtn5,
+        BitBtn6, ListBox2, ListBox3 };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

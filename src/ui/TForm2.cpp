@@ -51,8 +51,10 @@ TForm2::TForm2(AppState& state, QWidget* parent)
     SetUpTable();
     ClearTable();
     // 791 by 635 is the client area under a menu bar drawn by the frame; here the
-    // menu bar sits inside the window.
-    setFixedSize(791, 635 + MainMenu1->sizeHint().height());
+    // menu bar sits inside the window. That is the size at first; the window may
+    // be resized and maximised, and the file table takes what it gains.
+    resize(791, 635 + MainMenu1->sizeHint().height());
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 }
 
 void TForm2::BuildLayout()

@@ -39,9 +39,11 @@ TEST(Maintenance, FailureNamesTheDatabaseAndKeepsSqlitesReason)
         MaintenanceCommand command;
         QString reason;
     } cases[] = {
-        { text, MaintenanceCommand::CreateIndexes, "file is not a database" },
-        { text, MaintenanceCommand::Compact, "file is not a database" },
-        { noWords, MaintenanceCommand::CreateIndexes, "no such table: main.words" },
+        { text, MaintenanceCommand::CreateIndexes,
+            "файл не является базой предложений (file is not a database)" },
+        { text, MaintenanceCommand::Compact, "файл не является базой предложений (file is not a database)" },
+        { noWords, MaintenanceCommand::CreateIndexes,
+            "в файле нет таблицы базы предложений (no such table: main.words)" },
     };
     for (const auto& c : cases) {
         const Status done = RunMaintenanceOn(c.command, c.path);

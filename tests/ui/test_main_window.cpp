@@ -2,16 +2,20 @@
 // maintenance commands, the about box and the help targets. They run offscreen;
 // message boxes are answered through the seam, file dialogs through the
 // window's hooks, and every file lives in a temporary program folder.
+#include "common/StrictCsv.h"
 #include "common/TestDictionary.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "search/ResultExport.h"
 #include "settings/Settings.h"
 #include "ui/AppState.h"
 #include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ResultHighlighting.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm1.h"
+#include "ui/TForm2.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -28,16 +32,20 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
 #include <QStringEncoder>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -56,7 +64,7 @@ namespace {
 const QString kNoDatabases
     = QStringLiteral("Сначала выберите одну или несколько базу данных с проиндексированным текстом!");
 const QString kWaitForDictionary
-    = QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+    = QStringLiteral("Подождите несколько секунд, пока загрузятся все словоформы");
 const QString kNoDatabasesForMaintenance
     = QStringLiteral("Перед выполнением этой операции\n сначала добавьте базы данных в список");
 const QString kConnectError = QStringLiteral("Ошибка подключения к базе данных предложений!");
@@ -190,10 +198,10 @@ TEST_F(MainWindowTest, FirstStartWithoutFilesShowsDefaults)
     EXPECT_EQ(state->sizes.WordFormTextSize, 0);
     EXPECT_EQ(state->ProgramDir, dir.path());
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    // The client area below the menu is held at 1008 by 673.
+    // The client area below the menu is 1008 by 673 at first; the window may grow.
     EXPECT_EQ(w.width(), 1008);
     EXPECT_EQ(w.height() - w.menuBar()->height(), 673);
-    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_NE(w.minimumSize(), w.maximumSize());
     EXPECT_EQ(w.ComboBox1->count(), 10);
     EXPECT_EQ(w.ComboBox3->count(), 19);
     EXPECT_EQ(w.ComboBox3->itemText(10), "20");
@@ -714,6 +722,236 @@ TEST_F(MainWindowTest, DestroyingTheWindowStopsARunningSearch)
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.Texts().join(u'\n').toStdString();
 }
 
+// ---- Results: highlighting, sources, export, size ----------------------------------------
+
+// Four sentences in two books: "мир" in 1 to 3, "мира" beside it in 3.
+QString MakeResultsDatabase(const QString& path)
+{
+    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
+        return QStringLiteral("cannot copy sample.db");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    SqliteDatabase db;
+    if (!db.Open(path).ok())
+        return db.lastError();
+    const char* sql = R"(
+        insert into books(id, filename, title, filesize) values
+          (1, '/t/a.txt', 'a', 100), (2, '/книги/Повесть, вторая.txt', 'Повесть, вторая', 200);
+        insert into sequences(id, sequence, book_id) values
+          (1, 'Война и мир.', 1), (2, 'Мир дому.', 1), (3, 'Мир без мира, "дом" | сад.', 2), (4, 'Конец.', 2);
+        insert into words(id, form_id, initform_id, sequence_id) values
+          (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 3, 3, 3), (6, 4, 3, 3), (7, 5, 5, 3);
+    )";
+    return db.Exec(QString::fromUtf8(sql)).ok() ? QString() : db.lastError();
+}
+
+// Each line of the box: matched words in [ ], a line wholly in the context
+// colour marked with a leading "~", any other colour or weight marked "!".
+QStringList Highlighting(const QPlainTextEdit* box)
+{
+    const QBrush match = ResultHighlighting::MatchFormat().foreground();
+    const QBrush context = ResultHighlighting::ContextFormat().foreground();
+    QStringList lines;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        QString line;
+        bool allContext = !block.text().isEmpty();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const bool bold = format.fontWeight() == QFont::Bold;
+            allContext = allContext && !bold && format.foreground() == context;
+            if (bold)
+                line += (format.foreground() == match ? "[" : "![") + it.fragment().text() + u']';
+            else if (format.foreground() != context && format.foreground().style() != Qt::NoBrush)
+                line += u'!' + it.fragment().text();
+            else
+                line += it.fragment().text();
+        }
+        lines.append(allContext ? u'~' + line : line);
+    }
+    return lines;
+}
+
+class ResultsTest : public MainWindowTest {
+protected:
+    TForm1& Search(bool exact)
+    {
+        TForm1& w = form ? *form : Open();
+        if (!state->dictionary.IsReady())
+            EXPECT_TRUE(BuildDictionary(state->dictionary,
+                { { 1, "война", 1 }, { 3, "мир", 3 }, { 4, "мира", 3 }, { 5, "дом", 5 }, { 6, "дому", 5 } }));
+        database = File("results.db");
+        if (!QFile::exists(database)) {
+            EXPECT_EQ(MakeResultsDatabase(database), QString());
+        }
+        w.ListBox1->clear();
+        w.ListBox1->addItem(database);
+        w.Memo1->setPlainText(QStringLiteral("мир"));
+        w.ComboBox2->setCurrentIndex(1); // one sentence after each hit
+        w.CheckBox1->setChecked(exact);
+        w.BitBtn1Click();
+        w.WaitForSearch();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    // A point on the first row of the box's line.
+    QPoint PointOnLine(const TForm1& w, int line) const
+    {
+        const QTextBlock block = w.Memo2->document()->findBlockByNumber(line);
+        return w.Memo2->cursorRect(QTextCursor(block)).center() + QPoint(4, 0);
+    }
+    void MoveTo(TForm1& w, const QPoint& point) const
+    {
+        QMouseEvent move(QEvent::MouseMove, point, w.Memo2->viewport()->mapToGlobal(point), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.Memo2->viewport(), &move);
+    }
+    QString ToolTipAt(TForm1& w, const QPoint& point) const
+    {
+        QHelpEvent help(QEvent::ToolTip, point, w.Memo2->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(w.Memo2->viewport(), &help);
+        return QToolTip::text();
+    }
+
+    QString database;
+    const QString hit3 = QStringLiteral("Мир без мира, \"дом\" | сад.");
+    const QString expectedText
+        = QStringLiteral("Война и мир.\nМир дому.\n%1\nМир дому.\n%2\n%1\n%2\nКонец.\n%1\n")
+              .arg(kSeparator, hit3);
+};
+
+TEST_F(ResultsTest, MatchedWordsStandOutAndThePlainTextStaysAsItWas)
+{
+    const QString s = kSeparator;
+    // Any form: "мира" is the same word as "мир".
+    TForm1& w = Search(false);
+    ASSERT_EQ(w.lastFragments().size(), 3);
+    EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
+    EXPECT_EQ(TForm1::BoxText(w.Memo2), ResultText(w.lastFragments()));
+    EXPECT_EQ(Highlighting(w.Memo2),
+        QStringList({ "Война и [мир].", "~Мир дому.", s, "[Мир] дому.", u'~' + hit3, s,
+            "[Мир] без [мира], \"дом\" | сад.", "~Конец.", s, "" }));
+
+    // "Копировать" gives the text alone; "Сохранить" writes it as before.
+    QGuiApplication::clipboard()->clear();
+    w.BitBtn3Click();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), expectedText);
+    EXPECT_FALSE(copied->hasHtml());
+    w.chooseResultsFile = [&] { return File("saved.txt"); };
+    w.BitBtn4Click();
+    QString crlf = expectedText;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    EXPECT_EQ(ReadBytes(File("saved.txt")), crlf.toUtf8());
+
+    // Exact forms: only "мир" itself.
+    Search(true);
+    EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
+    EXPECT_EQ(Highlighting(w.Memo2),
+        QStringList({ "Война и [мир].", "~Мир дому.", s, "[Мир] дому.", u'~' + hit3, s,
+            "[Мир] без мира, \"дом\" | сад.", "~Конец.", s, "" }));
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(ResultsTest, TheFragmentUnderThePointerShowsItsBook)
+{
+    QList<QUrl> opened;
+    HelpLinks::SetOpenHandler([&](const QUrl& url) { opened.append(url); });
+    TForm1& w = Search(false);
+    const QString bookA = QStringLiteral("Книга: a\nФайл: /t/a.txt\nБаза данных: ") + database;
+    const QString bookB
+        = QStringLiteral("Книга: Повесть, вторая\nФайл: /книги/Повесть, вторая.txt\nБаза данных: ")
+        + database;
+    // Lines 0 to 2 are the first fragment (its separator too), 6 to 8 the third.
+    for (int line : { 0, 1, 2 }) {
+        MoveTo(w, PointOnLine(w, line));
+        EXPECT_EQ(w.PanelText(3), QStringLiteral("a — a.txt")) << line;
+        EXPECT_EQ(w.FragmentSourceAt(PointOnLine(w, line)), bookA) << line;
+    }
+    MoveTo(w, PointOnLine(w, 7));
+    EXPECT_EQ(w.PanelText(3), QStringLiteral("Повесть, вторая — Повесть, вторая.txt"));
+    EXPECT_EQ(ToolTipAt(w, PointOnLine(w, 7)), bookB);
+    EXPECT_EQ(ToolTipAt(w, PointOnLine(w, 1)), bookA);
+
+    // Below the last line there is no fragment.
+    const QPoint below(5, w.Memo2->viewport()->height() - 3);
+    ASSERT_GT(below.y(), w.Memo2->cursorRect(QTextCursor(w.Memo2->document()->lastBlock())).bottom());
+    MoveTo(w, below);
+    EXPECT_EQ(w.PanelText(3), QString());
+    EXPECT_EQ(w.FragmentSourceAt(below), QString());
+
+    // Double-clicking a fragment launches nothing.
+    QTest::mouseDClick(w.Memo2->viewport(), Qt::LeftButton, {}, PointOnLine(w, 0));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // After "Удалить остальные" the kept line still knows its book.
+    QTextCursor caret(w.Memo2->document()->findBlockByNumber(7));
+    w.Memo2->setTextCursor(caret);
+    w.BitBtn6Click();
+    EXPECT_EQ(w.FragmentSourceAt(PointOnLine(w, 0)), QString()) << "the box now holds plain text";
+}
+
+TEST_F(ResultsTest, ExportWritesTheLastSearchAsCsvThatReadsBack)
+{
+    TForm1& w = Open();
+    w.chooseCsvFile = [&] { return File("export.csv"); };
+    w.ExportCsvItem->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList({ "information:Нет результатов поиска для экспорта" }));
+    EXPECT_FALSE(QFile::exists(File("export.csv")));
+    boxes.boxes.clear();
+
+    Search(false);
+    w.BitBtn5Click(); // the box is emptied; the search's fragments stay exportable
+    w.ExportCsvItem->trigger();
+    const QByteArray bytes = ReadBytes(File("export.csv"));
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const CsvTable table = ReadStrictCsv(QString::fromUtf8(bytes.mid(3)));
+    ASSERT_EQ(table.error, QString());
+    const QString a = QStringLiteral("/t/a.txt");
+    const QString b = QStringLiteral("/книги/Повесть, вторая.txt");
+    const QString titleB = QStringLiteral("Повесть, вторая");
+    EXPECT_EQ(table.rows,
+        QList<QStringList>(
+            { ResultColumns(), { "мир", database, "a", a, "1", "", "Война и мир.", "Мир дому.", "мир" },
+                { "мир", database, "a", a, "2", "", "Мир дому.", hit3, "Мир" },
+                { "мир", database, titleB, b, "3", "", hit3, "Конец.", "Мир мира" } }));
+
+    // The button beside "Сохранить" does the same; a failure says why.
+    w.chooseCsvFile = [&] { return File("again.csv"); };
+    QTest::mouseClick(w.BitBtn12, Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(File("again.csv")), bytes);
+    w.chooseCsvFile = [&] { return File("нет/export.csv"); };
+    w.ExportCsvClick();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].kind, "error");
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Не удалось записать файл " + File("нет/export.csv") + ": "))
+        << boxes.boxes[0].text.toStdString();
+}
+
+TEST_F(MainWindowTest, WindowsGrowAndTheirListsTakeTheRoom)
+{
+    TForm1& w = Open();
+    QCoreApplication::processEvents();
+    const QSize memo2 = w.Memo2->size();
+    const int databases = w.GroupBox1->height();
+    const int query = w.GroupBox2->height();
+    w.resize(w.size() + QSize(300, 200));
+    ASSERT_TRUE(WaitUntil([&] { return w.Memo2->height() != memo2.height(); }));
+    EXPECT_EQ(w.Memo2->size(), memo2 + QSize(300, 200));
+    EXPECT_EQ(w.GroupBox1->height(), databases);
+    EXPECT_EQ(w.GroupBox2->height(), query);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    TForm2 build(*state);
+    build.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(build.minimumSize(), build.maximumSize());
+    EXPECT_TRUE(build.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QSize table = build.StringGrid1->size();
+    build.resize(build.size() + QSize(100, 150));
+    ASSERT_TRUE(WaitUntil([&] { return build.StringGrid1->height() != table.height(); }));
+    EXPECT_EQ(build.StringGrid1->size(), table + QSize(100, 150));
+}
+
 // ---- Maintenance ---------------------------------------------------------------------
 
 QStringList IndexesOf(const QString& path)
@@ -750,7 +988,8 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
     // A file that is not a sentence database fails alone, named with SQLite's
     // reason; the next one is still processed.
     const QString text = File("notes.db");
-    const QString notADatabase = "error:" + kConnectError + "\n" + text + "\nfile is not a database";
+    const QString notADatabase = "error:" + kConnectError + "\n" + text
+        + "\nфайл не является базой предложений (file is not a database)";
     WriteBytes(text, "это не база данных, а просто текст\n");
     w.ListBox1->clear();
     w.ListBox1->addItems({ text, good });
@@ -785,7 +1024,8 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
     w.N26Click();
     w.N27Click();
     EXPECT_EQ(boxes.Texts(),
-        QStringList({ "error:" + kConnectError + "\n" + bare + "\nno such table: main.words",
+        QStringList({ "error:" + kConnectError + "\n" + bare
+                + "\nв файле нет таблицы базы предложений (no such table: main.words)",
             "information:" + kOperationDone, "information:" + kOperationDone }));
 }
 

@@ -1,0 +1,225 @@
+// The matched words of a hit sentence and the export formats built on them.
+#include "SearchFixtures.h"
+#include "common/StrictCsv.h"
+#include "search/MatchedWords.h"
+#include "search/ResultExport.h"
+#include "text/Segmentation.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const WORDS_CHECKER& Dictionary()
+{
+    static WORDS_CHECKER* dictionary = [] {
+        auto* d = new WORDS_CHECKER;
+        FillFixtureDictionary(*d);
+        return d;
+    }();
+    return *dictionary;
+}
+
+QStringList Texts(const QList<MatchedWord>& words)
+{
+    QStringList texts;
+    for (const MatchedWord& word : words)
+        texts.append(word.text);
+    return texts;
+}
+
+// The spans cut the same words as SplitWords, so highlighting marks what indexing stored.
+TEST(WordSpans, CutTheWordsSplitWordsCuts)
+{
+    const QString longWord(21, u'к');
+    const QStringList texts = { QString(), QStringLiteral("Кот"),
+        QStringLiteral("«Кот», сказал пёс... — дома!"), QStringLiteral("  a|b\\c\tд\r\nе  "),
+        longWord + QStringLiteral(" кот ") + longWord.left(20), QStringLiteral("кто-то по-русски") };
+    for (const QString& text : texts) {
+        QStringList words;
+        SplitWords(text, words, kMaxWordLength);
+        QStringList cut;
+        for (const WordSpan& span : WordSpans(text, kMaxWordLength))
+            cut.append(text.sliced(span.position, span.length));
+        EXPECT_EQ(cut, words) << text.toStdString();
+    }
+}
+
+TEST(MatchedWords, ExactFormsOrAnyFormOfTheQueryWords)
+{
+    const QString longWord = QString(18, u'ж') + QStringLiteral("кот");
+    const struct {
+        const char* sentence;
+        const char* query;
+        bool exact;
+        QStringList expected;
+    } cases[] = {
+        { "Кота и КОТ видел пёс у дома.", "кот дом", true, { "КОТ" } },
+        { "Кота и КОТ видел пёс у дома.", "кот дом", false, { "Кота", "КОТ", "дома" } },
+        { "Кота и КОТ видел пёс у дома.", "ПСА", false, { "пёс" } },
+        { "Кота и КОТ видел пёс у дома.", "пса", true, {} },
+        { "Кот, кот и кот.", "коту", false, { "Кот", "кот", "кот" } },
+        { "Кот спал.", "xyz неизвестно", false, {} },
+        { "Кот спал.", "", false, {} },
+        { "", "кот", false, {} },
+    };
+    for (const auto& c : cases) {
+        const QString sentence = QString::fromUtf8(c.sentence);
+        const QList<MatchedWord> matched
+            = MatchedWords(sentence, QString::fromUtf8(c.query), Dictionary(), c.exact);
+        EXPECT_EQ(Texts(matched), c.expected) << c.sentence << " / " << c.query << " / " << c.exact;
+        for (const MatchedWord& word : matched)
+            EXPECT_EQ(sentence.sliced(word.span.position, word.span.length), word.text);
+    }
+    // A word longer than indexing keeps is never matched, even when it ends in a query word.
+    EXPECT_EQ(Texts(MatchedWords(
+                  longWord + QStringLiteral(" пёс"), QStringLiteral("кот пёс"), Dictionary(), false)),
+        QStringList({ "пёс" }));
+}
+
+SearchFragment Fragment()
+{
+    SearchFragment fragment;
+    fragment.queryLine = QStringLiteral("кот дом");
+    fragment.databasePath = QStringLiteral("/базы/a,b.db");
+    fragment.hitSentenceId = 11;
+    fragment.book = { 3, QStringLiteral("Повесть \"Дом\""), QStringLiteral("/тексты/повесть|1.txt") };
+    fragment.sentences = { { 9, QStringLiteral("Лес.") }, { 10, QStringLiteral("Пёс, \"друг\".") },
+        { 11, QStringLiteral("Кот у дома,\r\nа кота нет.") }, { 12, QStringLiteral("Конец | всё.") } };
+    return fragment;
+}
+
+TEST(ResultRecord, SplitsTheFragmentAroundItsHit)
+{
+    const ResultRecord record = MakeResultRecord(Fragment(), Dictionary(), false);
+    EXPECT_EQ(record.queryLine, QStringLiteral("кот дом"));
+    EXPECT_EQ(record.database, QStringLiteral("/базы/a,b.db"));
+    EXPECT_EQ(record.bookTitle, QStringLiteral("Повесть \"Дом\""));
+    EXPECT_EQ(record.fileName, QStringLiteral("/тексты/повесть|1.txt"));
+    EXPECT_EQ(record.hitSentenceId, 11);
+    EXPECT_EQ(record.contextBefore, QStringLiteral("Лес. Пёс, \"друг\"."));
+    EXPECT_EQ(record.hitSentence, QStringLiteral("Кот у дома,\r\nа кота нет."));
+    EXPECT_EQ(record.contextAfter, QStringLiteral("Конец | всё."));
+    EXPECT_EQ(record.matchedWords, QStringList({ "Кот", "дома", "кота" }));
+    EXPECT_EQ(MakeResultRecord(Fragment(), Dictionary(), true).matchedWords, QStringList({ "Кот" }));
+
+    // The hit sentence's row is missing: every sentence is context, nothing matched.
+    SearchFragment missing = Fragment();
+    missing.hitSentenceId = 50;
+    missing.book = BookInfo();
+    const ResultRecord empty = MakeResultRecord(missing, Dictionary(), false);
+    EXPECT_EQ(empty.hitSentence, QString());
+    EXPECT_EQ(empty.contextAfter, QString());
+    EXPECT_EQ(
+        empty.contextBefore, QStringLiteral("Лес. Пёс, \"друг\". Кот у дома,\r\nа кота нет. Конец | всё."));
+    EXPECT_TRUE(empty.matchedWords.isEmpty());
+    EXPECT_EQ(empty.bookTitle, QString());
+}
+
+QList<ResultRecord> AwkwardRecords()
+{
+    ResultRecord plain = MakeResultRecord(Fragment(), Dictionary(), false);
+    ResultRecord blanks;
+    blanks.hitSentence = QStringLiteral("  пробелы по краям  ");
+    blanks.contextBefore = QStringLiteral("\"");
+    blanks.contextAfter = QStringLiteral("\"\",,\n\n");
+    blanks.queryLine = QStringLiteral("a\tb\\n");
+    return { plain, blanks };
+}
+
+TEST(ResultsCsv, FileReadsBackFieldForFieldWithAStrictReader)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QList<ResultRecord> records = AwkwardRecords();
+    const QString path = dir.filePath(QStringLiteral("результаты.csv"));
+    ASSERT_TRUE(WriteResultsCsvFile(path, records).ok());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "spreadsheets take the file for UTF-8 by its mark";
+    const CsvTable table = ReadStrictCsv(QString::fromUtf8(bytes.mid(3)));
+    ASSERT_EQ(table.error, QString());
+    ASSERT_EQ(table.rows.size(), 3);
+    EXPECT_EQ(table.rows.at(0), ResultColumns());
+    EXPECT_EQ(table.rows.at(1),
+        QStringList({ "кот дом", "/базы/a,b.db", "Повесть \"Дом\"", "/тексты/повесть|1.txt", "11",
+            "Лес. Пёс, \"друг\".", "Кот у дома,\r\nа кота нет.", "Конец | всё.", "Кот дома кота" }));
+    EXPECT_EQ(table.rows.at(2), ResultFields(records.at(1)));
+    EXPECT_EQ(table.rows.at(2).at(7), QStringLiteral("\"\",,\n\n"));
+
+    // A failure says why and names the file; nothing is left behind.
+    const QString missing = dir.filePath(QStringLiteral("нет/такой/папки.csv"));
+    const Status failed = WriteResultsCsvFile(missing, records);
+    EXPECT_TRUE(failed.failed());
+    EXPECT_TRUE(failed.message().startsWith(QStringLiteral("Не удалось записать файл ") + missing + ": "))
+        << failed.message().toStdString();
+    EXPECT_GT(failed.message().size(), (QStringLiteral("Не удалось записать файл ") + missing + ": ").size());
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(ResultsCsv, StrictReaderRejectsWhatRfc4180Forbids)
+{
+    for (const char* bad : { "a\"b\r\n", "\"a\"b\r\n", "a\r\n\"b\r\n", "a\nb\r\n", "a,b", "a,\r" })
+        EXPECT_NE(ReadStrictCsv(QString::fromUtf8(bad)).error, QString()) << bad;
+    EXPECT_EQ(
+        ReadStrictCsv(QStringLiteral("\"a\"\"\r\n\",\r\n")).rows, QList<QStringList>({ { "a\"\r\n", "" } }));
+}
+
+QString TsvUnescape(const QString& field)
+{
+    QString text;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != u'\\' || i + 1 == field.size()) {
+            text += field[i];
+            continue;
+        }
+        const QChar next = field[++i];
+        text += next == u't' ? QChar(u'\t')
+            : next == u'n'   ? QChar(u'\n')
+            : next == u'r'   ? QChar(u'\r')
+                             : next;
+    }
+    return text;
+}
+
+TEST(ResultsTsv, OneLinePerRecordAndFieldsComeBack)
+{
+    for (const ResultRecord& record : AwkwardRecords()) {
+        const QStringList fields = ResultFields(record);
+        QString line = TsvLine(fields);
+        ASSERT_TRUE(line.endsWith(u'\n'));
+        line.chop(1);
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r'));
+        const QStringList cut = line.split(u'\t');
+        ASSERT_EQ(cut.size(), fields.size());
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(TsvUnescape(cut.at(i)), fields.at(i));
+    }
+    EXPECT_EQ(TsvEscape(QStringLiteral("a\\tb\t")), QStringLiteral("a\\\\tb\\t"));
+}
+
+TEST(ResultsJson, OneObjectPerRecordWithItsKeys)
+{
+    const ResultRecord record = AwkwardRecords().at(0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(ResultJson(record), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    const QJsonObject object = document.object();
+    EXPECT_EQ(object.value("query").toString(), record.queryLine);
+    EXPECT_EQ(object.value("database").toString(), record.database);
+    EXPECT_EQ(object.value("book_title").toString(), record.bookTitle);
+    EXPECT_EQ(object.value("file_name").toString(), record.fileName);
+    EXPECT_EQ(object.value("hit_sentence_id").toInt(), 11);
+    EXPECT_EQ(object.value("context_before").toString(), record.contextBefore);
+    EXPECT_EQ(object.value("hit_sentence").toString(), record.hitSentence);
+    EXPECT_EQ(object.value("context_after").toString(), record.contextAfter);
+    EXPECT_EQ(object.value("matched_words").toVariant().toStringList(), record.matchedWords);
+    EXPECT_FALSE(ResultJson(record).contains('\n'));
+}
+
+} // namespace
