@@ -22,7 +22,7 @@ const char kLoadStatement[] = "select id,word,initform_id from forms order by wo
 // How often the loops look for a stop request (the owner is going away).
 constexpr int kInterruptionCheckRows = 1 << 16;
 
-const char kWaitingText[] = "Подождите несколько секунд пока загрузятся все словоформы";
+const char kWaitingText[] = "Подождите несколько секунд, пока загрузятся все словоформы";
 
 QString FailureText(const QString& reason)
 {

@@ -9,7 +9,6 @@ namespace {
 
 const char* const kNoDatabasesMessage
     = "Сначала выберите одну или несколько базу данных с проиндексированным текстом!";
-const char* const kWaitForDictionaryMessage = "Подождите несколько секунд, пока загрузятся все словоформы";
 
 // Lines as a memo holds them: CR LF, LF and a lone CR each end a line, and a
 // break at the very end does not start a further, empty line.
@@ -55,9 +54,7 @@ PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WO
     if (!dictionary.IsReady()) {
         query.refusal = PreparedQuery::Refusal::DictionaryNotReady;
         // A failed load explains itself; otherwise the user only has to wait.
-        const bool failed = loader && loader->state() == LOAD_WORDS_FORMS::State::Failed;
-        query.refusalMessage
-            = failed ? DictionaryNotReadyMessage(loader) : QString::fromUtf8(kWaitForDictionaryMessage);
+        query.refusalMessage = DictionaryNotReadyMessage(loader);
         return query;
     }
     query.query_lines = SplitLines(queryText);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kWaitingText = QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+const QString kWaitingText = QStringLiteral("Подождите несколько секунд, пока загрузятся все словоформы");
 
 class RecordingSteps : public LoaderSteps {
 public:

@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kNotReady = QStringLiteral("Подождите несколько секунд пока загрузятся все словоформы");
+const QString kNotReady = QStringLiteral("Подождите несколько секунд, пока загрузятся все словоформы");
 const QString kClearQuestion = QStringLiteral("Хотите удалить файлы из списка?");
 const QString kFinishAnyway = QStringLiteral("Всё равно завершить?");
 const QString kDone = QStringLiteral("Задание выполнено");
