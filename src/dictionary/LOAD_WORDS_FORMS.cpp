@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <sqlite3.h>
 #include <string_view>
@@ -85,6 +86,31 @@ private:
 
 // A layout this program does not know would be misread: refuse it. An
 // unstamped file (0) has the layout of format 1.
+// Cached sizes that no file of this size can need are stale (a hand edit, a
+// damaged settings file): every row of forms takes some bytes of the file, and
+// every stored unit of a word at least one, terminators included. Trusting
+// them would ask for tens of GiB at every start.
+bool SizesFitFile(const DictionarySizes& sizes, qint64 fileSize)
+{
+    return sizes.WordFormCount <= fileSize / 4 && sizes.WordFormTextSize <= fileSize * 2;
+}
+
+// Allocates the dictionary for the sizes; an allocation that fails becomes the
+// failed state with its reason instead of ending the program.
+Status Allocate(WORDS_CHECKER& dictionary, const DictionarySizes& sizes)
+{
+    try {
+        dictionary.Allocate(sizes.WordFormCount, sizes.WordFormTextSize);
+    } catch (const std::bad_alloc&) {
+        dictionary.Allocate(0, 0);
+        const qint64 megabytes
+            = (qint64(sizes.WordFormCount) * 12 + qint64(sizes.WordFormTextSize) * 2) / (1024 * 1024);
+        return Status::Failed(
+            QStringLiteral("не хватает памяти для словаря (нужно около %1 МБ)").arg(megabytes));
+    }
+    return Status::Ok();
+}
+
 Status CheckFormat(const FormsConnection& db, const QString& path)
 {
     const int64_t version = db.formatVersion();
@@ -365,6 +391,11 @@ Status LOAD_WORDS_FORMS::Load()
         return format;
     LoadContext context { *this, db, dictionary_, {}, true, {} };
     bool counted = false;
+    if (!SizesFitFile(sizes_, QFileInfo(formsDbPath_).size())) {
+        qCInfo(lcDictionary) << "cached sizes" << sizes_.WordFormCount << sizes_.WordFormTextSize
+                             << "cannot fit forms.db; counting again";
+        sizes_ = {};
+    }
     if (sizes_.WordFormCount == 0 || sizes_.WordFormTextSize == 0) {
         qCDebug(lcDictionary) << "Way 1";
         sizes_ = {};
@@ -373,7 +404,8 @@ Status LOAD_WORDS_FORMS::Load()
         counted = true;
     }
     for (;;) {
-        dictionary_.Allocate(sizes_.WordFormCount, sizes_.WordFormTextSize);
+        if (Status allocated = Allocate(dictionary_, sizes_); !allocated.ok())
+            return allocated;
         const FillResult result = context.Fill();
         if (result == FillResult::Done)
             break;

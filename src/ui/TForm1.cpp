@@ -9,6 +9,7 @@
 #include "ui/ResultHighlighting.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm2.h"
+#include "ui/TForm3.h"
 #include "ui/UiThread.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -135,6 +136,10 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    // Before any window goes: a cancelled run may still be finishing its file,
+    // and its last steps need the progress and build windows.
+    if (state_.progressWindow)
+        state_.progressWindow->FinishBeforeExit();
     // A worker may still be inside a step that waits for this thread, so keep
     // serving them until it has ended.
     StopSearch();

@@ -6,6 +6,7 @@
 #include "text/FilePaths.h"
 #include "ui/AppState.h"
 #include "ui/ClickableBanner.h"
+#include "ui/DirectoryScanDialog.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
@@ -13,12 +14,14 @@
 #include "ui/TForm3.h"
 #include "ui/TSelectFilesFromDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -27,8 +30,6 @@
 namespace {
 
 enum Column { NumberColumn = 0, FileColumn = 1, TypeColumn = 2, SizeColumn = 3, ColumnCount = 4 };
-
-const QString kDatabaseFilter = QStringLiteral("Базы данных SQLite (*.db)");
 
 QPushButton* MakeButton(const QString& caption, int width, int icon, QWidget* parent)
 {
@@ -55,6 +56,13 @@ TForm2::TForm2(AppState& state, QWidget* parent)
     // be resized and maximised, and the file table takes what it gains.
     resize(791, 635 + MainMenu1->sizeHint().height());
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+    chooseExistingDatabase = [this] { return ChooseExistingDatabase(); };
+    chooseNewDatabase = [this] { return ChooseNewDatabase(); };
+    scanDirectory = [this](const QString& directory, const QString& mask, QStringList& paths) {
+        DirectoryScanDialog scan(directory, mask, this);
+        return scan.Run(paths);
+    };
 }
 
 void TForm2::BuildLayout()
@@ -246,7 +254,14 @@ void TForm2::AddFiles(const QStringList& paths)
 void TForm2::AddDirectory(const QString& directory, const QString& mask)
 {
     QStringList paths;
-    ScanDirectory(directory, mask, paths);
+    if (!scanDirectory(directory, mask, paths).ok())
+        return; // stopped by the user: nothing is added
+    if (paths.size() > kFilesWithoutQuestion
+        && !AskYesNo(this,
+            QStringLiteral("В папке «%1» найдено файлов: %2.\nДобавить их все в список?")
+                .arg(QDir::toNativeSeparators(directory), QLocale(QLocale::Russian).toString(paths.size())),
+            QStringLiteral("Много файлов")))
+        return;
     AddFiles(paths);
 }
 
@@ -309,57 +324,6 @@ void TForm2::BitBtn4Click()
     picker->exec();
     if (picker->Accepted())
         AddDirectory(picker->Directory(), picker->Mask());
-}
-
-// --- the databases ------------------------------------------------------------
-
-bool TForm2::RefuseWithoutDictionary()
-{
-    if (state_.dictionary.IsReady())
-        return false;
-    ShowInformation(this, DictionaryNotReadyMessage(state_.loader));
-    return true;
-}
-
-void TForm2::BitBtn1Click()
-{
-    if (RefuseWithoutDictionary())
-        return;
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Добавить в существующую базу данных"), QString(), kDatabaseFilter);
-    if (!path.isEmpty())
-        IndexIntoExisting(path);
-}
-
-void TForm2::BitBtn2Click()
-{
-    if (RefuseWithoutDictionary())
-        return;
-    const QString name = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Создать новую базу данных"), QString(), kDatabaseFilter);
-    if (!name.isEmpty())
-        CreateNewDatabase(name);
-}
-
-void TForm2::IndexIntoExisting(const QString& databasePath)
-{
-    state_.TargetDatabasePath = databasePath;
-    RunProgressWindow();
-}
-
-void TForm2::CreateNewDatabase(const QString& chosenName)
-{
-    const QString path = WithExtension(chosenName, QStringLiteral(".db"));
-    if (QFile::exists(path))
-        QFile::remove(path);
-    if (QFile::exists(path)) {
-        ShowInformation(this, QStringLiteral("Ошибка удаления файла"));
-        return;
-    }
-    // A failed copy is reported by the progress window, which finds no database.
-    CreateDatabaseFromTemplate(state_.ProgramFile(QStringLiteral("sample.db")), path).IgnoreError();
-    state_.TargetDatabasePath = path;
-    RunProgressWindow();
 }
 
 void TForm2::RunProgressWindow()

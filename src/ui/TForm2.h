@@ -1,8 +1,11 @@
 #pragma once
 
+#include "common/Status.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 struct AppState;
 struct IndexingFile;
@@ -51,6 +54,17 @@ public:
     QPushButton* BitBtn7 = nullptr; // close
     QMenuBar* MainMenu1 = nullptr;
 
+    // The database dialogs of the two database buttons, replaceable by tests.
+    // Empty result: cancelled.
+    std::function<QString()> chooseExistingDatabase;
+    std::function<QString()> chooseNewDatabase;
+    // Scans a directory tree for "Добавить каталог"; the real one shows the
+    // running count with a "Стоп" button. Tests give their own.
+    std::function<Status(const QString& directory, const QString& mask, QStringList& paths)> scanDirectory;
+
+    // More files than this found by one scan are added only after a question.
+    static constexpr int kFilesWithoutQuestion = 10000;
+
 private:
     void BuildLayout();
     QWidget* BuildFileListGroup();
@@ -63,6 +77,11 @@ private:
     void BitBtn3Click();
     void BitBtn4Click();
     bool RefuseWithoutDictionary();
+    bool RefuseEmptyTable();
+    bool RefuseProgramFile(const QString& databasePath);
+    bool ConfirmReplacing(const QString& path);
+    QString ChooseExistingDatabase();
+    QString ChooseNewDatabase();
 
     void FillRow(int row, const QString& path);
     void SetCell(int row, int column, const QString& text);

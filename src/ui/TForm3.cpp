@@ -201,6 +201,8 @@ bool TForm3::ConnectToTarget()
 
 void TForm3::StartJob()
 {
+    endReached_ = false;
+    pendingEnd_.reset();
     job_ = std::make_unique<TEXT_PROCESS>(Setup(), *this, shared_);
     connect(job_.get(), &QThread::finished, this, &TForm3::ReleaseConnectionIfEnded, Qt::QueuedConnection);
     job_->start();
@@ -246,16 +248,33 @@ void TForm3::reject()
 
 bool TForm3::FormCloseQuery()
 {
-    if (JobEnded()) {
-        SQLConnection1.Close();
+    // Once the end step has run nothing is left to stop: no question.
+    if (JobEnded() || endReached_) {
+        ReleaseConnectionIfEnded();
         return true;
     }
-    if (!AskYesNo(
-            nullptr, QStringLiteral("Всё равно завершить?"), QStringLiteral("Задание не выполнено"), true))
+    asking_ = true;
+    const bool finish = AskYesNo(
+        nullptr, QStringLiteral("Всё равно завершить?"), QStringLiteral("Задание не выполнено"), true);
+    asking_ = false;
+    // The run may have ended while the question was on screen; its end is
+    // shown now, after the question, and the answer has nothing left to stop.
+    if (pendingEnd_) {
+        const Status end = *std::exchange(pendingEnd_, std::nullopt);
+        ShowEnd(end);
+        return true;
+    }
+    if (!finish)
         return false;
     // The job finishes the file in hand; the connection goes once it has ended.
     job_->requestInterruption();
     return true;
+}
+
+void TForm3::FinishBeforeExit()
+{
+    exiting_ = true;
+    StopJob();
 }
 
 // --- the job's steps ------------------------------------------------------------
@@ -303,13 +322,25 @@ void TForm3::Progress(IndexingShared& shared)
 void TForm3::End(IndexingShared&, const Status& status)
 {
     RunOnUiThread(this, [&] {
+        endReached_ = true;
         BitBtn1->hide();
         BitBtn2->show();
-        // After a cancel the window is already closed; the box then stands over the build window.
-        QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : state_.buildWindow;
-        if (status.failed())
-            ShowError(owner, status.message());
-        else
-            ShowInformation(owner, status.message());
+        if (exiting_)
+            return; // the program is ending; the run has finished or undone its file
+        if (asking_) {
+            pendingEnd_ = status; // shown once the close question has been answered
+            return;
+        }
+        ShowEnd(status);
     });
+}
+
+void TForm3::ShowEnd(const Status& status)
+{
+    // After a cancel the window is already closed; the box then stands over the build window.
+    QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : state_.buildWindow;
+    if (status.failed())
+        ShowError(owner, status.message());
+    else
+        ShowInformation(owner, status.message());
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 struct AppState;
 class ClickableBanner;
@@ -34,6 +35,10 @@ public:
     // blocks the job until the UI thread has run it), then lets the connection
     // go. It does not ask the job to stop.
     void WaitForJobEnd();
+    // Called once when the program ends, before any window goes: a job still
+    // finishing its file (a cancelled run) is asked to stop and waited for, and
+    // its end is not shown any more.
+    void FinishBeforeExit();
 
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
@@ -75,6 +80,7 @@ private:
     void StopJob();
     void ReleaseConnectionIfEnded();
     bool FormCloseQuery();
+    void ShowEnd(const Status& status);
     void BitBtn1Click();
     void AddMessage(const QString& text);
     TForm2* BuildWindow() const;
@@ -84,5 +90,9 @@ private:
     SqliteDatabase SQLConnection1; // UI thread only
     IndexingShared shared_; // written by the job and by the steps in turn
     std::unique_ptr<TEXT_PROCESS> job_;
+    bool endReached_ = false; // the current job's end step has run: nothing is running any more
+    bool asking_ = false; // the close question is on screen
+    std::optional<Status> pendingEnd_; // an end that came while the question was on screen
+    bool exiting_ = false;
     ClickableBanner* Image1 = nullptr;
 };

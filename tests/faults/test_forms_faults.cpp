@@ -181,3 +181,28 @@ TEST(FormsGrown, CachedSizesTooSmallNeverOverfill)
 }
 
 } // namespace
+
+// Sizes near 2^31 in the settings (a hand edit, a damaged file) would make the
+// loader ask for tens of GiB at every start: no forms.db of this size can need
+// them, so the loader counts again and allocates what the table needs.
+TEST(FormsSizes, HugeCachedSizesAreCountedAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString forms = dir.filePath(QStringLiteral("forms.db"));
+    ASSERT_TRUE(WriteFormsRows(forms, 3000));
+    for (const DictionarySizes cached : { DictionarySizes { 2147483000, 2147483000 },
+             DictionarySizes { 2147483000, 40000 }, DictionarySizes { 3000, 2147483000 } }) {
+        WORDS_CHECKER dictionary;
+        DictionarySizes sizes = cached;
+        StatusSteps steps;
+        LOAD_WORDS_FORMS loader(dictionary, sizes, forms, &steps);
+        loader.start();
+        loader.wait();
+        ASSERT_EQ(loader.state(), LOAD_WORDS_FORMS::State::Loaded) << loader.failureReason().toStdString();
+        EXPECT_EQ(dictionary.count, 3000);
+        EXPECT_EQ(dictionary.capacity, 3000) << "allocated for what the table holds";
+        EXPECT_LT(dictionary.textCapacity, 100000);
+        EXPECT_EQ(sizes.WordFormCount, 3000) << "the right sizes are kept for the next start";
+    }
+}

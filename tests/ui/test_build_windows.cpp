@@ -11,6 +11,7 @@
 #include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusPanels.h"
+#include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/TSelectFilesFromDir.h"
@@ -44,6 +45,14 @@ const QString kStoppedAfterOne = QStringLiteral("Задание прервано
 const QString kNotFound = QStringLiteral("База данных предложений не найдена!");
 const QString kCannotConnect = QStringLiteral("Ошибка подключения к базе данных предложений!");
 
+// The question before an existing file is replaced by a new database.
+QString ReplaceQuestion(const QString& path)
+{
+    return QStringLiteral("Файл «%1» уже существует.\nЗаменить его новой пустой базой данных? Всё, что в нём "
+                          "хранится, будет удалено.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 // Every box the windows put up, answered from a table of questions.
 class ScriptedBoxes final : public MessageBoxHandler {
 public:
@@ -56,6 +65,8 @@ public:
     };
     QList<Box> boxes;
     QHash<QString, bool> answers; // question text -> Yes?
+    // Runs while a question is on screen, as the user would take time to answer.
+    std::function<void(const QString& question)> whileAsking;
 
     void Information(QWidget* parent, const QString& text, const QString& caption) override
     {
@@ -68,6 +79,8 @@ public:
     bool Question(QWidget* parent, const QString& text, const QString& caption, bool errorIcon) override
     {
         boxes.append({ QStringLiteral("question"), text, caption, parent, errorIcon });
+        if (whileAsking)
+            whileAsking(text);
         return answers.value(text, false);
     }
 
@@ -395,9 +408,10 @@ TEST_F(BuildWindowsTest, NewDatabaseOverAnUndeletableNameIsRefused)
     // another case, so it is used as it is.
     const QString name = work.filePath("Base.Db");
     QDir().mkpath(name + "/inside");
+    boxes.answers[ReplaceQuestion(name)] = true;
     form2()->CreateNewDatabase(name);
 
-    EXPECT_EQ(boxes.Texts(), QStringList({ QStringLiteral("Ошибка удаления файла") }));
+    EXPECT_EQ(boxes.Texts(), QStringList({ ReplaceQuestion(name), QStringLiteral("Ошибка удаления файла") }));
     EXPECT_FALSE(form3()->isVisible());
     EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
 }
@@ -460,16 +474,23 @@ TEST_F(BuildWindowsTest, NewDatabaseIsMadeFromTheTemplateAndIndexed)
     const QString first = WriteText("first.txt", "Война и мир. Мир без войны!\n");
     const QString second = WriteText("second.txt", "Просто строка без словаря.\nИ снова мира нет.\n");
     form2()->AddFiles({ first, second });
-    // An existing file of the chosen name is replaced without a question.
+    // An existing file of the chosen name, typed without ".db", is replaced
+    // only when the user says so.
+    const QString db = work.filePath("new.db");
     WriteText("new.db", "old content");
-    boxes.answers[kClearQuestion] = true;
+    form2()->CreateNewDatabase(work.filePath("new"));
+    EXPECT_EQ(boxes.Texts(), QStringList({ ReplaceQuestion(db) }));
+    EXPECT_EQ(Column(db, "select 1").value(0).left(6), QStringLiteral("ERROR:")) << "the old file is kept";
+    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+    boxes.boxes.clear();
 
+    boxes.answers[ReplaceQuestion(db)] = true;
+    boxes.answers[kClearQuestion] = true;
     RunPlayingUser([&] { form2()->CreateNewDatabase(work.filePath("new")); }, WhenEnded());
 
     ASSERT_FALSE(gaveUp);
-    const QString db = work.filePath("new.db");
     EXPECT_EQ(state.TargetDatabasePath, db);
-    EXPECT_EQ(boxes.Texts(), QStringList({ kDone, kClearQuestion }));
+    EXPECT_EQ(boxes.Texts(), QStringList({ ReplaceQuestion(db), kDone, kClearQuestion }));
     EXPECT_EQ(boxes.Find(kDone)->parent, form3());
     EXPECT_EQ(boxes.Find(kClearQuestion)->parent, nullptr);
     EXPECT_TRUE(form2()->IsTableEmpty()); // answered Yes
@@ -676,6 +697,165 @@ TEST_F(RunInterruptedTest, ClosingAnsweredNoLetsTheRunGoOn)
     EXPECT_EQ(Number(db, "select count(*) from books"), 3);
     EXPECT_EQ(Number(db, "select count(*) from sequences"), 3);
     EXPECT_EQ(form3()->ProgressBar1->value(), 3);
+}
+
+// --- what must never be lost or mixed ---------------------------------------------
+
+// The program's own files beside it are no sentence databases: indexing into
+// the template would start every later new database with that text.
+TEST_F(BuildWindowsTest, TemplateAndDictionaryAreRefusedAsTargets)
+{
+    form2()->AddFiles({ WriteText("a.txt", "Война и мир.") });
+    const QByteArray templateBytes = programDir.ReadFile("sample.db");
+    programDir.WriteFile("forms.db", "stand-in");
+    const struct {
+        QString path;
+        bool viaNewDatabase;
+        const char* what;
+    } cases[] = {
+        { programDir.path("sample.db"), false, "шаблон новых баз данных" },
+        { programDir.path("sample"), true, "шаблон новых баз данных" }, // ".db" is added
+        { programDir.path("forms.db"), false, "словарь словоформ" },
+        { programDir.path("forms.db"), true, "словарь словоформ" },
+    };
+    for (const auto& c : cases) {
+        boxes.boxes.clear();
+        if (c.viaNewDatabase)
+            form2()->CreateNewDatabase(c.path);
+        else
+            form2()->IndexIntoExisting(c.path);
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.path.toStdString();
+        EXPECT_EQ(boxes.boxes.first().kind, QStringLiteral("error"));
+        EXPECT_TRUE(boxes.boxes.first().text.contains(QString::fromUtf8(c.what)))
+            << boxes.boxes.first().text.toStdString();
+        EXPECT_FALSE(form3()->isVisible());
+    }
+    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+    EXPECT_EQ(programDir.ReadFile("sample.db"), templateBytes);
+    EXPECT_EQ(programDir.ReadFile("forms.db"), QByteArray("stand-in"));
+}
+
+TEST_F(BuildWindowsTest, DatabaseButtonsWithTheEmptyTableSayItIsEmpty)
+{
+    int dialogs = 0;
+    form2()->chooseExistingDatabase = [&] { return ++dialogs, QString(); };
+    form2()->chooseNewDatabase = [&] { return ++dialogs, QString(); };
+    for (QPushButton* button : { form2()->BitBtn1, form2()->BitBtn2 }) {
+        boxes.boxes.clear();
+        button->click();
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts().first().startsWith(QStringLiteral("Список файлов пуст.")));
+    }
+    EXPECT_EQ(dialogs, 0) << "no database is asked for when there is nothing to index";
+    EXPECT_FALSE(form3()->isVisible());
+
+    form2()->AddFiles({ WriteText("a.txt", "Мир.") });
+    boxes.boxes.clear();
+    form2()->BitBtn2->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(BuildWindowsTest, AScanOfManyFilesAsksBeforeFillingTheTable)
+{
+    const int many = TForm2::kFilesWithoutQuestion + 1;
+    form2()->scanDirectory = [&](const QString&, const QString&, QStringList& paths) {
+        for (int i = 0; i < many; ++i)
+            paths << QStringLiteral("/nowhere/f%1.txt").arg(i);
+        return Status::Ok();
+    };
+    form2()->AddDirectory(work.path(), QStringLiteral("*.*"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes.first().kind, QStringLiteral("question"));
+    EXPECT_TRUE(boxes.Texts().first().contains(QStringLiteral("10\u00A0001")))
+        << boxes.Texts().first().toStdString();
+    EXPECT_TRUE(form2()->IsTableEmpty()) << "answered No";
+
+    boxes.answers[boxes.Texts().first()] = true;
+    form2()->AddDirectory(work.path(), QStringLiteral("*.*"));
+    EXPECT_EQ(form2()->FileRowCount(), many);
+
+    // A scan the user stopped adds nothing, and asks nothing.
+    form2()->ClearTable();
+    boxes.boxes.clear();
+    form2()->scanDirectory = [](const QString&, const QString&, QStringList& paths) {
+        paths << QStringLiteral("/nowhere/half.txt");
+        return Status::Cancelled();
+    };
+    form2()->AddDirectory(work.path(), QStringLiteral("*.*"));
+    EXPECT_TRUE(form2()->IsTableEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// The run ends while "Всё равно завершить?" is on screen: its end message waits
+// for the answer, the answer then has nothing left to stop, and the window
+// closes whatever was answered.
+TEST_F(RunInterruptedTest, EndDuringTheCloseQuestionIsShownAfterItAndClosesTheWindow)
+{
+    bool endShownDuringQuestion = true;
+    boxes.answers[kFinishAnyway] = false;
+    boxes.whileAsking = [&](const QString& question) {
+        if (question != kFinishAnyway)
+            return;
+        form3()->WaitForJobEnd(); // the user takes longer than the run
+        endShownDuringQuestion = boxes.Find(kDone) != nullptr;
+    };
+    RunWith([&] { QTimer::singleShot(0, form3(), &QWidget::close); });
+    ASSERT_FALSE(gaveUp);
+    EXPECT_FALSE(endShownDuringQuestion);
+    EXPECT_FALSE(form3()->isVisible()) << "nothing runs any more, so the window closes";
+    EXPECT_EQ(boxes.Texts(), QStringList({ kFinishAnyway, kDone, kClearQuestion }));
+    EXPECT_EQ(Column(db, "select filename from books order by id"), files);
+}
+
+// Ending the program while a cancelled run still finishes its file: the run is
+// waited for before any window goes, and no message is shown on the way out.
+TEST(ProgramExit, WaitsForACancelledRunBeforeTheWindowsGo)
+{
+    ProgramFolder folder;
+    QTemporaryDir work;
+    ASSERT_TRUE(folder.isValid() && work.isValid());
+    // A shell that takes its time, so that the run is still in its file at exit.
+    ASSERT_TRUE(folder.ReplaceShell(QStringLiteral("sleep 1\n\"$REAL\" \"$@\"")));
+    ScriptedBoxes boxes;
+    SetMessageBoxHandler(&boxes);
+    boxes.answers[kFinishAnyway] = true;
+    AppState state;
+    auto* main = new TForm1(state, TForm1::Options { folder.dir(), false });
+    FillDictionary(state.dictionary);
+    CreateBuildWindows(state, main);
+    QStringList files;
+    for (int i = 1; i <= 2; ++i) {
+        const QString path = work.filePath(QStringLiteral("f%1.txt").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Война и мир.\n");
+        files << path;
+    }
+    state.buildWindow->AddFiles(files);
+    const QString db = work.filePath("run.db");
+    ASSERT_TRUE(QFile::copy(folder.path("sample.db"), db));
+
+    // Cancel as soon as the first file's text is on screen; the window closes at once.
+    TForm3* progress = state.progressWindow;
+    QObject::connect(progress->Memo1, &QPlainTextEdit::textChanged, progress, [&] {
+        if (progress->isVisible() && !progress->Memo1->toPlainText().isEmpty())
+            QTimer::singleShot(0, progress->BitBtn1, &QPushButton::click);
+    });
+    state.buildWindow->IndexIntoExisting(db);
+    ASSERT_FALSE(progress->JobEnded()) << "the shell is still importing the first file";
+
+    bool jobEndedBeforeBuildWindowWent = false;
+    QObject::connect(state.buildWindow, &QObject::destroyed,
+        [&] { jobEndedBeforeBuildWindowWent = state.progressWindow->JobEnded(); });
+    const qsizetype boxesBeforeExit = boxes.boxes.size();
+    delete main;
+    SetMessageBoxHandler(nullptr);
+
+    EXPECT_TRUE(jobEndedBeforeBuildWindowWent);
+    EXPECT_EQ(boxes.boxes.size(), boxesBeforeExit) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(QueryRows(db, "select filename from books"), QStringList({ files[0] }))
+        << "the file in hand is finished, the next one not started";
 }
 
 } // namespace

@@ -775,9 +775,10 @@ protected:
     TForm1& Search(bool exact)
     {
         TForm1& w = form ? *form : Open();
-        if (!state->dictionary.IsReady())
+        if (!state->dictionary.IsReady()) {
             EXPECT_TRUE(BuildDictionary(state->dictionary,
                 { { 1, "война", 1 }, { 3, "мир", 3 }, { 4, "мира", 3 }, { 5, "дом", 5 }, { 6, "дому", 5 } }));
+        }
         database = File("results.db");
         if (!QFile::exists(database)) {
             EXPECT_EQ(MakeResultsDatabase(database), QString());

@@ -1,0 +1,142 @@
+// The build window's two database buttons: which database receives the files,
+// and the checks that keep the program's own files and other data safe.
+#include "database/Template.h"
+#include "dictionary/LOAD_WORDS_FORMS.h"
+#include "text/FilePaths.h"
+#include "ui/AppState.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TForm2.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+const QString kDatabaseFilter = QStringLiteral("Базы данных SQLite (*.db)");
+
+bool SameFile(const QString& a, const QString& b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+void TForm2::BitBtn1Click()
+{
+    if (RefuseWithoutDictionary() || RefuseEmptyTable())
+        return;
+    const QString path = chooseExistingDatabase();
+    if (!path.isEmpty())
+        IndexIntoExisting(path);
+}
+
+void TForm2::BitBtn2Click()
+{
+    if (RefuseWithoutDictionary() || RefuseEmptyTable())
+        return;
+    const QString name = chooseNewDatabase();
+    if (!name.isEmpty())
+        CreateNewDatabase(name);
+}
+
+QString TForm2::ChooseExistingDatabase()
+{
+    return QFileDialog::getOpenFileName(
+        this, QStringLiteral("Добавить в существующую базу данных"), QString(), kDatabaseFilter);
+}
+
+// The dialog adds ".db" to a name typed without it, so that what it checks is
+// the file that will be made; the question about replacing is asked afterwards
+// by CreateNewDatabase, in Russian, for every way a name can arrive.
+QString TForm2::ChooseNewDatabase()
+{
+    QFileDialog dialog(this, QStringLiteral("Создать новую базу данных"), QString(), kDatabaseFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("db"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TForm2::RefuseWithoutDictionary()
+{
+    if (state_.dictionary.IsReady())
+        return false;
+    ShowInformation(this, DictionaryNotReadyMessage(state_.loader));
+    return true;
+}
+
+// A run over the empty table would only report that it could not read a blank name.
+bool TForm2::RefuseEmptyTable()
+{
+    if (!IsTableEmpty() && FileRowCount() > 0)
+        return false;
+    ShowInformation(
+        this, QStringLiteral("Список файлов пуст.\nДобавьте файлы или каталог, затем выберите базу данных."));
+    return true;
+}
+
+// The template of new databases and the dictionary live beside the program and
+// are no sentence databases to write into: a text indexed into sample.db would
+// start every later new database.
+bool TForm2::RefuseProgramFile(const QString& databasePath)
+{
+    const struct {
+        const char* name;
+        const char* what;
+    } programFiles[] = {
+        { "sample.db", "шаблон новых баз данных" },
+        { "forms.db", "словарь словоформ" },
+    };
+    for (const auto& file : programFiles) {
+        const QString programFile = state_.ProgramFile(QString::fromLatin1(file.name));
+        if (!SameFile(databasePath, programFile))
+            continue;
+        ShowError(this,
+            QStringLiteral(
+                "Файл «%1» — %2 программы, а не база предложений. В него нельзя записывать тексты.\n"
+                "Выберите другую базу данных.")
+                .arg(QDir::toNativeSeparators(databasePath), QString::fromUtf8(file.what)));
+        return true;
+    }
+    return false;
+}
+
+bool TForm2::ConfirmReplacing(const QString& path)
+{
+    return AskYesNo(this,
+        QStringLiteral("Файл «%1» уже существует.\nЗаменить его новой пустой базой данных? Всё, что в нём "
+                       "хранится, будет удалено.")
+            .arg(QDir::toNativeSeparators(path)),
+        QStringLiteral("Замена файла"));
+}
+
+void TForm2::IndexIntoExisting(const QString& databasePath)
+{
+    if (RefuseProgramFile(databasePath))
+        return;
+    state_.TargetDatabasePath = databasePath;
+    RunProgressWindow();
+}
+
+void TForm2::CreateNewDatabase(const QString& chosenName)
+{
+    const QString path = WithExtension(chosenName, QStringLiteral(".db"));
+    if (RefuseProgramFile(path))
+        return;
+    if (QFileInfo::exists(path)) {
+        if (!ConfirmReplacing(path))
+            return;
+        QFile::remove(path);
+    }
+    if (QFileInfo::exists(path)) {
+        ShowInformation(this, QStringLiteral("Ошибка удаления файла"));
+        return;
+    }
+    // A failed copy is reported by the progress window, which finds no database.
+    CreateDatabaseFromTemplate(state_.ProgramFile(QStringLiteral("sample.db")), path).IgnoreError();
+    state_.TargetDatabasePath = path;
+    RunProgressWindow();
+}
