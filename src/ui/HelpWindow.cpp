@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kDefaultWidth = 900;
 constexpr int kDefaultHeight = 640;
-constexpr int kContentsWidth = 230;
+constexpr int kContentsWidth = 300;
 
 QToolButton* ToolButton(const QString& text, const QString& tip, QWidget* parent)
 {
