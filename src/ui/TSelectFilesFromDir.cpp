@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -92,7 +93,9 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     connect(Button2, &QPushButton::clicked, this, &TSelectFilesFromDir::reject);
     connect(DriveComboBox1, &QComboBox::activated, this, &TSelectFilesFromDir::ShowDrive);
     connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this, &TSelectFilesFromDir::OpenEntry);
-    connect(PathEdit, &QLineEdit::returnPressed, this, &TSelectFilesFromDir::GoToTypedPath);
+    // Enter in the path box goes to the folder; it does not also press "OK",
+    // which would start scanning a folder the user has not looked at yet.
+    PathEdit->installEventFilter(this);
 
     FillDrives();
     // The folder of the last scan, or the home folder the first time (or when it has gone).
@@ -103,6 +106,18 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     SetDirectory(!remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : QDir::homePath());
     setMinimumSize(283, 390);
     resize(283, 390);
+}
+
+bool TSelectFilesFromDir::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PathEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            GoToTypedPath();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TSelectFilesFromDir::Accepted() const

@@ -37,6 +37,9 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FillDrives();
     void ShowDrive(int index);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST_F(DirectoryPickerTest, PathThatIsNoFolderKeepsThePickerOpenAndSaysSo)
     picker.SetDirectory(texts);
     const QString wrong = dir.filePath("no-such-folder");
     picker.PathEdit->setText(wrong);
-    emit picker.PathEdit->returnPressed();
+    QTest::keyClick(picker.PathEdit, Qt::Key_Return);
     EXPECT_EQ(picker.Directory(), texts);
     EXPECT_TRUE(picker.findChild<QStatusBar*>()->currentMessage().contains(wrong));
 
@@ -73,9 +74,12 @@ TEST_F(DirectoryPickerTest, PathThatIsNoFolderKeepsThePickerOpenAndSaysSo)
     EXPECT_TRUE(picker.isVisible()) << "OK with a wrong path must not close the picker";
     EXPECT_FALSE(picker.Accepted());
 
+    // Enter goes to the folder and leaves the picker open: "OK" is a step of its own.
     picker.PathEdit->setText(dir.filePath("texts/deeper"));
-    emit picker.PathEdit->returnPressed();
+    QTest::keyClick(picker.PathEdit, Qt::Key_Return);
     EXPECT_EQ(picker.Directory(), QDir::cleanPath(dir.filePath("texts/deeper")));
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_FALSE(picker.Accepted());
 }
 
 TEST_F(DirectoryPickerTest, ScanFindsFilesWithoutADotUnderStarDotStar)
