@@ -1,5 +1,6 @@
 #include "dictionary/LOAD_WORDS_FORMS.h"
 
+#include "common/CountText.h"
 #include "dictionary/FormsFormat.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "text/Utf8.h"
@@ -280,6 +281,7 @@ enum class FillResult { Done, NoRoom, Stopped };
 
 struct LoadContext {
     const QThread& thread;
+    std::atomic<int32_t>& rowsRead; // progress for the window, updated every kInterruptionCheckRows
     const FormsConnection& db;
     WORDS_CHECKER& dictionary;
     Status stop; // why the last pass stopped: Failed or Cancelled
@@ -333,6 +335,8 @@ struct LoadContext {
         inOrder = true;
         int64_t rows = 0;
         while (query.Step()) {
+            if (rows % kInterruptionCheckRows == 0)
+                rowsRead.store(int32_t(rows), std::memory_order_relaxed);
             if (Interrupted(rows++))
                 return FillResult::Stopped;
             const QStringView word = query.Text(1, scratch);
@@ -358,7 +362,7 @@ void LOAD_WORDS_FORMS::run()
     case Status::Code::Ok:
         dictionary_.SetReady();
         state_.store(State::Loaded, std::memory_order_release);
-        ShowStatus(QStringLiteral("Словоформ: ") + QString::number(sizes_.WordFormCount));
+        ShowStatus(QStringLiteral("Словоформ: ") + CountText(sizes_.WordFormCount));
         break;
     case Status::Code::Failed:
         state_.store(State::Failed, std::memory_order_release);
@@ -389,7 +393,7 @@ Status LOAD_WORDS_FORMS::Load()
             QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.error());
     if (Status format = CheckFormat(db, formsDbPath_); !format.ok())
         return format;
-    LoadContext context { *this, db, dictionary_, {}, true, {} };
+    LoadContext context { *this, rowsRead_, db, dictionary_, {}, true, {} };
     bool counted = false;
     if (!SizesFitFile(sizes_, QFileInfo(formsDbPath_).size())) {
         qCInfo(lcDictionary) << "cached sizes" << sizes_.WordFormCount << sizes_.WordFormTextSize
@@ -406,6 +410,8 @@ Status LOAD_WORDS_FORMS::Load()
     for (;;) {
         if (Status allocated = Allocate(dictionary_, sizes_); !allocated.ok())
             return allocated;
+        rowsRead_ = 0;
+        rowsExpected_ = sizes_.WordFormCount;
         const FillResult result = context.Fill();
         if (result == FillResult::Done)
             break;
@@ -429,12 +435,30 @@ Status LOAD_WORDS_FORMS::Load()
     return Status::Ok();
 }
 
+int LOAD_WORDS_FORMS::progressPercent() const
+{
+    const int32_t expected = rowsExpected_.load(std::memory_order_relaxed);
+    if (expected <= 0)
+        return -1;
+    const int64_t read = rowsRead_.load(std::memory_order_relaxed);
+    return int(std::min<int64_t>(100, read * 100 / expected));
+}
+
 QString DictionaryNotReadyMessage(const LOAD_WORDS_FORMS* loader)
 {
     if (loader) {
         const LOAD_WORDS_FORMS::State state = loader->state();
         if (state == LOAD_WORDS_FORMS::State::Failed || state == LOAD_WORDS_FORMS::State::Cancelled)
             return FailureText(loader->outcome().message());
+        if (const int percent = loader->progressPercent(); percent >= 0)
+            return QStringLiteral("%1 (загружено %2%)").arg(QString::fromUtf8(kWaitingText)).arg(percent);
     }
     return QString::fromUtf8(kWaitingText);
+}
+
+QString DictionaryLoadingText(const LOAD_WORDS_FORMS& loader)
+{
+    const int percent = loader.progressPercent();
+    return percent < 0 ? QStringLiteral("Загрузка словаря…")
+                       : QStringLiteral("Загрузка словаря… %1%").arg(percent);
 }

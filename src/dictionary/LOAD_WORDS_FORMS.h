@@ -48,6 +48,9 @@ public:
     Status outcome() const;
     // Why loading failed, in Russian; empty unless state() is Failed.
     QString failureReason() const;
+    // How far the load is, 0 to 100, while it fills the dictionary; -1 while
+    // it does not know yet (opening forms.db, counting its rows). Any thread.
+    int progressPercent() const;
 
 protected:
     void run() override;
@@ -61,9 +64,17 @@ private:
     const QString formsDbPath_;
     LoaderSteps* steps_;
     std::atomic<State> state_ { State::NotStarted };
+    // Rows read so far and the rows the fill expects (0: not known yet); the
+    // loader writes them now and then, any thread reads them.
+    std::atomic<int32_t> rowsRead_ { 0 };
+    std::atomic<int32_t> rowsExpected_ { 0 };
     Status outcome_; // written by the loader before state_ leaves Loading
 };
 
 // Text for the refusals of actions that need the dictionary: the waiting text
 // while it loads, or why it will not be ready (failed or cancelled).
+// With how far the load is, once that is known: "… (загружено 40%)".
 QString DictionaryNotReadyMessage(const LOAD_WORDS_FORMS* loader);
+
+// The status bar's text while the dictionary loads: "Загрузка словаря… 40%".
+QString DictionaryLoadingText(const LOAD_WORDS_FORMS& loader);

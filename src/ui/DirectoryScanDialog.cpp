@@ -1,5 +1,7 @@
 #include "ui/DirectoryScanDialog.h"
 
+#include "common/CountText.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
@@ -97,6 +99,5 @@ void DirectoryScanDialog::ShowCount()
 {
     if (stopRequested_)
         return;
-    count_->setText(QStringLiteral("Найдено файлов: %1")
-                        .arg(QLocale(QLocale::Russian).toString(qlonglong(found_.load()))));
+    count_->setText(QStringLiteral("Найдено файлов: %1").arg(CountText(found_.load())));
 }

@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "common/CountText.h"
 #include "search/QueryPreparation.h"
 #include "search/ResultExport.h"
 #include "ui/AppState.h"
@@ -63,7 +64,7 @@ int DisplayedLineCount(const QPlainTextEdit* box)
 
 QString CountedCaption(const QString& plain, int count)
 {
-    return count == 0 ? plain : plain + QStringLiteral(" (") + QString::number(count) + u')';
+    return count == 0 ? plain : plain + QStringLiteral(" (") + CountText(count) + u')';
 }
 
 int PositionOrNone(int position, const QComboBox* combo)
@@ -132,6 +133,25 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
             state_.dictionary, state_.sizes, state_.ProgramFile(QStringLiteral("forms.db")), this, this);
         state_.loader->start();
     }
+    // While the dictionary loads, the first status panel says how far it is.
+    loadingTimer_ = new QTimer(this);
+    loadingTimer_->setInterval(200);
+    connect(loadingTimer_, &QTimer::timeout, this, &TForm1::ShowLoadingProgress);
+    loadingTimer_->start();
+    ShowLoadingProgress();
+}
+
+void TForm1::ShowLoadingProgress()
+{
+    const bool loading = state_.loader && !dictionaryStatusShown_
+        && (state_.loader->state() == LOAD_WORDS_FORMS::State::NotStarted
+            || state_.loader->state() == LOAD_WORDS_FORMS::State::Loading);
+    if (!loading) {
+        if (state_.loader && state_.loader->isFinished())
+            loadingTimer_->stop();
+        return;
+    }
+    SetPanelText(0, DictionaryLoadingText(*state_.loader));
 }
 
 TForm1::~TForm1()
@@ -233,7 +253,10 @@ void TForm1::ExitClick()
 
 void TForm1::ShowDictionaryStatus(const QString& text)
 {
-    RunOnUiThread(this, [&] { SetPanelText(0, text); });
+    RunOnUiThread(this, [&] {
+        dictionaryStatusShown_ = true; // the loader's last word; progress no longer shows
+        SetPanelText(0, text);
+    });
 }
 
 void TForm1::ReportFailure(const QString& message)
@@ -270,8 +293,8 @@ void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
         if (closing_)
             return;
         BitBtn1->setEnabled(true);
-        SetPanelText(1, QStringLiteral("Найдено фрагментов: ") + QString::number(fragmentsFound));
-        SetPanelText(2, QStringLiteral("Запросов всего: ") + QString::number(searchesRun));
+        SetPanelText(1, QStringLiteral("Найдено фрагментов: ") + CountText(fragmentsFound));
+        SetPanelText(2, QStringLiteral("Запросов всего: ") + CountText(searchesRun));
     });
 }
 

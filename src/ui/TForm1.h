@@ -154,6 +154,7 @@ private:
     void CreateMenus();
     void CreateStatusBar();
     void SetTabOrder();
+    void ShowLoadingProgress();
     void RestoreSavedState();
     Status SaveState();
     void RunMaintenanceCommand(MaintenanceCommand command);
@@ -173,6 +174,8 @@ private:
     bool databasesUnreadable_ = false;
     bool exiting_ = false;
     bool maintenanceRunning_ = false;
+    bool dictionaryStatusShown_ = false;
+    QTimer* loadingTimer_ = nullptr;
     bool closing_ = false; // set by the destructor: the search steps no longer touch the window
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
     // The last search: written on the UI thread, except lastExact_, which is

@@ -1,5 +1,6 @@
 #include "ui/TForm2.h"
 
+#include "common/CountText.h"
 #include "database/Template.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "indexing/TEXT_PROCESS.h"
@@ -259,7 +260,7 @@ void TForm2::AddDirectory(const QString& directory, const QString& mask)
     if (paths.size() > kFilesWithoutQuestion
         && !AskYesNo(this,
             QStringLiteral("В папке «%1» найдено файлов: %2.\nДобавить их все в список?")
-                .arg(QDir::toNativeSeparators(directory), QLocale(QLocale::Russian).toString(paths.size())),
+                .arg(QDir::toNativeSeparators(directory), CountText(paths.size())),
             QStringLiteral("Много файлов")))
         return;
     AddFiles(paths);
@@ -305,8 +306,8 @@ void TForm2::ClearTable()
 
 void TForm2::UpdateStatus()
 {
-    StatusBar1->SetText(0,
-        IsTableEmpty() ? QString() : QStringLiteral("Файлов: ") + QString::number(StringGrid1->rowCount()));
+    StatusBar1->SetText(
+        0, IsTableEmpty() ? QString() : QStringLiteral("Файлов: ") + CountText(StringGrid1->rowCount()));
 }
 
 // --- adding files -------------------------------------------------------------

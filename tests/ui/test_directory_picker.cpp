@@ -18,13 +18,8 @@
 
 namespace {
 
-int argc = 1;
-char name[] = "test_directory_picker";
-char* argv[] = { name, nullptr };
-
 class DirectoryPickerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { static QApplication app(argc, argv); }
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -135,3 +130,13 @@ TEST_F(DirectoryPickerTest, StopEndsARunningScanAndHandsBackNothing)
 }
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the stack: it must go before the program's other statics do.
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -19,21 +19,10 @@
 
 namespace {
 
-int argc = 1;
-char name[] = "test_help_window";
-char* argv[] = { name, nullptr };
-
-QApplication& App()
-{
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class HelpWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
         ASSERT_TRUE(dir.isValid());
         helpFile = dir.filePath("Strofalin.html");
         ASSERT_TRUE(QFile::copy(QStringLiteral(STROFALIN_SOURCE_DIR "/data/Strofalin.html"), helpFile));
@@ -105,8 +94,7 @@ TEST_F(HelpWindowTest, SearchWithinThePageFindsWrapsAndSaysWhenNothingIsThere)
 
 TEST(QtTranslations, MessageBoxButtonsSpeakRussian)
 {
-    QApplication& app = App();
-    ASSERT_TRUE(InstallQtRussianTranslations(app))
+    ASSERT_TRUE(InstallQtRussianTranslations(*qApp))
         << "Debian's qt6-translations-l10n is installed by setup.sh";
     QMessageBox box(
         QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -116,3 +104,13 @@ TEST(QtTranslations, MessageBoxButtonsSpeakRussian)
 }
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the stack: it must go before the program's other statics do.
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
