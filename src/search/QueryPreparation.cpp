@@ -2,6 +2,7 @@
 
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "dictionary/WordLookup.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
@@ -25,7 +26,7 @@ QStringList SplitLines(const QString& text)
     return normalized.split(u'\n');
 }
 
-void SortWords(const QStringList& lines, const WORDS_CHECKER& dictionary, PreparedQuery& query)
+void SortWords(const QStringList& lines, const WordLookup& dictionary, PreparedQuery& query)
 {
     QStringList words;
     for (const QString& line : lines) {
@@ -46,6 +47,14 @@ void SortWords(const QStringList& lines, const WORDS_CHECKER& dictionary, Prepar
 PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WORDS_CHECKER& dictionary,
     const LOAD_WORDS_FORMS* loader)
 {
+    PreparedQuery query = PrepareQuery(queryText, databaseCount, CheckerLookup(dictionary));
+    if (query.refusal == PreparedQuery::Refusal::DictionaryNotReady && loader)
+        query.refusalMessage = DictionaryNotReadyMessage(loader);
+    return query;
+}
+
+PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WordLookup& dictionary)
+{
     PreparedQuery query;
     if (databaseCount <= 0) {
         query.refusal = PreparedQuery::Refusal::NoDatabases;
@@ -54,8 +63,7 @@ PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WO
     }
     if (!dictionary.IsReady()) {
         query.refusal = PreparedQuery::Refusal::DictionaryNotReady;
-        query.refusalMessage
-            = loader ? DictionaryNotReadyMessage(loader) : QString::fromUtf8(kWaitForDictionaryMessage);
+        query.refusalMessage = QString::fromUtf8(kWaitForDictionaryMessage);
         return query;
     }
     query.query_lines = SplitLines(queryText);

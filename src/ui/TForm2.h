@@ -8,6 +8,7 @@ struct AppState;
 struct IndexingFile;
 class ClickableBanner;
 class QAction;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QMenuBar;
@@ -49,6 +50,9 @@ public:
     QPushButton* BitBtn5 = nullptr; // remove from the list
     QPushButton* BitBtn6 = nullptr; // clear the table
     QPushButton* BitBtn7 = nullptr; // close
+    // "Индексировать длинные предложения целиком", remembered in Strofalin.ini.
+    QCheckBox* CheckBox1 = nullptr;
+    bool WholeSentences() const;
     QMenuBar* MainMenu1 = nullptr;
 
 private:
@@ -69,6 +73,7 @@ private:
     QString CellText(int row, int column) const;
     void UpdateStatus();
     void RunProgressWindow();
+    void CheckBox1Click(bool checked);
 
     AppState& state_;
     ClickableBanner* Image1 = nullptr;

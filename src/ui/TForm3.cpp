@@ -151,6 +151,7 @@ IndexingSetup TForm3::Setup() const
     setup.dictionary = &state_.dictionary;
     setup.reader = &state_.reader;
     setup.files = BuildWindow()->Files();
+    setup.wholeSentences = BuildWindow()->WholeSentences();
     return setup;
 }
 
@@ -290,6 +291,13 @@ void TForm3::AddMessage(const QString& text)
     StatusBar3->SetText(0, QStringLiteral("Сообщений: ") + QString::number(LineCount(Memo2)));
 }
 
+void TForm3::LeftOut(IndexingShared& shared)
+{
+    RunOnUiThread(this, [&] {
+        AddMessage(LeftOutText(shared.FileLongSentences, shared.FileWordsPastWindow, shared.CurrentFileName));
+    });
+}
+
 void TForm3::Progress(IndexingShared& shared)
 {
     RunOnUiThread(this, [&] {
@@ -300,9 +308,11 @@ void TForm3::Progress(IndexingShared& shared)
     });
 }
 
-void TForm3::End(IndexingShared&, const Status& status)
+void TForm3::End(IndexingShared& shared, const Status& status)
 {
     RunOnUiThread(this, [&] {
+        if (shared.LongSentenceTotal > 0 || shared.WordsPastWindowTotal > 0)
+            AddMessage(LeftOutText(shared.LongSentenceTotal, shared.WordsPastWindowTotal));
         BitBtn1->hide();
         BitBtn2->show();
         // After a cancel the window is already closed; the box then stands over the build window.
