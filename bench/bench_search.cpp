@@ -3,8 +3,16 @@
 //
 //   bench_search [--forms forms.db] [--corpus DIR] [--cache DIR] [--sentences N] [--repeats N]
 //
+// The table compares every query class without indexes and with the covering
+// indexes that indexing leaves (the default): the job against FTS5 giving the
+// first 20 matches and against FTS5 listing every match. A last line times the
+// whole strofalin-cli search process for a rare word against the sqlite3 shell
+// process running the same per-word statement.
+//
 // The sentence database (and the FTS5 copy of its sentences) is built once from
 // the corpus, repeated until it holds N sentences, and cached in --cache.
+#include "database/BuildStamp.h"
+#include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -17,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -390,7 +399,7 @@ Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDataba
 
 void PrintRow(const Row& row)
 {
-    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
               .arg(row.name, -9)
               .arg(row.mode, -8)
               .arg(row.indexes ? QStringLiteral("yes") : QStringLiteral("no"), -8)
@@ -398,8 +407,45 @@ void PrintRow(const Row& row)
               .arg(row.fts, 11, 'f', 2)
               .arg(row.ours / row.fts, 9, 'f', 1)
               .arg(row.ftsAll, 11, 'f', 2)
+              .arg(row.ours / row.ftsAll, 9, 'f', 2)
               .arg(QStringLiteral("%1/%2").arg(row.fragments).arg(row.ftsMatches), 13)
               .arg(row.same ? QStringLiteral("same") : QStringLiteral("differs")));
+}
+
+double ProcessMs(const QString& program, const QStringList& arguments, int repeats)
+{
+    return MedianMs(repeats, [&] {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.start();
+        process.waitForFinished(-1);
+        process.readAllStandardOutput();
+    });
+}
+
+// The console search's whole run (start, forms.db lookups, search, output) for
+// one rare word, against the sqlite3 shell answering that word's statement.
+void MeasureCli(const QString& database, const WORDS_CHECKER& dictionary, int repeats)
+{
+    const QString word = QStringLiteral("влажный");
+    int32_t id = 0;
+    int32_t initformId = 0;
+    dictionary.Find(word, id, initformId);
+    const QString cli = QStringLiteral(STROFALIN_OUTPUT_DIR "/strofalin-cli");
+    const QString shell = QStringLiteral(STROFALIN_OUTPUT_DIR "/sqlite3");
+    const double ours
+        = ProcessMs(cli, { QStringLiteral("search"), QStringLiteral("-q"), word, database }, repeats);
+    const QString sql = QStringLiteral(
+        "select sequence_id from words where initform_id= %1 group by sequence_id limit 0,100000")
+                            .arg(initformId);
+    const double peer = ProcessMs(shell, { database, sql }, repeats);
+    Print(QStringLiteral("\nstrofalin-cli search -q %1: %2 ms; sqlite3 shell, the same per-word statement: "
+                         "%3 ms; ratio %4\n")
+              .arg(word)
+              .arg(ours, 0, 'f', 1)
+              .arg(peer, 0, 'f', 1)
+              .arg(ours / peer, 0, 'f', 2));
 }
 
 // The intersection of three words of 100,000 sentences each, as the job runs it
@@ -445,16 +491,23 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
               .arg(ours / floor, 0, 'f', 1));
 }
 
+// The indexes as the program makes them: the covering pair, or none.
 bool SetIndexes(const QString& path, bool present)
+{
+    const Status done = RunMaintenanceOn(
+        present ? MaintenanceCommand::CreateIndexes : MaintenanceCommand::DropIndexes, path);
+    return done.ok() || Fail(done.message());
+}
+
+// The database is filled by the bench, not by indexing: record the dictionary
+// as a run would, so that the search does not warn about its version.
+bool StampDatabase(const QString& path, const WORDS_CHECKER& dictionary)
 {
     SqliteDatabase db;
     if (!db.Open(path).ok())
         return Fail(db.lastError());
-    const char* const sql = present
-        ? "create index if not exists words_form_id on words (form_id asc);"
-          "create index if not exists words_initform_id on words (initform_id asc);"
-        : "drop index if exists words_form_id; drop index if exists words_initform_id;";
-    return db.Exec(QString::fromLatin1(sql)).ok() || Fail(db.lastError());
+    const Status written = WriteBuildStamp(db, dictionary.version);
+    return written.ok() || Fail(written.message());
 }
 
 bool ParseArguments(const QStringList& list, BenchArguments& args)
@@ -515,13 +568,18 @@ int main(int argc, char* argv[])
                       .arg(count.ColumnInt64(1)));
     }
 
+    if (!StampDatabase(paths.sentences, dictionary))
+        return 1;
     WORDS_EXCLUDER excluder;
     MeasureExcluder(excluder, args.repeats);
+    Print(QStringLiteral(
+        "\nlimit 20, no context; times are medians in ms; ratio = search job / FTS5 first 20\n"
+        "fts-all = FTS5 listing every match (the work of the job's intersection); "
+        "ratio-all = search job / fts-all\n"
+        "indexes yes = the covering indexes (form or initial form, sentence) that indexing leaves\n\n"));
     Print(
-        QStringLiteral("\nlimit 20, no context; times are medians in ms; ratio = search job / FTS5 first 20\n"
-                       "fts-all = FTS5 listing every match (the work of the job's intersection)\n\n"));
-    Print(QStringLiteral("query     mode     indexes   search-job        fts5     ratio     fts-all  "
-                         "fragments/all  output\n"));
+        QStringLiteral("query     mode     indexes   search-job        fts5     ratio     fts-all ratio-all "
+                       "fragments/all  output\n"));
     for (const bool indexes : { false, true }) {
         timer.restart();
         if (!SetIndexes(paths.sentences, indexes))
@@ -533,6 +591,6 @@ int main(int argc, char* argv[])
                 PrintRow(Measure(query, exact, indexes, paths, args, dictionary, excluder));
         }
     }
-    SetIndexes(paths.sentences, false); // the cached database stays as indexing leaves it
+    MeasureCli(paths.sentences, dictionary, args.repeats);
     return 0;
 }

@@ -56,6 +56,11 @@ void ConsoleIndexingSteps::Message(IndexingShared&, const QString& text)
     PrintLine(text);
 }
 
+void ConsoleIndexingSteps::LeftOut(IndexingShared& shared)
+{
+    PrintLine(LeftOutText(shared.FileLongSentences, shared.FileWordsPastWindow, shared.CurrentFileName));
+}
+
 void ConsoleIndexingSteps::Progress(IndexingShared& shared)
 {
     if (terminal_)
@@ -80,6 +85,8 @@ void ConsoleIndexingSteps::End(IndexingShared& shared, const Status& status)
                   .arg(shared.SentenceTotal)
                   .arg(shared.WordTotal)
                   .arg(messageCount_));
+    if (!wholeSentences_)
+        PrintLine(LeftOutText(shared.LongSentenceTotal, shared.WordsPastWindowTotal));
     PrintLine(status.message());
 }
 

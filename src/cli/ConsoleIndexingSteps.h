@@ -15,11 +15,15 @@ public:
     // stop; it does so before its next file. stopAsked may be null.
     ConsoleIndexingSteps(FILE* stream, bool terminal, const std::atomic<bool>* stopAsked = nullptr);
 
+    // Whether the run stored whole sentences (then the summary says nothing of caps).
+    void SetWholeSentences(bool whole) { wholeSentences_ = whole; }
+
     void Start(IndexingShared& shared) override;
     void File(IndexingShared& shared) override;
     void Text(IndexingShared& shared) override;
     void Skip(IndexingShared& shared) override;
     void Message(IndexingShared& shared, const QString& text) override;
+    void LeftOut(IndexingShared& shared) override;
     void Progress(IndexingShared& shared) override;
     void End(IndexingShared& shared, const Status& status) override;
 
@@ -35,5 +39,6 @@ private:
     const bool terminal_;
     const std::atomic<bool>* const stopAsked_;
     bool barShown_ = false;
+    bool wholeSentences_ = false;
     int messageCount_ = 0;
 };

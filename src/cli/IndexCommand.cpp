@@ -33,7 +33,7 @@ constexpr int kInterrupted = 130; // what a shell reports for a program ended by
 void PrintIndexHelp(FILE* stream)
 {
     QTextStream out(stream);
-    out << "Usage: strofalin-cli index [--new] DATABASE [FILE...]\n\n"
+    out << "Usage: strofalin-cli index [--new] [--whole-sentences] DATABASE [FILE...]\n\n"
         << "Indexes text files into a sentence database, as the build window does:\n"
         << "each file is read (UTF-8, UTF-16 or a Cyrillic code page), split into\n"
         << "sentences and words, and imported through the sqlite3 shell beside this\n"
@@ -44,10 +44,16 @@ void PrintIndexHelp(FILE* stream)
         << "              folder; refused when DATABASE already exists (nothing is\n"
         << "              overwritten: delete the file yourself or leave out --new to\n"
         << "              add files to it)\n"
+        << "  --whole-sentences\n"
+        << "              store every sentence and index every word of it; by default\n"
+        << "              sentences over 300 characters are left out and only the first\n"
+        << "              30 words of a sentence are indexed (both counted at the end)\n"
         << "  -h, --help  show this help\n"
         << "  --          end of options: a DATABASE that starts with \"-\" follows\n\n"
         << "Without --new, DATABASE must exist. The word-form dictionary forms.db is\n"
-        << "loaded from the program's folder first.\n\n"
+        << "loaded from the program's folder first. A database built with another\n"
+        << "version of forms.db is refused. At the end the database has both search\n"
+        << "indexes.\n\n"
         << "Progress and messages go to standard error: a one-line progress bar on a\n"
         << "terminal, one line per file otherwise; the counters and the outcome\n"
         << "follow at the end.\n\n"
@@ -67,6 +73,7 @@ void PrintError(const QString& text)
 
 struct IndexOptions {
     bool makeNew = false;
+    bool wholeSentences = false;
     QString database;
     QStringList files;
 };
@@ -84,6 +91,10 @@ int ParseArguments(const QStringList& arguments, IndexOptions& options)
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             PrintIndexHelp(stdout);
             return 0;
+        }
+        if (argument == QLatin1String("--whole-sentences")) {
+            options.wholeSentences = true;
+            continue;
         }
         if (argument != QLatin1String("--new")) {
             PrintError(QStringLiteral("unknown option %1").arg(argument));
@@ -177,12 +188,14 @@ int RunIndexCommand(const QStringList& arguments)
     setup.targetDatabasePath = options.database;
     setup.dictionary = &dictionary;
     setup.reader = &reader;
+    setup.wholeSentences = options.wholeSentences;
     // The skip rule compares paths, so a file is listed the same way from any folder.
     for (const QString& file : options.files) {
         const QFileInfo info(file);
         setup.files.append({ file.isEmpty() ? file : info.absoluteFilePath(), QString::number(info.size()) });
     }
     ConsoleIndexingSteps steps(stderr, isatty(fileno(stderr)) != 0, &stopAsked);
+    steps.SetWholeSentences(options.wholeSentences);
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);
     RunJob(job);

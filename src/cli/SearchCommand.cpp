@@ -1,13 +1,13 @@
 // strofalin-cli search: the search job without windows.
 #include "cli/Commands.h"
-#include "cli/LoadDictionary.h"
-#include "dictionary/WORDS_CHECKER.h"
+#include "dictionary/FormsDbLookup.h"
 #include "search/DO_SEARCH.h"
 #include "search/QueryPreparation.h"
 #include "search/ResultExport.h"
 #include "search/WORDS_EXCLUDER.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 
@@ -147,7 +147,7 @@ QString ReadStandardInput()
 // the main thread only waits for the job, so nothing needs protecting.
 class ConsoleSearchSteps : public SearchSteps {
 public:
-    ConsoleSearchSteps(OutputFormat format, const WORDS_CHECKER& dictionary, bool exact)
+    ConsoleSearchSteps(OutputFormat format, const WordLookup& dictionary, bool exact)
         : format_(format)
         , dictionary_(dictionary)
         , exact_(exact)
@@ -203,7 +203,7 @@ private:
     }
 
     const OutputFormat format_;
-    const WORDS_CHECKER& dictionary_;
+    const WordLookup& dictionary_;
     const bool exact_;
     qsizetype written_ = 0;
 };
@@ -229,15 +229,17 @@ int RunSearchCommand(const QStringList& arguments)
             QStringLiteral("strofalin-cli search: %1\n\n").arg(error) + QString::fromUtf8(kSearchUsage));
         return 2;
     }
-    WORDS_CHECKER dictionary;
-    if (const Status loaded = LoadDictionary(QCoreApplication::applicationDirPath(), dictionary);
-        !loaded.ok()) {
-        Write(stderr, loaded.message() + u'\n');
+    // A few words are looked up in forms.db itself: loading every form first cost more than the search.
+    FormsDbLookup dictionary;
+    if (const Status opened
+        = dictionary.Open(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("forms.db")));
+        !opened.ok()) {
+        Write(stderr, opened.message() + u'\n');
         return 3;
     }
 
     const QString queryText = parsed.queryGiven ? parsed.queryLines.join(u'\n') : ReadStandardInput();
-    const PreparedQuery query = PrepareQuery(queryText, int(parsed.databases.size()), dictionary, nullptr);
+    const PreparedQuery query = PrepareQuery(queryText, int(parsed.databases.size()), dictionary);
     PrintWordLists(query);
 
     SearchRequest request;

@@ -41,7 +41,45 @@ Status RunStatements(const QString& path, const QStringList& statements)
     return Status::Ok();
 }
 
+Status ColumnsOf(SqliteDatabase& db, const QString& index, QStringList& columns)
+{
+    columns.clear();
+    // Names come from the program's own list, never from the user.
+    SqliteStatement info(db, QStringLiteral("select name from pragma_index_info( :NAME )"));
+    info.BindText(":NAME", index);
+    while (info.Step())
+        columns.append(info.ColumnText(0));
+    return info.ok() ? Status::Ok() : Status::Failed(info.error());
+}
+
 } // namespace
+
+Status HasSearchIndexes(SqliteDatabase& db, bool& present)
+{
+    present = false;
+    const struct {
+        const char* name;
+        const char* column;
+    } indexes[] = { { "words_form_id", "form_id" }, { "words_initform_id", "initform_id" } };
+    for (const auto& index : indexes) {
+        QStringList columns;
+        if (Status read = ColumnsOf(db, QString::fromLatin1(index.name), columns); !read.ok())
+            return read;
+        if (columns != QStringList { QString::fromLatin1(index.column), QStringLiteral("sequence_id") })
+            return Status::Ok();
+    }
+    present = true;
+    return Status::Ok();
+}
+
+Status CreateSearchIndexes(SqliteDatabase& db)
+{
+    for (const QString& sql : StatementsOf(MaintenanceCommand::CreateIndexes)) {
+        if (const Status done = db.Exec(sql); !done.ok())
+            return done;
+    }
+    return Status::Ok();
+}
 
 Status RunMaintenanceOn(MaintenanceCommand command, const QString& path)
 {

@@ -23,6 +23,15 @@ struct MaintenanceReport {
     QStringList missing; // listed paths with no file (skipped silently)
 };
 
+class SqliteDatabase;
+
+// The two covering search indexes on an open database. Present only when both
+// exist with their (id column, sequence_id) definitions; indexes of the older
+// one-column form count as missing, so that creating them brings them up to date.
+Status HasSearchIndexes(SqliteDatabase& db, bool& present);
+// Drops and creates both, as the create command does.
+Status CreateSearchIndexes(SqliteDatabase& db);
+
 MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases);
 
 // The first line of every failure message of the commands.

@@ -20,6 +20,7 @@ namespace {
 
 const char kCountStatement[] = "select word from forms";
 const char kLoadStatement[] = "select id,word,initform_id from forms order by word ";
+const char kMetaStatement[] = "select key, value from meta";
 
 // How often the loops look for a stop request (the owner is going away).
 constexpr int kInterruptionCheckRows = 1 << 16;
@@ -65,6 +66,33 @@ public:
     StoredText storedText() const { return storedText_; }
     // The converter's stamp of the file's layout; 0 when the file has none.
     int64_t formatVersion() const { return formatVersion_; }
+    // The table meta's version keys; empty fields when there is no such table.
+    bool ReadVersion(DictionaryVersion& version)
+    {
+        version = DictionaryVersion();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, kMetaStatement, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return true; // no table meta: a file from before it had one
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const QString key
+                = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            const QString value
+                = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+            if (key == QLatin1String("source"))
+                version.source = value;
+            else if (key == QLatin1String("source_version"))
+                version.sourceVersion = value;
+            else if (key == QLatin1String("content_version"))
+                version.contentVersion = value;
+        }
+        if (rc != SQLITE_DONE)
+            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
+        return error_.isEmpty();
+    }
     const QString& error() const { return error_; }
 
 private:
@@ -393,6 +421,8 @@ Status LOAD_WORDS_FORMS::Load()
             QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.error());
     if (Status format = CheckFormat(db, formsDbPath_); !format.ok())
         return format;
+    if (!db.ReadVersion(dictionary_.version))
+        return Status::Failed(QStringLiteral("ошибка чтения таблицы meta: ") + db.error());
     LoadContext context { *this, rowsRead_, db, dictionary_, {}, true, {} };
     bool counted = false;
     if (!SizesFitFile(sizes_, QFileInfo(formsDbPath_).size())) {

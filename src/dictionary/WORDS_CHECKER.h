@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/DictionaryVersion.h"
+
 #include <QStringView>
 #include <atomic>
 #include <cstdint>
@@ -19,7 +21,9 @@ public:
     std::unique_ptr<int32_t[]> ids;
     std::unique_ptr<char16_t[]> text;
     int32_t textCapacity = 0;
-    std::atomic<bool> ready{false};
+    std::atomic<bool> ready { false };
+    // What forms.db's meta says; set by the loader before ready.
+    DictionaryVersion version;
 
     // Frees the arrays and allocates them for entries and textUnits code units.
     void Allocate(int32_t entries, int32_t textUnits);

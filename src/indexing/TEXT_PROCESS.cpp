@@ -1,5 +1,7 @@
 #include "indexing/TEXT_PROCESS.h"
 
+#include "database/BuildStamp.h"
+#include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/RunRedirected.h"
@@ -15,6 +17,7 @@
 #include <QHash>
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <sqlite3.h>
 #include <utility>
 #include <vector>
@@ -140,6 +143,11 @@ private:
     bool Open();
     bool ReadFirstIds();
     bool ReadLargestId(const QString& sql, int32_t& nextId);
+    bool CheckDictionaryVersion();
+    Status Finished(Status status);
+    int SplitFileSentences();
+    int WordWindow(int words);
+    void ReportLeftOut();
     bool IndexFile();
     bool ReadCleanText();
     bool ImportFile(int sentenceCount);
@@ -180,6 +188,7 @@ private:
     std::vector<int32_t> windowSizes_;
     int failedFiles_ = 0;
     QString databaseError_;
+    bool indexesAtStart_ = false; // both search indexes were there when the run began
 };
 
 IndexingRun::IndexingRun(
@@ -196,20 +205,89 @@ Status IndexingRun::Execute()
 {
     shared_.SentenceTotal = 0;
     shared_.WordTotal = 0;
-    if (!Open() || !ReadFirstIds())
+    shared_.LongSentenceTotal = 0;
+    shared_.WordsPastWindowTotal = 0;
+    if (!Open() || !ReadFirstIds() || !CheckDictionaryVersion())
         return NotCompleted();
     shared_.FileCount = int(setup_.files.size());
     steps_.Start(shared_);
     for (shared_.FileIndex = 0; shared_.FileIndex < shared_.FileCount; ++shared_.FileIndex) {
         if (thread_.isInterruptionRequested())
-            return Stopped();
+            return Finished(Stopped());
         TakeEntry();
         steps_.File(shared_);
         if (!IndexFile())
             return NotCompleted();
         steps_.Progress(shared_);
     }
-    return Status::Ok(QString::fromUtf8(kTaskCompleted));
+    return Finished(Status::Ok(QString::fromUtf8(kTaskCompleted)));
+}
+
+// A database holds the form ids of one dictionary version only: one built with
+// another is refused, whatever is added would not be found together with what
+// it holds. A database without a record gets one before its first file.
+bool IndexingRun::CheckDictionaryVersion()
+{
+    const DictionaryVersion version = setup_.dictionary ? setup_.dictionary->version : DictionaryVersion();
+    BuildStamp stamp;
+    if (const Status read = ReadBuildStamp(db_, stamp); !read.ok())
+        return DatabaseFailed(read.message());
+    const QString mismatch = DictionaryMismatch(setup_.targetDatabasePath, stamp, version);
+    if (!mismatch.isEmpty()) {
+        databaseError_ = mismatch + QStringLiteral(" Тексты в неё не добавлены. ")
+            + QString::fromUtf8(kIndexAgainAdvice);
+        return false;
+    }
+    if (const Status indexes = HasSearchIndexes(db_, indexesAtStart_); !indexes.ok())
+        return DatabaseFailed(indexes.message());
+    if (stamp.hasTable)
+        return true;
+    const Status written = WriteBuildStamp(db_, version);
+    return written.ok() || DatabaseFailed(written.message());
+}
+
+// A database the job has filled is left searchable at speed: both covering
+// indexes exist at the end. Indexes found at the start were kept up to date by
+// every import (adding a small file to a large database stays quick); missing
+// ones are built once here, which for a new database costs far less than
+// keeping them during its imports.
+Status IndexingRun::Finished(Status status)
+{
+    if (!indexesAtStart_) {
+        if (const Status made = CreateSearchIndexes(db_); !made.ok()) {
+            DatabaseFailed(made.message());
+            return NotCompleted();
+        }
+    }
+    return status;
+}
+
+// The sentences of CurrentText, counting those the length cap left out.
+int IndexingRun::SplitFileSentences()
+{
+    shared_.FileLongSentences = 0;
+    shared_.FileWordsPastWindow = 0;
+    if (setup_.wholeSentences)
+        return SplitSentences(shared_.CurrentText, sentences_, INT_MAX);
+    return SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength, &shared_.FileLongSentences);
+}
+
+// How many of a sentence's words are looked up; counts the rest.
+int IndexingRun::WordWindow(int words)
+{
+    if (setup_.wholeSentences || words <= kWordWindow)
+        return words;
+    shared_.FileWordsPastWindow += words - kWordWindow;
+    return kWordWindow;
+}
+
+// Once the file's rows are stored: what the caps left out of it.
+void IndexingRun::ReportLeftOut()
+{
+    shared_.LongSentenceTotal += shared_.FileLongSentences;
+    shared_.WordsPastWindowTotal += shared_.FileWordsPastWindow;
+    if (shared_.FileLongSentences > 0 || shared_.FileWordsPastWindow > 0)
+        steps_.LeftOut(shared_);
 }
 
 // The entry at FileIndex becomes the file at hand.
@@ -310,7 +388,7 @@ bool IndexingRun::IndexFile()
     if (!ReadCleanText())
         return true;
     steps_.Text(shared_);
-    const int sentenceCount = SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength);
+    const int sentenceCount = SplitFileSentences();
     if (interrupted && sentenceCount == 0) { // registered and complete: nothing to import
         steps_.Skip(shared_);
         return true;
@@ -370,6 +448,7 @@ bool IndexingRun::ImportFile(int sentenceCount)
         nextSentenceId_ += rows.sentenceCount;
         nextOccurrenceId_ += rows.occurrenceCount;
         shared_.WordTotal += rows.occurrenceCount;
+        ReportLeftOut();
         return true;
     }
     if (!RemoveRows(rows))
@@ -456,7 +535,7 @@ void IndexingRun::CollectWindows()
     std::vector<std::pair<QString, int32_t>> unseen;
     for (const QString& sentence : sentences_) {
         SplitWords(LowerCase(sentence), words_, kMaxWordLength);
-        const int window = std::min(int(words_.size()), kWordWindow);
+        const int window = WordWindow(int(words_.size()));
         for (int i = 0; i < window; ++i) {
             auto known = wordIndexes_.constFind(words_[i]);
             if (known == wordIndexes_.cend()) {
@@ -592,6 +671,19 @@ int32_t FileSizeFromText(const QString& sizeText)
     bool ok = false;
     const int32_t size = sizeText.toInt(&ok);
     return ok ? size : 0;
+}
+
+QString LeftOutText(int longSentences, int wordsPastWindow, const QString& path)
+{
+    const QString counts = QStringLiteral("не сохранено предложений длиннее %1 символов: %2, "
+                                          "не проиндексировано слов после %3-го в предложении: %4")
+                               .arg(kMaxSentenceLength)
+                               .arg(longSentences)
+                               .arg(kWordWindow)
+                               .arg(wordsPastWindow);
+    if (path.isEmpty())
+        return QStringLiteral("Всего ") + counts;
+    return QStringLiteral("Файл %1: %2").arg(path, counts);
 }
 
 TEXT_PROCESS::TEXT_PROCESS(IndexingSetup setup, IndexingSteps& steps, IndexingShared& shared, QObject* parent)

@@ -20,6 +20,13 @@ struct IndexingShared {
     QString CurrentText;
     int SentenceTotal = 0;
     int WordTotal = 0;
+    // What the caps left out (see IndexingSetup::wholeSentences): sentences
+    // longer than 300 characters, not stored, and words after the 30th of a
+    // sentence, not indexed; of the file at hand and of the whole run.
+    int FileLongSentences = 0;
+    int FileWordsPastWindow = 0;
+    int LongSentenceTotal = 0;
+    int WordsPastWindowTotal = 0;
 };
 
 // The indexing job's user-interface steps. The job calls them on its own thread;
@@ -40,6 +47,9 @@ public:
     virtual void Skip(IndexingShared& shared) = 0;
     // A failure message for the messages box ("Сообщения об ошибках").
     virtual void Message(IndexingShared& shared, const QString& text) = 0;
+    // After a file whose sentences the caps cut (FileLongSentences or
+    // FileWordsPastWindow above 0), before its progress step.
+    virtual void LeftOut(IndexingShared&) { }
     // Progress after each entry, skipped or not.
     virtual void Progress(IndexingShared& shared) = 0;
     // After the loop, with the run's outcome (see TEXT_PROCESS::status()).
@@ -60,6 +70,9 @@ struct IndexingSetup {
     ReadTextFile* reader = nullptr; // a private reader is used when null
     int busyTimeoutMs = 5000; // how long a statement waits for a lock
     QList<IndexingFile> files; // the files to index, in list order
+    // Store every sentence, however long, and index every word of it, instead
+    // of dropping sentences over 300 characters and looking up 30 words each.
+    bool wholeSentences = false;
 };
 
 // Indexes the listed files into the target database, one shell import per file.
@@ -99,3 +112,7 @@ inline const char* const kTaskCancelled = "Задание прервано";
 // The file step's size rule: the size text read as a decimal integer, 0 when
 // it is not a number that fits 32 bits (a file of 2 GiB or more).
 int32_t FileSizeFromText(const QString& sizeText);
+
+// What the caps left out, as the progress window and the console say it: of one
+// file (with its path) or, with an empty path, of the whole run.
+QString LeftOutText(int longSentences, int wordsPastWindow, const QString& path = {});

@@ -1,8 +1,10 @@
 #include "search/DO_SEARCH.h"
 
+#include "database/BuildStamp.h"
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "dictionary/WordLookup.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
@@ -34,6 +36,13 @@ QString FailureText(const QString& path, const QString& reason)
 } // namespace
 
 DO_SEARCH::DO_SEARCH(SearchRequest request, SearchShared& shared, const WORDS_CHECKER& dictionary,
+    WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent)
+    : DO_SEARCH(std::move(request), shared, *new CheckerLookup(dictionary), excluder, steps, parent)
+{
+    ownLookup_.reset(&dictionary_);
+}
+
+DO_SEARCH::DO_SEARCH(SearchRequest request, SearchShared& shared, const WordLookup& dictionary,
     WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent)
     : QThread(parent)
     , request_(std::move(request))
@@ -98,10 +107,26 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
         return Status::Failed(FailureText(path, db.lastError()));
     db.SetBusyTimeout(kBusyTimeoutMs);
     Statements statements(db, request_.options.exact);
-    Status status = statements.ok() ? Status::Ok() : Status::Failed(statements.error());
+    Status status = statements.ok() ? CheckDictionaryVersion(db, path) : Status::Failed(statements.error());
     for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i)
         status = SearchLine(statements, int(i), path);
     return status.failed() ? Status::Failed(FailureText(path, status.message())) : status;
+}
+
+// A database built with another dictionary version is still searched: the
+// forms that both versions share keep their ids, so most of what it holds is
+// found, and refusing would leave a large database unusable until it is
+// indexed again. The user is told that its results may be incomplete.
+Status DO_SEARCH::CheckDictionaryVersion(SqliteDatabase& db, const QString& path)
+{
+    BuildStamp stamp;
+    if (Status read = ReadBuildStamp(db, stamp); !read.ok())
+        return read;
+    const QString mismatch = DictionaryMismatch(path, stamp, dictionary_.version());
+    if (!mismatch.isEmpty() && !isInterruptionRequested())
+        steps_.ReportWarning(mismatch + QStringLiteral(" Результаты поиска в ней могут быть неполными. ")
+            + QString::fromUtf8(kIndexAgainAdvice));
+    return Status::Ok();
 }
 
 Status DO_SEARCH::SearchLine(Statements& statements, int lineIndex, const QString& path)

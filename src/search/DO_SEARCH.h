@@ -8,10 +8,13 @@
 #include <QStringList>
 #include <QThread>
 #include <cstdint>
+#include <memory>
 
 class WORDS_CHECKER;
 class WORDS_EXCLUDER;
+class WordLookup;
 class SqliteStatement;
+class SqliteDatabase;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -43,6 +46,9 @@ public:
     virtual ~SearchSteps() = default;
     // A database could not be opened or searched; the job goes on with the next.
     virtual void ReportFailure(const QString& message) = 0;
+    // A database was searched but its results may be incomplete (it was built
+    // with another dictionary version). Shown like a failure unless overridden.
+    virtual void ReportWarning(const QString& message) { ReportFailure(message); }
     // The fragments of one query line in one database, in hit order; never empty.
     virtual void Append(const QList<SearchFragment>& fragments) = 0;
     // Enables the search button and shows the two counters.
@@ -53,6 +59,9 @@ class DO_SEARCH : public QThread {
     Q_OBJECT
 public:
     DO_SEARCH(SearchRequest request, SearchShared& shared, const WORDS_CHECKER& dictionary,
+        WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent = nullptr);
+    // The same with any lookup (forms.db itself for a console search); it must outlive the job.
+    DO_SEARCH(SearchRequest request, SearchShared& shared, const WordLookup& dictionary,
         WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent = nullptr);
     ~DO_SEARCH() override; // asks the job to stop and waits for it
 
@@ -65,6 +74,7 @@ protected:
 private:
     struct Statements;
     Status SearchDatabase(const QString& path);
+    Status CheckDictionaryVersion(SqliteDatabase& db, const QString& path);
     Status SearchLine(Statements& statements, int lineIndex, const QString& path);
     bool CollectSentences(SqliteStatement& query, int32_t id, bool first);
     bool ReadFragment(Statements& statements, SearchFragment& fragment);
@@ -72,7 +82,8 @@ private:
 
     // Constant after construction.
     const SearchRequest request_;
-    const WORDS_CHECKER& dictionary_;
+    std::unique_ptr<const WordLookup> ownLookup_; // for the WORDS_CHECKER constructor
+    const WordLookup& dictionary_;
     // Used by the job's thread only while it runs.
     SearchShared& shared_;
     WORDS_EXCLUDER& excluder_;

@@ -1,6 +1,7 @@
 #include "search/MatchedWords.h"
 
 #include "dictionary/WORDS_CHECKER.h"
+#include "dictionary/WordLookup.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
@@ -9,7 +10,7 @@
 namespace {
 
 // The id a word is searched by: its form id in exact mode, else its initial-form id.
-bool SearchId(const WORDS_CHECKER& dictionary, QStringView word, bool exact, int32_t& id)
+bool SearchId(const WordLookup& dictionary, QStringView word, bool exact, int32_t& id)
 {
     int32_t formId = 0;
     int32_t initformId = 0;
@@ -19,7 +20,7 @@ bool SearchId(const WORDS_CHECKER& dictionary, QStringView word, bool exact, int
     return true;
 }
 
-QSet<int32_t> QueryIds(const QString& queryLine, const WORDS_CHECKER& dictionary, bool exact)
+QSet<int32_t> QueryIds(const QString& queryLine, const WordLookup& dictionary, bool exact)
 {
     QStringList words;
     SplitWords(LowerCase(queryLine), words, kMaxWordLength);
@@ -52,6 +53,12 @@ QList<WordSpan> WordSpans(QStringView text, int maxLen)
 
 QList<MatchedWord> MatchedWords(
     const QString& sentence, const QString& queryLine, const WORDS_CHECKER& dictionary, bool exact)
+{
+    return MatchedWords(sentence, queryLine, CheckerLookup(dictionary), exact);
+}
+
+QList<MatchedWord> MatchedWords(
+    const QString& sentence, const QString& queryLine, const WordLookup& dictionary, bool exact)
 {
     const QSet<int32_t> wanted = QueryIds(queryLine, dictionary, exact);
     QList<MatchedWord> matched;

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 class WORDS_CHECKER;
+class WordLookup;
 
 // Where a word stands in a text, in UTF-16 code units.
 struct WordSpan {
@@ -32,5 +33,7 @@ struct MatchedWord {
 // line: in exact mode those whose form id is a query word's form id, otherwise
 // those whose initial-form id is a query word's initial-form id. Words the
 // dictionary does not know match nothing. In sentence order, every occurrence.
+QList<MatchedWord> MatchedWords(
+    const QString& sentence, const QString& queryLine, const WordLookup& dictionary, bool exact);
 QList<MatchedWord> MatchedWords(
     const QString& sentence, const QString& queryLine, const WORDS_CHECKER& dictionary, bool exact);

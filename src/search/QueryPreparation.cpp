@@ -2,6 +2,7 @@
 
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "dictionary/WordLookup.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
@@ -24,7 +25,7 @@ QStringList SplitLines(const QString& text)
     return normalized.split(u'\n');
 }
 
-void SortWords(const QStringList& lines, const WORDS_CHECKER& dictionary, PreparedQuery& query)
+void SortWords(const QStringList& lines, const WordLookup& dictionary, PreparedQuery& query)
 {
     QStringList words;
     for (const QString& line : lines) {
@@ -45,6 +46,14 @@ void SortWords(const QStringList& lines, const WORDS_CHECKER& dictionary, Prepar
 PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WORDS_CHECKER& dictionary,
     const LOAD_WORDS_FORMS* loader)
 {
+    PreparedQuery query = PrepareQuery(queryText, databaseCount, CheckerLookup(dictionary));
+    if (query.refusal == PreparedQuery::Refusal::DictionaryNotReady && loader)
+        query.refusalMessage = DictionaryNotReadyMessage(loader);
+    return query;
+}
+
+PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WordLookup& dictionary)
+{
     PreparedQuery query;
     if (databaseCount <= 0) {
         query.refusal = PreparedQuery::Refusal::NoDatabases;
@@ -53,8 +62,7 @@ PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WO
     }
     if (!dictionary.IsReady()) {
         query.refusal = PreparedQuery::Refusal::DictionaryNotReady;
-        // A failed load explains itself; otherwise the user only has to wait.
-        query.refusalMessage = DictionaryNotReadyMessage(loader);
+        query.refusalMessage = DictionaryNotReadyMessage(nullptr); // the waiting text
         return query;
     }
     query.query_lines = SplitLines(queryText);

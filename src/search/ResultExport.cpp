@@ -1,5 +1,7 @@
 #include "search/ResultExport.h"
 
+#include "dictionary/WordLookup.h"
+
 #include "search/MatchedWords.h"
 
 #include <QJsonArray>
@@ -48,7 +50,7 @@ QString CsvField(const QString& field)
 
 } // namespace
 
-ResultRecord MakeResultRecord(const SearchFragment& fragment, const WORDS_CHECKER& dictionary, bool exact)
+ResultRecord MakeResultRecord(const SearchFragment& fragment, const WordLookup& dictionary, bool exact)
 {
     ResultRecord record;
     record.queryLine = fragment.queryLine;
@@ -64,8 +66,19 @@ ResultRecord MakeResultRecord(const SearchFragment& fragment, const WORDS_CHECKE
     return record;
 }
 
+ResultRecord MakeResultRecord(const SearchFragment& fragment, const WORDS_CHECKER& dictionary, bool exact)
+{
+    return MakeResultRecord(fragment, CheckerLookup(dictionary), exact);
+}
+
 QList<ResultRecord> MakeResultRecords(
     const QList<SearchFragment>& fragments, const WORDS_CHECKER& dictionary, bool exact)
+{
+    return MakeResultRecords(fragments, CheckerLookup(dictionary), exact);
+}
+
+QList<ResultRecord> MakeResultRecords(
+    const QList<SearchFragment>& fragments, const WordLookup& dictionary, bool exact)
 {
     QList<ResultRecord> records;
     records.reserve(fragments.size());

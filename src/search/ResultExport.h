@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class WORDS_CHECKER;
+class WordLookup;
 
 // One fragment as the export formats give it, one record per fragment.
 struct ResultRecord {
@@ -26,7 +27,11 @@ struct ResultRecord {
     bool operator==(const ResultRecord&) const = default;
 };
 
+// The dictionary decides which words matched (see MatchedWords).
+ResultRecord MakeResultRecord(const SearchFragment& fragment, const WordLookup& dictionary, bool exact);
 ResultRecord MakeResultRecord(const SearchFragment& fragment, const WORDS_CHECKER& dictionary, bool exact);
+QList<ResultRecord> MakeResultRecords(
+    const QList<SearchFragment>& fragments, const WordLookup& dictionary, bool exact);
 QList<ResultRecord> MakeResultRecords(
     const QList<SearchFragment>& fragments, const WORDS_CHECKER& dictionary, bool exact);
 

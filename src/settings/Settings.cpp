@@ -404,6 +404,17 @@ RestoredSettings RestoreSettings(const QString& programDir)
     return restored;
 }
 
+bool ReadWholeSentences(const QString& programDir)
+{
+    return Profile::ReadInt(FileIn(programDir, kSettingsFileName), "Build", "WholeSentences", 0) != 0;
+}
+
+Status SaveWholeSentences(const QString& programDir, bool whole)
+{
+    return Profile::WriteString(FileIn(programDir, kSettingsFileName), "Build", "WholeSentences",
+        whole ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 Status SaveSettings(const QString& programDir, const SettingsToSave& settings)
 {
     const QString ini = FileIn(programDir, kSettingsFileName);

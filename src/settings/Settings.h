@@ -79,6 +79,12 @@ inline const char* const kDatabasesFileName = "DataBases.txt";
 
 RestoredSettings RestoreSettings(const QString& programDir);
 
+// The build window's "Индексировать длинные предложения целиком", key
+// WholeSentences (0 or 1) of the section [Build] in Strofalin.ini. The window
+// reads it when it is made and writes it whenever the box changes; off when absent.
+bool ReadWholeSentences(const QString& programDir);
+Status SaveWholeSentences(const QString& programDir, bool whole);
+
 struct SettingsToSave {
     StoredOptions options;
     QString queryText; // box form

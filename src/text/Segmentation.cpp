@@ -146,8 +146,9 @@ QString JoinLines(const QString& text)
     return output;
 }
 
-int SplitSentences(const QString& source, QStringList& sentences, int maxLen)
+int SplitSentences(const QString& source, QStringList& sentences, int maxLen, int* dropped)
 {
+    int longOnes = 0;
     const QString text = source; // the list may hold the text itself
     sentences.clear();
     const qsizetype limit = std::clamp<qsizetype>(maxLen, 0, text.size());
@@ -166,6 +167,8 @@ int SplitSentences(const QString& source, QStringList& sentences, int maxLen)
             if (length > 0 && length <= maxLen) {
                 stored[length] = c;
                 sentences.append(QString(stored, length + 1));
+            } else if (length > 0) { // longer than maxLen
+                ++longOnes;
             }
             length = 0;
             continue;
@@ -181,6 +184,10 @@ int SplitSentences(const QString& source, QStringList& sentences, int maxLen)
     }
     if (length > 0 && length <= maxLen)
         sentences.append(QString(stored, length));
+    else if (length > 0)
+        ++longOnes;
+    if (dropped)
+        *dropped = longOnes;
     return static_cast<int>(sentences.size());
 }
 

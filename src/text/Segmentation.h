@@ -13,7 +13,8 @@ QString StripTags(const QString& text, const QString& openMark, const QString& c
 QString JoinLines(const QString& text);
 
 // Replaces sentences' content with the kept sentences; returns their number.
-int SplitSentences(const QString& text, QStringList& sentences, int maxLen);
+// dropped, when given, receives how many sentences were left out as longer than maxLen.
+int SplitSentences(const QString& text, QStringList& sentences, int maxLen, int* dropped = nullptr);
 
 // The 31 word separators.
 bool IsWordSeparator(QChar c);

@@ -4,6 +4,7 @@
 #include "database/Template.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "indexing/TEXT_PROCESS.h"
+#include "settings/Settings.h"
 #include "text/FilePaths.h"
 #include "ui/AppState.h"
 #include "ui/ClickableBanner.h"
@@ -15,6 +16,7 @@
 #include "ui/TForm3.h"
 #include "ui/TSelectFilesFromDir.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -132,14 +134,21 @@ QWidget* TForm2::BuildBottomRow()
     BitBtn1 = MakeButton(QStringLiteral("Добавить в существующую базу данных"), 258, 9, row);
     BitBtn2 = MakeButton(QStringLiteral("Создать новую базу данных"), 213, 18, row);
     BitBtn7 = MakeButton(QStringLiteral("Закрыть"), 98, 11, row);
+    CheckBox1 = new QCheckBox(QStringLiteral("Индексировать длинные предложения целиком"), row);
+    CheckBox1->setToolTip(
+        QStringLiteral("Сохранять предложения длиннее 300 символов и индексировать все слова "
+                       "предложения, а не только первые 30"));
+    CheckBox1->setChecked(!state_.ProgramDir.isEmpty() && ReadWholeSentences(state_.ProgramDir));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
+    buttons->addWidget(CheckBox1);
     buttons->addStretch(1);
     buttons->addWidget(BitBtn7);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
     connect(BitBtn7, &QPushButton::clicked, this, &QDialog::close);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
     return row;
 }
 
@@ -333,4 +342,15 @@ void TForm2::RunProgressWindow()
     if (AskYesNo(nullptr, QStringLiteral("Хотите удалить файлы из списка?"),
             QStringLiteral("Что делать с файлами?")))
         ClearTable();
+}
+
+bool TForm2::WholeSentences() const
+{
+    return CheckBox1->isChecked();
+}
+
+void TForm2::CheckBox1Click(bool checked)
+{
+    if (const Status saved = SaveWholeSentences(state_.ProgramDir, checked); !saved.ok())
+        ShowError(this, saved.message());
 }

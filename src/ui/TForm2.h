@@ -11,6 +11,7 @@ struct AppState;
 struct IndexingFile;
 class ClickableBanner;
 class QAction;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QMenuBar;
@@ -52,6 +53,9 @@ public:
     QPushButton* BitBtn5 = nullptr; // remove from the list
     QPushButton* BitBtn6 = nullptr; // clear the table
     QPushButton* BitBtn7 = nullptr; // close
+    // "Индексировать длинные предложения целиком", remembered in Strofalin.ini.
+    QCheckBox* CheckBox1 = nullptr;
+    bool WholeSentences() const;
     QMenuBar* MainMenu1 = nullptr;
 
     // The database dialogs of the two database buttons, replaceable by tests.
@@ -88,6 +92,7 @@ private:
     QString CellText(int row, int column) const;
     void UpdateStatus();
     void RunProgressWindow();
+    void CheckBox1Click(bool checked);
 
     AppState& state_;
     ClickableBanner* Image1 = nullptr;

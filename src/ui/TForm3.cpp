@@ -151,6 +151,7 @@ IndexingSetup TForm3::Setup() const
     setup.dictionary = &state_.dictionary;
     setup.reader = &state_.reader;
     setup.files = BuildWindow()->Files();
+    setup.wholeSentences = BuildWindow()->WholeSentences();
     return setup;
 }
 
@@ -309,6 +310,13 @@ void TForm3::AddMessage(const QString& text)
     StatusBar3->SetText(0, QStringLiteral("Сообщений: ") + QString::number(LineCount(Memo2)));
 }
 
+void TForm3::LeftOut(IndexingShared& shared)
+{
+    RunOnUiThread(this, [&] {
+        AddMessage(LeftOutText(shared.FileLongSentences, shared.FileWordsPastWindow, shared.CurrentFileName));
+    });
+}
+
 void TForm3::Progress(IndexingShared& shared)
 {
     RunOnUiThread(this, [&] {
@@ -319,10 +327,12 @@ void TForm3::Progress(IndexingShared& shared)
     });
 }
 
-void TForm3::End(IndexingShared&, const Status& status)
+void TForm3::End(IndexingShared& shared, const Status& status)
 {
     RunOnUiThread(this, [&] {
         endReached_ = true;
+        if (shared.LongSentenceTotal > 0 || shared.WordsPastWindowTotal > 0)
+            AddMessage(LeftOutText(shared.LongSentenceTotal, shared.WordsPastWindowTotal));
         BitBtn1->hide();
         BitBtn2->show();
         if (exiting_)

@@ -65,6 +65,7 @@ protected:
     void Text(IndexingShared& shared) override;
     void Skip(IndexingShared& shared) override;
     void Message(IndexingShared& shared, const QString& text) override;
+    void LeftOut(IndexingShared& shared) override;
     void Progress(IndexingShared& shared) override;
     void End(IndexingShared& shared, const Status& status) override;
 

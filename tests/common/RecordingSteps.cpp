@@ -24,6 +24,14 @@ void RecordingSteps::Start(IndexingShared& shared)
     events << QStringLiteral("Start %1").arg(shared.FileCount);
 }
 
+void RecordingSteps::LeftOut(IndexingShared& shared)
+{
+    leftOut << QStringLiteral("%1 %2 %3")
+                   .arg(shared.CurrentFileName)
+                   .arg(shared.FileLongSentences)
+                   .arg(shared.FileWordsPastWindow);
+}
+
 void RecordingSteps::File(IndexingShared& shared)
 {
     events << QStringLiteral("File %1").arg(shared.FileIndex);

@@ -17,6 +17,8 @@ public:
     QStringList messages;
     QStringList skipped;
     int progressCount = 0;
+    // "path long-sentences words-past-30" of each LeftOut step (kept apart from events).
+    QStringList leftOut;
     bool ended = false;
     Status status; // what the end step received
     // Runs inside the file step, once the job has taken the entry: the moment
@@ -28,6 +30,7 @@ public:
     void Text(IndexingShared& shared) override;
     void Skip(IndexingShared& shared) override;
     void Message(IndexingShared& shared, const QString& text) override;
+    void LeftOut(IndexingShared& shared) override;
     void Progress(IndexingShared& shared) override;
     void End(IndexingShared& shared, const Status& status) override;
 };

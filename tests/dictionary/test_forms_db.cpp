@@ -1,6 +1,7 @@
 // The forms.db that the build made from the az 0.2.3 package, and the converter's
 // refusal of a damaged package. Skipped when the package is not on this machine.
 #include "common/TestDictionary.h"
+#include "dictionary/FormsDbLookup.h"
 #include "dictionary/FormsFormat.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -151,6 +152,44 @@ TEST_F(FormsDbTest, TheLoaderReadsItWhole)
     ASSERT_TRUE(dictionary.Find(u"стола", id, initformId));
     ASSERT_TRUE(dictionary.Find(u"стол", stolId, initformId));
     EXPECT_EQ(initformId, stolId);
+}
+
+// The console's lookup in forms.db itself answers as the loaded dictionary's
+// Find, over a large sample of its forms and of near misses, and both tell the
+// same version.
+TEST_F(FormsDbTest, LookingUpInTheFileAgreesWithTheLoadedDictionary)
+{
+    WORDS_CHECKER dictionary;
+    DictionarySizes sizes;
+    LOAD_WORDS_FORMS loader(dictionary, sizes, kFormsDb, nullptr);
+    loader.start();
+    loader.wait();
+    ASSERT_TRUE(dictionary.IsReady());
+    FormsDbLookup lookup;
+    ASSERT_TRUE(lookup.Open(kFormsDb).ok());
+    EXPECT_TRUE(dictionary.version.known());
+    EXPECT_EQ(lookup.version(), dictionary.version);
+
+    int compared = 0;
+    int found = 0;
+    const auto agree = [&](const QString& word) {
+        int32_t ids[2] = { -1, -1 };
+        int32_t initformIds[2] = { -1, -1 };
+        const bool inMemory = dictionary.Find(word, ids[0], initformIds[0]);
+        const bool inFile = lookup.Find(word, ids[1], initformIds[1]);
+        ++compared;
+        found += inFile;
+        return inMemory == inFile && ids[0] == ids[1] && initformIds[0] == initformIds[1];
+    };
+    for (int32_t i = 0; i < dictionary.count; i += 37) {
+        const QString word = dictionary.WordAt(i).toString();
+        for (const QString& probe : { word, word + u'ъ', word.toUpper(), word.left(word.size() - 1) })
+            ASSERT_TRUE(agree(probe)) << probe.toStdString();
+    }
+    for (const QString& probe : { QString(), QString(120, u'а'), QStringLiteral("стол\u0000а") })
+        EXPECT_TRUE(agree(probe)) << probe.toStdString();
+    EXPECT_GT(compared, 300000);
+    EXPECT_GT(found, compared / 4); // the sample reaches real forms, not only misses
 }
 
 // A damaged package: the converter says why, exits non-zero and leaves the

@@ -2,6 +2,8 @@
 // copy of sample.db and a small dictionary.
 #include "IndexingFixtures.h"
 #include "common/TestDictionary.h"
+#include "database/BuildStamp.h"
+#include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "text/ReadTextFile.h"
@@ -71,6 +73,7 @@ protected:
         setup.dictionary = &dictionary;
         setup.reader = &reader;
         setup.busyTimeoutMs = 200;
+        setup.wholeSentences = wholeSentences;
         shared = IndexingShared();
         TEXT_PROCESS job(setup, *steps, shared);
         if (onFile)
@@ -97,6 +100,7 @@ protected:
 
     ProgramFolder program;
     WORDS_CHECKER dictionary;
+    bool wholeSentences = false;
     ReadTextFile reader;
     QString database;
     IndexingShared shared;
@@ -431,6 +435,105 @@ TEST_F(IndexingJob, PathsWithSpacesQuotesAndLeadingDashes)
     EXPECT_TRUE(status.ok());
     EXPECT_EQ(failedFiles, 0);
     EXPECT_EQ(QueryNumber(program.path("-x.db"), "select count(*) from words"), 3);
+}
+
+// The caps are said: per file (the LeftOut step) and for the run (the totals),
+// and the option stores and indexes everything instead.
+TEST_F(IndexingJob, CapsAreCountedAndLiftedByTheOption)
+{
+    const QStringList words = ThirtyFiveWords();
+    const QString longSentence = QString(301, QChar(u'а')) + ".";
+    const QString path = TextFile("caps.txt", words.join(' ') + ". " + longSentence + " Мама мыла раму.");
+    const struct {
+        bool whole;
+        QStringList sentences; // texts, in id order
+        qint64 occurrences;
+        QStringList leftOut;
+        int longTotal;
+        int pastTotal;
+    } cases[] = {
+        { false, { words.join(' ') + ".", "Мама мыла раму." }, 33, { path + " 1 5" }, 1, 5 },
+        { true, { words.join(' ') + ".", longSentence, "Мама мыла раму." }, 38, {}, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        wholeSentences = c.whole;
+        database = program.NewDatabase(QStringLiteral("caps-%1.db").arg(c.whole));
+        auto steps = Run({ Listed(path) });
+        ASSERT_TRUE(status.ok()) << status.message().toStdString();
+        EXPECT_EQ(QueryRows(database, "select sequence from sequences order by id"), c.sentences);
+        EXPECT_EQ(Count("words"), c.occurrences);
+        EXPECT_EQ(steps->leftOut, c.leftOut);
+        EXPECT_EQ(shared.LongSentenceTotal, c.longTotal);
+        EXPECT_EQ(shared.WordsPastWindowTotal, c.pastTotal);
+    }
+}
+
+// After a run both covering indexes exist, whether the database was new, had
+// them (kept through the import) or had lost them; the search reads them.
+TEST_F(IndexingJob, DatabaseIsLeftWithBothSearchIndexes)
+{
+    const QString a = TextFile("a.txt", "Мама мыла раму.");
+    const QString b = TextFile("b.txt", "Папа читал книгу.");
+    const QString c = TextFile("c.txt", "Кот спал.");
+    const auto hasIndexes = [&] {
+        SqliteDatabase db;
+        bool present = false;
+        return db.Open(database).ok() && HasSearchIndexes(db, present).ok() && present;
+    };
+    Run({ Listed(a) });
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(hasIndexes());
+    Run({ Listed(b) });
+    EXPECT_TRUE(hasIndexes());
+    ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::DropIndexes, database).ok());
+    Run({ Listed(c) });
+    EXPECT_TRUE(hasIndexes());
+    EXPECT_EQ(Count("sequences"), 3);
+    const QString plan = QueryRows(database,
+        "explain query plan select sequence_id from words where initform_id= 40 group by sequence_id limit "
+        "0,100000")
+                             .join('\n');
+    EXPECT_TRUE(plan.contains("USING COVERING INDEX words_initform_id")) << plan.toStdString();
+    EXPECT_EQ(
+        QueryRows(database, "select sequence_id from words where initform_id= 40"), QStringList { "2" });
+}
+
+// A database holds the ids of one dictionary version: one from another version,
+// or from before databases recorded theirs, is refused and left as it was.
+TEST_F(IndexingJob, DatabaseOfAnotherDictionaryVersionIsRefused)
+{
+    dictionary.version = { "az", "0.2.3", "2" };
+    const QString a = TextFile("a.txt", "Мама мыла раму.");
+    const QString b = TextFile("b.txt", "Кот спал.");
+    Run({ Listed(a) });
+    ASSERT_TRUE(status.ok()) << status.message().toStdString();
+    EXPECT_EQ(QueryRows(database, "select key, value from strofalin_meta order by key"),
+        (QStringList { "forms_content_version|2", "forms_source|az", "forms_source_version|0.2.3" }));
+    Run({ Listed(b) }); // the same version adds
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(Count("sequences"), 2);
+
+    const QString unrecorded = program.NewDatabase("unrecorded.db");
+    ASSERT_TRUE(ExecSql(unrecorded, "insert into sequences values (1, 'Старое.', 1)"));
+    const struct {
+        QString path;
+        DictionaryVersion version;
+        const char* said;
+    } cases[] = {
+        { database, { "az", "0.2.3", "3" }, "другой версии (az 0.2.3, состав 2)" },
+        { unrecorded, { "az", "0.2.3", "2" }, "другой версии (неизвестной" },
+    };
+    for (const auto& c : cases) {
+        dictionary.version = c.version;
+        const QStringList before = QueryRows(c.path, "select id, sequence from sequences order by id");
+        auto steps = Run({ Listed(TextFile("new.txt", "Папа спал.")) }, c.path);
+        EXPECT_TRUE(status.failed());
+        EXPECT_TRUE(status.message().contains(QString::fromUtf8(c.said))) << status.message().toStdString();
+        EXPECT_TRUE(status.message().contains(QString::fromUtf8(kIndexAgainAdvice)));
+        EXPECT_EQ(steps->messages.size(), 1);
+        EXPECT_EQ(QueryRows(c.path, "select id, sequence from sequences order by id"), before);
+        EXPECT_EQ(QueryNumber(c.path, "select count(*) from books where filename like '%new.txt'"), 0);
+    }
 }
 
 } // namespace

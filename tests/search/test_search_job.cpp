@@ -1,5 +1,7 @@
 #include "SearchFixtures.h"
+#include "database/BuildStamp.h"
 #include "database/SqliteDatabase.h"
+#include "dictionary/WordLookup.h"
 #include "search/DO_SEARCH.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
@@ -35,6 +37,7 @@ struct RecordingSteps : SearchSteps {
     QStringList paths; // the databases of the request
     QStringList events;
     QStringList failures;
+    QStringList warnings;
     QList<SearchFragment> fragments; // all appended fragments, in order
     QStringList appended; // the lines of the result text of all appends, in order
     int32_t finishedFragments = -1;
@@ -45,6 +48,11 @@ struct RecordingSteps : SearchSteps {
     {
         events << QStringLiteral("failure");
         failures << message;
+    }
+    void ReportWarning(const QString& message) override
+    {
+        events << QStringLiteral("warning");
+        warnings << message;
     }
     void Append(const QList<SearchFragment>& batch) override
     {
@@ -473,6 +481,54 @@ TEST_F(SearchJobTest, AStoppedSearchReportsNothingFurther)
     EXPECT_EQ(stopped.events, (QStringList { "append d0 200" }));
     EXPECT_TRUE(stopped.fragments == full.fragments.mid(0, 100));
     EXPECT_EQ(job.failedDatabases(), 0);
+}
+
+// The fixture dictionary under a version of its own.
+struct VersionedLookup : WordLookup {
+    CheckerLookup inner;
+    DictionaryVersion stated;
+    VersionedLookup(const WORDS_CHECKER& dictionary, DictionaryVersion version)
+        : inner(dictionary)
+        , stated(std::move(version))
+    {
+    }
+    bool IsReady() const override { return inner.IsReady(); }
+    bool Find(QStringView word, int32_t& id, int32_t& initformId) const override
+    {
+        return inner.Find(word, id, initformId);
+    }
+    DictionaryVersion version() const override { return stated; }
+};
+
+// A database built with another dictionary version (or before databases
+// recorded theirs) is named in a warning and still searched.
+TEST_F(SearchJobTest, DatabaseOfAnotherDictionaryVersionIsNamedAndStillSearched)
+{
+    const DictionaryVersion current { "az", "0.2.3", "2" };
+    const auto stamped = [&](const QString& name, const DictionaryVersion& version) {
+        const QString path = MakeDatabase(name, kFirstBook);
+        SqliteDatabase db;
+        EXPECT_TRUE(db.Open(path).ok() && WriteBuildStamp(db, version).ok());
+        return path;
+    };
+    RecordingSteps steps;
+    steps.paths = { MakeDatabase("unrecorded.db", kFirstBook), stamped("same.db", current),
+        stamped("older.db", { "az", "0.2.3", "1" }) };
+    VersionedLookup lookup(*dictionary_, current);
+    DO_SEARCH job(Request(steps, { "лес" }, Options(0, 0, 20, false)), shared_, lookup, *excluder_, steps);
+    job.start();
+    job.wait();
+    EXPECT_EQ(job.failedDatabases(), 0);
+    EXPECT_EQ(steps.events,
+        (QStringList { "warning", "append d0 2", "append d1 2", "warning", "append d2 2", "finish" }));
+    ASSERT_EQ(steps.warnings.size(), 2);
+    EXPECT_TRUE(
+        steps.warnings[0].contains(steps.paths[0] + " построена со словарём другой версии (неизвестной"))
+        << steps.warnings[0].toStdString();
+    EXPECT_TRUE(steps.warnings[1].contains(
+        steps.paths[2] + " построена со словарём другой версии (az 0.2.3, состав 1)"))
+        << steps.warnings[1].toStdString();
+    EXPECT_TRUE(steps.warnings[1].contains(QString::fromUtf8(kIndexAgainAdvice)));
 }
 
 } // namespace

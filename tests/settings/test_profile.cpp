@@ -1,6 +1,8 @@
 // The profile (INI) file's reading rules, without windows.
 #include "settings/Settings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(ProfileIntegers, ParseLikeTheProfileService)
@@ -31,4 +33,20 @@ TEST(ProfileIntegers, ParseLikeTheProfileService)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Profile::ParseInt(QString::fromUtf8(c.text), 99), c.expected) << c.text;
+}
+
+// The build window's option lives in its own key and leaves the rest of the file alone.
+TEST(WholeSentencesOption, IsRememberedInItsOwnKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_FALSE(ReadWholeSentences(dir.path())); // no file: off
+    const QString ini = dir.filePath(QString::fromUtf8(kSettingsFileName));
+    ASSERT_TRUE(Profile::WriteString(ini, "Result", "Limit", "3").ok());
+    ASSERT_TRUE(SaveWholeSentences(dir.path(), true).ok());
+    EXPECT_TRUE(ReadWholeSentences(dir.path()));
+    EXPECT_EQ(Profile::ReadString(ini, "Build", "WholeSentences", {}), QStringLiteral("1"));
+    ASSERT_TRUE(SaveWholeSentences(dir.path(), false).ok());
+    EXPECT_FALSE(ReadWholeSentences(dir.path()));
+    EXPECT_EQ(Profile::ReadInt(ini, "Result", "Limit", 0), 3);
 }

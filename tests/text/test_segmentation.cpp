@@ -1,6 +1,5 @@
-#include "text/Segmentation.h"
-
 #include "text/LowerCase.h"
+#include "text/Segmentation.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -104,6 +103,28 @@ TEST(SplitSentences, CutsAtTerminatorsAndShrinksBlanks)
         const int count = SplitSentences(c.input, sentences, kMaxSentenceLength);
         EXPECT_EQ(sentences, c.expected) << Show(c.input);
         EXPECT_EQ(count, sentences.size()) << Show(c.input);
+    }
+}
+
+// The count of sentences left out for length, which the indexing job reports.
+TEST(SplitSentences, CountsTheSentencesLeftOutForLength)
+{
+    const QString sentence300 = Repeat(u'a', 300);
+    const struct {
+        QString input;
+        int dropped;
+    } cases[] = {
+        { sentence300 + U(". b."), 0 },
+        { sentence300 + U("a. b. ") + sentence300 + U("a!"), 2 },
+        { U("b. ") + sentence300 + U("a"), 1 }, // unterminated at the end
+        { U(". ! ? ..."), 0 },
+        { U("  "), 0 },
+    };
+    for (const auto& c : cases) {
+        QStringList sentences;
+        int dropped = -1;
+        SplitSentences(c.input, sentences, kMaxSentenceLength, &dropped);
+        EXPECT_EQ(dropped, c.dropped) << Show(c.input);
     }
 }
 

@@ -1,0 +1,88 @@
+#include "database/BuildStamp.h"
+
+#include "database/SqliteDatabase.h"
+
+namespace {
+
+const char* const kKeys[] = { "forms_source", "forms_source_version", "forms_content_version" };
+
+QString* FieldOf(DictionaryVersion& version, const QString& key)
+{
+    if (key == QLatin1String(kKeys[0]))
+        return &version.source;
+    if (key == QLatin1String(kKeys[1]))
+        return &version.sourceVersion;
+    if (key == QLatin1String(kKeys[2]))
+        return &version.contentVersion;
+    return nullptr;
+}
+
+Status Failure(const SqliteStatement& statement)
+{
+    return Status::Failed(statement.error());
+}
+
+Status ReadFlag(SqliteDatabase& db, const char* sql, bool& flag)
+{
+    SqliteStatement statement(db, QString::fromUtf8(sql));
+    flag = statement.Step() && statement.ColumnInt(0) != 0;
+    return statement.ok() ? Status::Ok() : Failure(statement);
+}
+
+Status ReadVersion(SqliteDatabase& db, DictionaryVersion& version)
+{
+    SqliteStatement statement(db, QStringLiteral("select key, value from strofalin_meta"));
+    while (statement.Step()) {
+        if (QString* field = FieldOf(version, statement.ColumnText(0)))
+            *field = statement.ColumnText(1);
+    }
+    return statement.ok() ? Status::Ok() : Failure(statement);
+}
+
+} // namespace
+
+Status ReadBuildStamp(SqliteDatabase& db, BuildStamp& stamp)
+{
+    stamp = BuildStamp();
+    Status status = ReadFlag(db,
+        "select count(*) from sqlite_master where type='table' and name='strofalin_meta'", stamp.hasTable);
+    if (status.ok())
+        status = ReadFlag(db, "select exists(select 1 from sequences)", stamp.hasSentences);
+    if (status.ok() && stamp.hasTable)
+        status = ReadVersion(db, stamp.version);
+    return status;
+}
+
+Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version)
+{
+    if (Status made = db.Exec(
+            QStringLiteral("create table if not exists strofalin_meta (key text primary key, value text)"));
+        !made.ok())
+        return made;
+    const QString values[] = { version.source, version.sourceVersion, version.contentVersion };
+    SqliteStatement insert(
+        db, QStringLiteral("insert or replace into strofalin_meta (key, value) values( :K , :V )"));
+    for (int i = 0; i < 3; ++i) {
+        insert.Reset();
+        insert.BindText(":K", QString::fromLatin1(kKeys[i])).BindText(":V", values[i]);
+        if (!insert.Run())
+            return Failure(insert);
+    }
+    return Status::Ok();
+}
+
+QString DictionaryMismatch(const QString& path, const BuildStamp& stamp, const DictionaryVersion& dictionary)
+{
+    if (stamp.hasTable) {
+        if (stamp.version == dictionary)
+            return {};
+        return QStringLiteral(
+            "База данных %1 построена со словарём другой версии (%2), а загружен словарь %3.")
+            .arg(path, stamp.version.text(), dictionary.text());
+    }
+    if (!stamp.hasSentences || !dictionary.known())
+        return {};
+    return QStringLiteral("База данных %1 построена со словарём другой версии (неизвестной: база создана до "
+                          "того, как базы стали запоминать свой словарь), а загружен словарь %2.")
+        .arg(path, dictionary.text());
+}

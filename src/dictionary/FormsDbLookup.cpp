@@ -1,0 +1,92 @@
+#include "dictionary/FormsDbLookup.h"
+
+#include "dictionary/FormsFormat.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+// Find's longest key; a longer word is never found.
+constexpr qsizetype kMaxKeyLength = 99;
+
+// The smallest id first, as the loader's "order by word" over the key (word, id)
+// delivers equal words; a forms.db of one row per form has no equal words.
+const char kFindStatement[] = "select id, initform_id from forms where word = ? order by id limit 1";
+const char kMetaStatement[] = "select key, value from meta";
+
+QString ColumnText(sqlite3_stmt* stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+}
+
+} // namespace
+
+FormsDbLookup::~FormsDbLookup()
+{
+    sqlite3_finalize(stmt_);
+    sqlite3_close(db_);
+}
+
+Status FormsDbLookup::Fail(const QString& reason)
+{
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    return Status::Failed(QStringLiteral("Словарь не загружен: ") + reason);
+}
+
+Status FormsDbLookup::Open(const QString& formsDbPath)
+{
+    if (!QFileInfo(formsDbPath).isFile())
+        return Fail(QStringLiteral("нет файла ") + formsDbPath);
+    if (sqlite3_open_v2(formsDbPath.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return Fail(QStringLiteral("не удалось открыть %1: %2")
+                        .arg(formsDbPath, QString::fromUtf8(sqlite3_errmsg(db_))));
+    sqlite3_stmt* stmt = nullptr;
+    int64_t format = -1;
+    if (sqlite3_prepare_v2(db_, "pragma user_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        format = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (format != 0 && format != kFormsFormatVersion)
+        return Fail(format < 0
+                ? QStringLiteral("не удалось открыть %1: %2")
+                      .arg(formsDbPath, QString::fromUtf8(sqlite3_errmsg(db_)))
+                : QStringLiteral("файл %1 имеет неизвестный формат %2").arg(formsDbPath).arg(format));
+    // A forms.db without meta says nothing of its version.
+    if (sqlite3_prepare_v2(db_, kMetaStatement, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString key = ColumnText(stmt, 0);
+            QString* field = key == QLatin1String("source") ? &version_.source
+                : key == QLatin1String("source_version")    ? &version_.sourceVersion
+                : key == QLatin1String("content_version")   ? &version_.contentVersion
+                                                            : nullptr;
+            if (field)
+                *field = ColumnText(stmt, 1);
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (sqlite3_prepare_v2(db_, kFindStatement, -1, &stmt_, nullptr) != SQLITE_OK)
+        return Fail(QStringLiteral("ошибка чтения таблицы forms: ") + QString::fromUtf8(sqlite3_errmsg(db_)));
+    return Status::Ok();
+}
+
+bool FormsDbLookup::Find(QStringView word, int32_t& id, int32_t& initformId) const
+{
+    if (!stmt_)
+        return false;
+    // Find compares up to the first zero unit, and refuses keys it cannot hold.
+    const qsizetype zero = word.indexOf(QChar(0));
+    if (zero >= 0)
+        word = word.left(zero);
+    if (word.isEmpty() || word.size() > kMaxKeyLength)
+        return false;
+    sqlite3_bind_text16(stmt_, 1, word.utf16(), int(word.size() * 2), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(stmt_) == SQLITE_ROW;
+    if (found) {
+        id = sqlite3_column_int(stmt_, 0);
+        initformId = sqlite3_column_int(stmt_, 1);
+    }
+    sqlite3_reset(stmt_); // hold no read lock between words
+    return found;
+}
