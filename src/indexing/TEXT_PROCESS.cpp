@@ -2,6 +2,8 @@
 
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "indexing/ImportLock.h"
+#include "indexing/IndexedBooks.h"
 #include "indexing/RunRedirected.h"
 #include "text/FilePaths.h"
 #include "text/LowerCase.h"
@@ -25,12 +27,22 @@ const QString kSelectBook = QStringLiteral("select id from books where filename=
 const QString kInsertBook
     = QStringLiteral("insert into books (filename,title,filesize) values( :FN , :TT , :FS )");
 const QString kSelectBookKey = QStringLiteral("select seq from sqlite_sequence where name= :NAME ");
+// A file's rows are its ids that carry its book: a run from elsewhere that
+// took the same ids (or a shell that failed on them) keeps its own rows.
 const QString kCountSentences
-    = QStringLiteral("select count(*) from sequences where id>= :FIRST and id<= :LAST ");
+    = QStringLiteral("select count(*) from sequences where id>= :FS and id<= :LS and book_id= :BOOK ");
 const QString kCountOccurrences
-    = QStringLiteral("select count(*) from words where id>= :FIRST and id<= :LAST ");
-const QString kDeleteSentences = QStringLiteral("delete from sequences where id>= :FIRST and id<= :LAST ");
-const QString kDeleteOccurrences = QStringLiteral("delete from words where id>= :FIRST and id<= :LAST ");
+    = QStringLiteral("select count(*) from words where id>= :FO and id<= :LO "
+                     "and sequence_id>= :FS and sequence_id<= :LS and not exists "
+                     "(select 1 from sequences where sequences.id=words.sequence_id "
+                     "and sequences.book_id<> :BOOK )");
+const QString kDeleteSentences
+    = QStringLiteral("delete from sequences where id>= :FS and id<= :LS and book_id= :BOOK ");
+const QString kDeleteOccurrences
+    = QStringLiteral("delete from words where id>= :FO and id<= :LO "
+                     "and sequence_id>= :FS and sequence_id<= :LS and not exists "
+                     "(select 1 from sequences where sequences.id=words.sequence_id "
+                     "and sequences.book_id<> :BOOK )");
 const QString kDeleteBook = QStringLiteral("delete from books where id= :ID ");
 const QString kSelectBookSentence = QStringLiteral("select id from sequences where book_id= :ID limit 1");
 
@@ -115,6 +127,7 @@ private:
 // The ids one file's rows take, for checking and undoing its import.
 struct FileRows {
     int64_t bookRowId = 0;
+    int32_t bookId = -1; // what its sentences carry
     int32_t firstSentenceId = 0;
     int32_t sentenceCount = 0;
     int32_t firstOccurrenceId = 0;
@@ -142,9 +155,12 @@ private:
     bool ReadLargestId(const QString& sql, int32_t& nextId);
     bool IndexFile();
     bool ReadCleanText();
+    bool ImportUnderLock(int sentenceCount);
     bool ImportFile(int sentenceCount);
     bool FindBook(int64_t& bookRowId);
     bool HasSentences(int64_t bookId, bool& has);
+    bool IsProvenDone(int64_t bookRowId, bool& done);
+    bool IsIndexed(int64_t bookRowId, int sentenceCount, bool& indexed);
     bool IsInterrupted(int64_t bookRowId, bool& interrupted);
     bool RegisterBook(FileRows& rows, int32_t& bookId);
     QString WriteSentenceLines(int32_t bookId) const;
@@ -152,9 +168,9 @@ private:
     void CollectWindows();
     QString RunShell();
     bool CheckArrived(const FileRows& rows, QString& shortfall);
-    bool CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived);
+    bool CountRows(const QString& sql, const FileRows& rows, int32_t& arrived);
     bool RemoveRows(const FileRows& rows);
-    bool DeleteRange(const QString& sql, int32_t first, int32_t count, QString& error);
+    bool DeleteRows(const QString& sql, const FileRows& rows, QString& error);
     bool DeleteBook(int64_t rowId, QString& error);
     bool DatabaseFailed(const QString& reason);
     void FileFailed(const QString& text);
@@ -179,6 +195,7 @@ private:
     std::vector<int32_t> windowWords_;
     std::vector<int32_t> windowSizes_;
     int failedFiles_ = 0;
+    bool stoppedWaiting_ = false; // a stop request came while another run imported
     QString databaseError_;
 };
 
@@ -207,6 +224,8 @@ Status IndexingRun::Execute()
         steps_.File(shared_);
         if (!IndexFile())
             return NotCompleted();
+        if (stoppedWaiting_)
+            return Stopped(); // the file at hand was not begun
         steps_.Progress(shared_);
     }
     return Status::Ok(QString::fromUtf8(kTaskCompleted));
@@ -283,6 +302,8 @@ bool IndexingRun::HasSentences(int64_t bookId, bool& has)
 // belongs to a run that was killed before its import committed, unless its text
 // simply holds no sentence (checked by the caller). Databases whose sentences
 // carry the book id -1 cannot tell, so their registered files count as done.
+// Both questions read the whole sentence table, so they are asked only when
+// IsProvenDone found no sentence of the book.
 bool IndexingRun::IsInterrupted(int64_t bookRowId, bool& interrupted)
 {
     bool has = false;
@@ -294,16 +315,44 @@ bool IndexingRun::IsInterrupted(int64_t bookRowId, bool& interrupted)
     return true;
 }
 
+// A registered book with a stored sentence is done, and nearly every registered
+// book has one: this answers without reading the whole table (see
+// FindSentenceOfBook). False only on a database error.
+bool IndexingRun::IsProvenDone(int64_t bookRowId, bool& done)
+{
+    done = false;
+    if (bookRowId == 0)
+        return true;
+    QString error;
+    if (!FindSentenceOfBook(db_, bookRowId, done, error))
+        return DatabaseFailed(error);
+    return true;
+}
+
+// Whether the registered book of a file with sentenceCount sentences is done,
+// asked under the import lock, where no other run is between registering a
+// file and storing its sentences. The cheap answers come first.
+bool IndexingRun::IsIndexed(int64_t bookRowId, int sentenceCount, bool& indexed)
+{
+    indexed = true;
+    if (sentenceCount == 0) // nothing to import: the registration is all there is
+        return true;
+    bool interrupted = false;
+    if (!IsProvenDone(bookRowId, indexed) || (!indexed && !IsInterrupted(bookRowId, interrupted)))
+        return false;
+    indexed = indexed || !interrupted;
+    return true;
+}
+
 // Returns false only on a database error; a file that fails is reported and passed over.
 bool IndexingRun::IndexFile()
 {
+    // Most files listed again are done, and are passed over without reading them.
     int64_t bookRowId = 0;
-    if (!FindBook(bookRowId))
+    bool done = false;
+    if (!FindBook(bookRowId) || !IsProvenDone(bookRowId, done))
         return false;
-    bool interrupted = false;
-    if (bookRowId != 0 && !IsInterrupted(bookRowId, interrupted))
-        return false;
-    if (bookRowId != 0 && !interrupted) {
+    if (done) {
         steps_.Skip(shared_);
         return true;
     }
@@ -311,11 +360,41 @@ bool IndexingRun::IndexFile()
         return true;
     steps_.Text(shared_);
     const int sentenceCount = SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength);
-    if (interrupted && sentenceCount == 0) { // registered and complete: nothing to import
+    if (bookRowId != 0 && sentenceCount == 0) { // registered and complete: nothing to import
         steps_.Skip(shared_);
         return true;
     }
-    if (interrupted) { // the killed run's registration goes; the file is indexed anew
+    return ImportUnderLock(sentenceCount);
+}
+
+// Another run may import into the same database or through the same import
+// files: the registration, the import and its check or undo happen under the
+// import lock, and the first free ids and the file's registration are read
+// again under it.
+bool IndexingRun::ImportUnderLock(int sentenceCount)
+{
+    ImportLock lock(setup_.programDir);
+    const auto outcome = lock.Acquire([this] { return thread_.isInterruptionRequested(); },
+        [this] { steps_.Message(shared_, QString::fromUtf8(kWaitingForImport)); });
+    if (outcome == ImportLock::Outcome::Stopped) {
+        stoppedWaiting_ = true;
+        return true;
+    }
+    if (outcome == ImportLock::Outcome::Failed) {
+        FileFailed(
+            QStringLiteral("Файл не проиндексирован: %1 (%2)").arg(shared_.CurrentFileName, lock.error()));
+        return true;
+    }
+    int64_t bookRowId = 0;
+    bool indexed = false;
+    if (!ReadFirstIds() || !FindBook(bookRowId)
+        || (bookRowId != 0 && !IsIndexed(bookRowId, sentenceCount, indexed)))
+        return false;
+    if (indexed) { // by another run since the file was looked up
+        steps_.Skip(shared_);
+        return true;
+    }
+    if (bookRowId != 0) { // the killed run's registration goes; the file is indexed anew
         QString error;
         if (!DeleteBook(bookRowId, error))
             return DatabaseFailed(error);
@@ -355,6 +434,7 @@ bool IndexingRun::ImportFile(int sentenceCount)
     int32_t bookId = -1;
     if (!RegisterBook(rows, bookId))
         return false;
+    rows.bookId = bookId;
     rows.firstSentenceId = nextSentenceId_;
     rows.sentenceCount = sentenceCount;
     rows.firstOccurrenceId = nextOccurrenceId_;
@@ -510,8 +590,7 @@ bool IndexingRun::CheckArrived(const FileRows& rows, QString& shortfall)
 {
     int32_t sentences = 0;
     int32_t occurrences = 0;
-    if (!CountRows(kCountSentences, rows.firstSentenceId, rows.sentenceCount, sentences)
-        || !CountRows(kCountOccurrences, rows.firstOccurrenceId, rows.occurrenceCount, occurrences))
+    if (!CountRows(kCountSentences, rows, sentences) || !CountRows(kCountOccurrences, rows, occurrences))
         return false;
     if (sentences != rows.sentenceCount || occurrences != rows.occurrenceCount)
         shortfall = QStringLiteral("в базу попало предложений %1 из %2, слов %3 из %4")
@@ -522,13 +601,24 @@ bool IndexingRun::CheckArrived(const FileRows& rows, QString& shortfall)
     return true;
 }
 
-bool IndexingRun::CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived)
+// Binds the file's id ranges and book to one of the statements above.
+void BindFileRows(SqliteStatement& statement, const QString& sql, const FileRows& rows)
+{
+    statement.BindInt(":FS", rows.firstSentenceId)
+        .BindInt(":LS", rows.firstSentenceId + rows.sentenceCount - 1)
+        .BindInt(":BOOK", rows.bookId);
+    if (sql.contains(QStringLiteral(":FO")))
+        statement.BindInt(":FO", rows.firstOccurrenceId)
+            .BindInt(":LO", rows.firstOccurrenceId + rows.occurrenceCount - 1);
+}
+
+bool IndexingRun::CountRows(const QString& sql, const FileRows& rows, int32_t& arrived)
 {
     arrived = 0;
-    if (count == 0)
+    if (rows.sentenceCount == 0)
         return true;
     SqliteStatement statement(db_, sql);
-    statement.BindInt(":FIRST", first).BindInt(":LAST", first + count - 1);
+    BindFileRows(statement, sql, rows);
     if (!statement.Step())
         return DatabaseFailed(statement.error());
     arrived = statement.ColumnInt(0);
@@ -540,9 +630,9 @@ bool IndexingRun::RemoveRows(const FileRows& rows)
     if (!db_.Exec(QStringLiteral("begin immediate")).ok())
         return DatabaseFailed(db_.lastError());
     QString error;
-    const bool removed = DeleteRange(kDeleteOccurrences, rows.firstOccurrenceId, rows.occurrenceCount, error)
-        && DeleteRange(kDeleteSentences, rows.firstSentenceId, rows.sentenceCount, error)
-        && DeleteBook(rows.bookRowId, error);
+    // The occurrences first: their sentences tell whose they are.
+    const bool removed = DeleteRows(kDeleteOccurrences, rows, error)
+        && DeleteRows(kDeleteSentences, rows, error) && DeleteBook(rows.bookRowId, error);
     if (removed && db_.Exec(QStringLiteral("commit")).ok())
         return true;
     if (removed)
@@ -551,12 +641,12 @@ bool IndexingRun::RemoveRows(const FileRows& rows)
     return DatabaseFailed(error);
 }
 
-bool IndexingRun::DeleteRange(const QString& sql, int32_t first, int32_t count, QString& error)
+bool IndexingRun::DeleteRows(const QString& sql, const FileRows& rows, QString& error)
 {
-    if (count == 0)
+    if (rows.sentenceCount == 0)
         return true;
     SqliteStatement statement(db_, sql);
-    statement.BindInt(":FIRST", first).BindInt(":LAST", first + count - 1);
+    BindFileRows(statement, sql, rows);
     if (statement.Run())
         return true;
     error = statement.error();
