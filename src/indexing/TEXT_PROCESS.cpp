@@ -48,6 +48,12 @@ const QString kSelectBookSentence = QStringLiteral("select id from sequences whe
 
 constexpr int kTagSpan = 1000;
 constexpr int kWordWindow = 30; // words per sentence that are looked up
+// The occurrences of a file are made this many sentences at a time, so that
+// the words looked at never need to be held for a whole large file.
+constexpr qsizetype kSentenceBatch = 1 << 16;
+// Distinct words the run remembers (numbers and unknown words among them);
+// about 100 bytes each. Past this the cache starts again.
+constexpr size_t kWordCacheLimit = 1 << 19;
 constexpr int kShownErrorLength = 300;
 
 #ifdef Q_OS_WIN
@@ -165,7 +171,8 @@ private:
     bool RegisterBook(FileRows& rows, int32_t& bookId);
     QString WriteSentenceLines(int32_t bookId) const;
     QString WriteOccurrenceLines(int32_t& occurrences);
-    void CollectWindows();
+    void CollectWindows(qsizetype first, qsizetype end);
+    void BoundWordCache();
     QString RunShell();
     bool CheckArrived(const FileRows& rows, QString& shortfall);
     bool CountRows(const QString& sql, const FileRows& rows, int32_t& arrived);
@@ -188,10 +195,11 @@ private:
     int32_t nextOccurrenceId_ = 1;
     QStringList sentences_;
     QStringList words_;
-    // What Find said of each distinct word met in this run.
+    // What Find said of each distinct word met in this run (at most
+    // kWordCacheLimit of them).
     QHash<QString, int32_t> wordIndexes_;
     std::vector<WordIds> lookups_;
-    // The words looked at in the file at hand, sentence by sentence.
+    // The words looked at in the batch of sentences at hand, sentence by sentence.
     std::vector<int32_t> windowWords_;
     std::vector<int32_t> windowSizes_;
     int failedFiles_ = 0;
@@ -360,6 +368,9 @@ bool IndexingRun::IndexFile()
         return true;
     steps_.Text(shared_);
     const int sentenceCount = SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength);
+    // The text step has shown it, and the sentences hold what is stored of it:
+    // a large file's text need not stay beside them.
+    shared_.CurrentText = QString();
     if (bookRowId != 0 && sentenceCount == 0) { // registered and complete: nothing to import
         steps_.Skip(shared_);
         return true;
@@ -416,12 +427,14 @@ bool IndexingRun::ReadCleanText()
     shared_.CurrentText.clear();
     sentences_.clear();
     QString readError;
-    const QString raw = reader_.Read(path, &readError);
+    QString text = reader_.Read(path, &readError);
     if (!readError.isEmpty()) { // the reader's text names the file and the reason
         FileFailed(readError);
         return false;
     }
-    shared_.CurrentText = JoinLines(StripTags(raw, QStringLiteral("<"), QStringLiteral(">"), kTagSpan));
+    // One pass at a time: each copy of a large text goes before the next is made.
+    text = StripTags(text, QStringLiteral("<"), QStringLiteral(">"), kTagSpan);
+    shared_.CurrentText = JoinLines(text);
     return true;
 }
 
@@ -498,44 +511,57 @@ QString IndexingRun::WriteSentenceLines(int32_t bookId) const
 
 QString IndexingRun::WriteOccurrenceLines(int32_t& occurrences)
 {
-    CollectWindows();
     ImportFileWriter out(ProgramFile(QStringLiteral("words.in")));
     int32_t occurrenceId = nextOccurrenceId_;
     int32_t sentenceId = nextSentenceId_;
-    auto word = windowWords_.cbegin();
-    for (const int32_t window : windowSizes_) {
-        for (const auto end = word + window; word != end; ++word) {
-            const WordIds& ids = lookups_[size_t(*word)];
-            if (!ids.found)
-                continue;
-            QByteArray& line = out.buffer();
-            AppendNumber(line, occurrenceId++);
-            line.append('|');
-            AppendNumber(line, ids.id);
-            line.append('|');
-            AppendNumber(line, ids.initformId);
-            line.append('|');
-            AppendNumber(line, sentenceId);
-            out.EndLine();
+    for (qsizetype first = 0; first < sentences_.size(); first += kSentenceBatch) {
+        CollectWindows(first, std::min(sentences_.size(), first + kSentenceBatch));
+        auto word = windowWords_.cbegin();
+        for (const int32_t window : windowSizes_) {
+            for (const auto end = word + window; word != end; ++word) {
+                const WordIds& ids = lookups_[size_t(*word)];
+                if (!ids.found)
+                    continue;
+                QByteArray& line = out.buffer();
+                AppendNumber(line, occurrenceId++);
+                line.append('|');
+                AppendNumber(line, ids.id);
+                line.append('|');
+                AppendNumber(line, ids.initformId);
+                line.append('|');
+                AppendNumber(line, sentenceId);
+                out.EndLine();
+            }
+            ++sentenceId;
         }
-        ++sentenceId;
     }
     occurrences = occurrenceId - nextOccurrenceId_;
     return out.Finish();
 }
 
-// The first 30 words of each sentence of the file, as indexes into lookups_.
+// Forgets every remembered word once there are too many. Find answers the
+// same each time, so forgetting costs lookups, never a different result.
+void IndexingRun::BoundWordCache()
+{
+    if (lookups_.size() < kWordCacheLimit)
+        return;
+    wordIndexes_.clear();
+    lookups_.clear();
+}
+
+// The first 30 words of each sentence in [first, end), as indexes into lookups_.
 // A text repeats its words, so each distinct word is searched once per run;
 // the new ones are searched in sorted order, where neighbouring keys share
 // most of their search path and the dictionary's probes stay in the cache
 // (several times faster than text order). Find gives the same answers in any order.
-void IndexingRun::CollectWindows()
+void IndexingRun::CollectWindows(qsizetype first, qsizetype end)
 {
+    BoundWordCache();
     windowWords_.clear();
     windowSizes_.clear();
     std::vector<std::pair<QString, int32_t>> unseen;
-    for (const QString& sentence : sentences_) {
-        SplitWords(LowerCase(sentence), words_, kMaxWordLength);
+    for (qsizetype s = first; s < end; ++s) {
+        SplitWords(LowerCase(sentences_.at(s)), words_, kMaxWordLength);
         const int window = std::min(int(words_.size()), kWordWindow);
         for (int i = 0; i < window; ++i) {
             auto known = wordIndexes_.constFind(words_[i]);
