@@ -1,11 +1,14 @@
 #include "indexing/ImportLock.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
 // Short, so that a stop request is seen at once while another run imports.
 constexpr int kPollMs = 100;
+constexpr qint64 kUnreadableStaleSeconds = 60;
 
 } // namespace
 
@@ -35,16 +38,34 @@ ImportLock::Outcome ImportLock::Acquire(
         if (file_.tryLock(told ? kPollMs : 0))
             return Outcome::Locked;
         if (file_.error() != QLockFile::LockFailedError) {
-            error_ = QStringLiteral("не удалось создать %1").arg(file_.fileName());
+            error_ = QStringLiteral("не удалось создать %1: %2")
+                         .arg(file_.fileName(),
+                             file_.error() == QLockFile::PermissionError ? QStringLiteral("нет доступа")
+                                                                         : QStringLiteral("ошибка записи"));
             return Outcome::Failed;
         }
         if (!told) {
             waiting();
             told = true;
         }
+        RemoveIfUnreadable();
         if (stopAsked())
             return Outcome::Stopped;
     }
+}
+
+// A lock file that names no process (a crash between making and writing it,
+// or some other program's file) never goes stale by itself. A live run writes
+// its lock file at once, so one that stays unreadable for a while is no run's.
+void ImportLock::RemoveIfUnreadable()
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const QFileInfo info(file_.fileName());
+    if (info.exists() && !file_.getLockInfo(&pid, &host, &application)
+        && info.lastModified().secsTo(QDateTime::currentDateTime()) > kUnreadableStaleSeconds)
+        file_.removeStaleLockFile();
 }
 
 void ImportLock::Release()

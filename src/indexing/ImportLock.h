@@ -10,7 +10,7 @@
 // import at the same time, or they overwrite each other's files and hand out
 // the same ids. One lock file in the program folder serialises the import of
 // a file across processes; a lock left by a killed run (its process is gone)
-// is taken over.
+// or a lock file that names no process is taken over.
 class ImportLock {
 public:
     enum class Outcome { Locked, Stopped, Failed };
@@ -28,6 +28,8 @@ public:
     static QString FileName();
 
 private:
+    void RemoveIfUnreadable();
+
     QLockFile file_;
     QString error_;
 };

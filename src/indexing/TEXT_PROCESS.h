@@ -38,7 +38,8 @@ public:
     virtual void Text(IndexingShared& shared) = 0;
     // "Файл уже проиндексирован: " + path.
     virtual void Skip(IndexingShared& shared) = 0;
-    // A failure message for the messages box ("Сообщения об ошибках").
+    // A message for the messages box ("Сообщения об ошибках"): a failure, or
+    // kWaitingForImport while another run imports.
     virtual void Message(IndexingShared& shared, const QString& text) = 0;
     // Progress after each entry, skipped or not.
     virtual void Progress(IndexingShared& shared) = 0;

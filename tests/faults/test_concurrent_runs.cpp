@@ -6,6 +6,7 @@
 #include "FaultFixtures.h"
 #include "common/TestDictionary.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -220,6 +221,45 @@ TEST_F(ConcurrentRuns, CtrlCWhileWaitingForAnotherRunEndsTheRun)
     EXPECT_EQ(StoredSentences(database, second[0]), -1);
     EXPECT_EQ(StoredSentences(database, first[0]), ExpectedSentences(first[0]));
     EXPECT_EQ(DatabaseProblems(database), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+// A lock file that names no process (half written when the machine went down)
+// must not make every later run wait for ever.
+TEST(ImportLockFile, OldUnreadableLockFileIsTakenOver)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    WORDS_CHECKER dictionary;
+    FillFixtureDictionary(dictionary);
+    const QString database = folder.NewDatabase(QStringLiteral("garbage.db"));
+    const QString text = folder.WriteFile(QStringLiteral("text.txt"), SampleText(QStringLiteral("замок")));
+    const QString lock = folder.WriteFile(QStringLiteral("import.lock"), {});
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+
+    IndexingSetup setup;
+    setup.programDir = folder.dir();
+    setup.targetDatabasePath = database;
+    setup.dictionary = &dictionary;
+    setup.files = { Listed(text) };
+    RecordingSteps steps;
+    IndexingShared shared;
+    TEXT_PROCESS job(setup, steps, shared);
+    job.start();
+    // A fault must fail the test, not hang it: after a bound the job is asked to stop.
+    if (!job.wait(QDeadlineTimer(kPolls * 100)))
+        job.requestInterruption();
+    job.wait();
+    EXPECT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
+    EXPECT_EQ(StoredSentences(database, text), 2);
+    EXPECT_FALSE(QFile::exists(lock));
 }
 
 } // namespace
