@@ -29,6 +29,7 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 constexpr int kInterrupted = 130; // what a shell reports for a program ended by Ctrl+C
+constexpr unsigned long kStopPollMs = 100;
 
 void PrintIndexHelp(FILE* stream)
 {
@@ -59,6 +60,8 @@ void PrintIndexHelp(FILE* stream)
         << "follow at the end.\n\n"
         << "Ctrl+C (or SIGTERM) stops the run once the file in hand is indexed; the\n"
         << "files after it are left for a later run. A second Ctrl+C ends at once.\n\n"
+        << "Runs that share this program's folder import one file at a time (the lock\n"
+        << "file import.lock there); a run that has to wait says so once per file.\n\n"
         << "Exit status: 0 when every file was indexed or skipped as already indexed;\n"
         << "1 when a file could not be read or imported, the dictionary could not be\n"
         << "loaded or the run did not complete (a database error); 2 on wrong usage;\n"
@@ -145,7 +148,12 @@ void RunJob(TEXT_PROCESS& job)
     std::signal(SIGINT, AskToStop);
     std::signal(SIGTERM, AskToStop);
     job.start();
-    job.wait();
+    // The steps pass a stop on between files; while the job waits for another
+    // run's import no step runs, so the stop is passed on from here as well.
+    while (!job.wait(kStopPollMs)) {
+        if (stopAsked.load())
+            job.requestInterruption();
+    }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 }

@@ -4,6 +4,8 @@
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "indexing/ImportLock.h"
+#include "indexing/IndexedBooks.h"
 #include "indexing/RunRedirected.h"
 #include "text/FilePaths.h"
 #include "text/LowerCase.h"
@@ -28,17 +30,33 @@ const QString kSelectBook = QStringLiteral("select id from books where filename=
 const QString kInsertBook
     = QStringLiteral("insert into books (filename,title,filesize) values( :FN , :TT , :FS )");
 const QString kSelectBookKey = QStringLiteral("select seq from sqlite_sequence where name= :NAME ");
+// A file's rows are its ids that carry its book: a run from elsewhere that
+// took the same ids (or a shell that failed on them) keeps its own rows.
 const QString kCountSentences
-    = QStringLiteral("select count(*) from sequences where id>= :FIRST and id<= :LAST ");
+    = QStringLiteral("select count(*) from sequences where id>= :FS and id<= :LS and book_id= :BOOK ");
 const QString kCountOccurrences
-    = QStringLiteral("select count(*) from words where id>= :FIRST and id<= :LAST ");
-const QString kDeleteSentences = QStringLiteral("delete from sequences where id>= :FIRST and id<= :LAST ");
-const QString kDeleteOccurrences = QStringLiteral("delete from words where id>= :FIRST and id<= :LAST ");
+    = QStringLiteral("select count(*) from words where id>= :FO and id<= :LO "
+                     "and sequence_id>= :FS and sequence_id<= :LS and not exists "
+                     "(select 1 from sequences where sequences.id=words.sequence_id "
+                     "and sequences.book_id<> :BOOK )");
+const QString kDeleteSentences
+    = QStringLiteral("delete from sequences where id>= :FS and id<= :LS and book_id= :BOOK ");
+const QString kDeleteOccurrences
+    = QStringLiteral("delete from words where id>= :FO and id<= :LO "
+                     "and sequence_id>= :FS and sequence_id<= :LS and not exists "
+                     "(select 1 from sequences where sequences.id=words.sequence_id "
+                     "and sequences.book_id<> :BOOK )");
 const QString kDeleteBook = QStringLiteral("delete from books where id= :ID ");
 const QString kSelectBookSentence = QStringLiteral("select id from sequences where book_id= :ID limit 1");
 
 constexpr int kTagSpan = 1000;
 constexpr int kWordWindow = 30; // words per sentence that are looked up
+// The occurrences of a file are made this many sentences at a time, so that
+// the words looked at never need to be held for a whole large file.
+constexpr qsizetype kSentenceBatch = 1 << 16;
+// Distinct words the run remembers (numbers and unknown words among them);
+// about 100 bytes each. Past this the cache starts again.
+constexpr size_t kWordCacheLimit = 1 << 19;
 constexpr int kShownErrorLength = 300;
 
 #ifdef Q_OS_WIN
@@ -118,6 +136,7 @@ private:
 // The ids one file's rows take, for checking and undoing its import.
 struct FileRows {
     int64_t bookRowId = 0;
+    int32_t bookId = -1; // what its sentences carry
     int32_t firstSentenceId = 0;
     int32_t sentenceCount = 0;
     int32_t firstOccurrenceId = 0;
@@ -150,19 +169,23 @@ private:
     void ReportLeftOut();
     bool IndexFile();
     bool ReadCleanText();
+    bool ImportUnderLock(int sentenceCount);
     bool ImportFile(int sentenceCount);
     bool FindBook(int64_t& bookRowId);
     bool HasSentences(int64_t bookId, bool& has);
+    bool IsProvenDone(int64_t bookRowId, bool& done);
+    bool IsIndexed(int64_t bookRowId, int sentenceCount, bool& indexed);
     bool IsInterrupted(int64_t bookRowId, bool& interrupted);
     bool RegisterBook(FileRows& rows, int32_t& bookId);
     QString WriteSentenceLines(int32_t bookId) const;
     QString WriteOccurrenceLines(int32_t& occurrences);
-    void CollectWindows();
+    void CollectWindows(qsizetype first, qsizetype end);
+    void BoundWordCache();
     QString RunShell();
     bool CheckArrived(const FileRows& rows, QString& shortfall);
-    bool CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived);
+    bool CountRows(const QString& sql, const FileRows& rows, int32_t& arrived);
     bool RemoveRows(const FileRows& rows);
-    bool DeleteRange(const QString& sql, int32_t first, int32_t count, QString& error);
+    bool DeleteRows(const QString& sql, const FileRows& rows, QString& error);
     bool DeleteBook(int64_t rowId, QString& error);
     bool DatabaseFailed(const QString& reason);
     void FileFailed(const QString& text);
@@ -180,13 +203,15 @@ private:
     int32_t nextOccurrenceId_ = 1;
     QStringList sentences_;
     QStringList words_;
-    // What Find said of each distinct word met in this run.
+    // What Find said of each distinct word met in this run (at most
+    // kWordCacheLimit of them).
     QHash<QString, int32_t> wordIndexes_;
     std::vector<WordIds> lookups_;
-    // The words looked at in the file at hand, sentence by sentence.
+    // The words looked at in the batch of sentences at hand, sentence by sentence.
     std::vector<int32_t> windowWords_;
     std::vector<int32_t> windowSizes_;
     int failedFiles_ = 0;
+    bool stoppedWaiting_ = false; // a stop request came while another run imported
     QString databaseError_;
     bool indexesAtStart_ = false; // both search indexes were there when the run began
 };
@@ -218,6 +243,8 @@ Status IndexingRun::Execute()
         steps_.File(shared_);
         if (!IndexFile())
             return NotCompleted();
+        if (stoppedWaiting_)
+            return Stopped(); // the file at hand was not begun
         steps_.Progress(shared_);
     }
     return Finished(Status::Ok(QString::fromUtf8(kTaskCompleted)));
@@ -361,6 +388,8 @@ bool IndexingRun::HasSentences(int64_t bookId, bool& has)
 // belongs to a run that was killed before its import committed, unless its text
 // simply holds no sentence (checked by the caller). Databases whose sentences
 // carry the book id -1 cannot tell, so their registered files count as done.
+// Both questions read the whole sentence table, so they are asked only when
+// IsProvenDone found no sentence of the book.
 bool IndexingRun::IsInterrupted(int64_t bookRowId, bool& interrupted)
 {
     bool has = false;
@@ -372,16 +401,44 @@ bool IndexingRun::IsInterrupted(int64_t bookRowId, bool& interrupted)
     return true;
 }
 
+// A registered book with a stored sentence is done, and nearly every registered
+// book has one: this answers without reading the whole table (see
+// FindSentenceOfBook). False only on a database error.
+bool IndexingRun::IsProvenDone(int64_t bookRowId, bool& done)
+{
+    done = false;
+    if (bookRowId == 0)
+        return true;
+    QString error;
+    if (!FindSentenceOfBook(db_, bookRowId, done, error))
+        return DatabaseFailed(error);
+    return true;
+}
+
+// Whether the registered book of a file with sentenceCount sentences is done,
+// asked under the import lock, where no other run is between registering a
+// file and storing its sentences. The cheap answers come first.
+bool IndexingRun::IsIndexed(int64_t bookRowId, int sentenceCount, bool& indexed)
+{
+    indexed = true;
+    if (sentenceCount == 0) // nothing to import: the registration is all there is
+        return true;
+    bool interrupted = false;
+    if (!IsProvenDone(bookRowId, indexed) || (!indexed && !IsInterrupted(bookRowId, interrupted)))
+        return false;
+    indexed = indexed || !interrupted;
+    return true;
+}
+
 // Returns false only on a database error; a file that fails is reported and passed over.
 bool IndexingRun::IndexFile()
 {
+    // Most files listed again are done, and are passed over without reading them.
     int64_t bookRowId = 0;
-    if (!FindBook(bookRowId))
+    bool done = false;
+    if (!FindBook(bookRowId) || !IsProvenDone(bookRowId, done))
         return false;
-    bool interrupted = false;
-    if (bookRowId != 0 && !IsInterrupted(bookRowId, interrupted))
-        return false;
-    if (bookRowId != 0 && !interrupted) {
+    if (done) {
         steps_.Skip(shared_);
         return true;
     }
@@ -389,11 +446,44 @@ bool IndexingRun::IndexFile()
         return true;
     steps_.Text(shared_);
     const int sentenceCount = SplitFileSentences();
-    if (interrupted && sentenceCount == 0) { // registered and complete: nothing to import
+    // The text step has shown it, and the sentences hold what is stored of it:
+    // a large file's text need not stay beside them.
+    shared_.CurrentText = QString();
+    if (bookRowId != 0 && sentenceCount == 0) { // registered and complete: nothing to import
         steps_.Skip(shared_);
         return true;
     }
-    if (interrupted) { // the killed run's registration goes; the file is indexed anew
+    return ImportUnderLock(sentenceCount);
+}
+
+// Another run may import into the same database or through the same import
+// files: the registration, the import and its check or undo happen under the
+// import lock, and the first free ids and the file's registration are read
+// again under it.
+bool IndexingRun::ImportUnderLock(int sentenceCount)
+{
+    ImportLock lock(setup_.programDir);
+    const auto outcome = lock.Acquire([this] { return thread_.isInterruptionRequested(); },
+        [this] { steps_.Message(shared_, QString::fromUtf8(kWaitingForImport)); });
+    if (outcome == ImportLock::Outcome::Stopped) {
+        stoppedWaiting_ = true;
+        return true;
+    }
+    if (outcome == ImportLock::Outcome::Failed) {
+        FileFailed(
+            QStringLiteral("Файл не проиндексирован: %1 (%2)").arg(shared_.CurrentFileName, lock.error()));
+        return true;
+    }
+    int64_t bookRowId = 0;
+    bool indexed = false;
+    if (!ReadFirstIds() || !FindBook(bookRowId)
+        || (bookRowId != 0 && !IsIndexed(bookRowId, sentenceCount, indexed)))
+        return false;
+    if (indexed) { // by another run since the file was looked up
+        steps_.Skip(shared_);
+        return true;
+    }
+    if (bookRowId != 0) { // the killed run's registration goes; the file is indexed anew
         QString error;
         if (!DeleteBook(bookRowId, error))
             return DatabaseFailed(error);
@@ -415,12 +505,14 @@ bool IndexingRun::ReadCleanText()
     shared_.CurrentText.clear();
     sentences_.clear();
     QString readError;
-    const QString raw = reader_.Read(path, &readError);
+    QString text = reader_.Read(path, &readError);
     if (!readError.isEmpty()) { // the reader's text names the file and the reason
         FileFailed(readError);
         return false;
     }
-    shared_.CurrentText = JoinLines(StripTags(raw, QStringLiteral("<"), QStringLiteral(">"), kTagSpan));
+    // One pass at a time: each copy of a large text goes before the next is made.
+    text = StripTags(text, QStringLiteral("<"), QStringLiteral(">"), kTagSpan);
+    shared_.CurrentText = JoinLines(text);
     return true;
 }
 
@@ -433,6 +525,7 @@ bool IndexingRun::ImportFile(int sentenceCount)
     int32_t bookId = -1;
     if (!RegisterBook(rows, bookId))
         return false;
+    rows.bookId = bookId;
     rows.firstSentenceId = nextSentenceId_;
     rows.sentenceCount = sentenceCount;
     rows.firstOccurrenceId = nextOccurrenceId_;
@@ -497,44 +590,57 @@ QString IndexingRun::WriteSentenceLines(int32_t bookId) const
 
 QString IndexingRun::WriteOccurrenceLines(int32_t& occurrences)
 {
-    CollectWindows();
     ImportFileWriter out(ProgramFile(QStringLiteral("words.in")));
     int32_t occurrenceId = nextOccurrenceId_;
     int32_t sentenceId = nextSentenceId_;
-    auto word = windowWords_.cbegin();
-    for (const int32_t window : windowSizes_) {
-        for (const auto end = word + window; word != end; ++word) {
-            const WordIds& ids = lookups_[size_t(*word)];
-            if (!ids.found)
-                continue;
-            QByteArray& line = out.buffer();
-            AppendNumber(line, occurrenceId++);
-            line.append('|');
-            AppendNumber(line, ids.id);
-            line.append('|');
-            AppendNumber(line, ids.initformId);
-            line.append('|');
-            AppendNumber(line, sentenceId);
-            out.EndLine();
+    for (qsizetype first = 0; first < sentences_.size(); first += kSentenceBatch) {
+        CollectWindows(first, std::min(sentences_.size(), first + kSentenceBatch));
+        auto word = windowWords_.cbegin();
+        for (const int32_t window : windowSizes_) {
+            for (const auto end = word + window; word != end; ++word) {
+                const WordIds& ids = lookups_[size_t(*word)];
+                if (!ids.found)
+                    continue;
+                QByteArray& line = out.buffer();
+                AppendNumber(line, occurrenceId++);
+                line.append('|');
+                AppendNumber(line, ids.id);
+                line.append('|');
+                AppendNumber(line, ids.initformId);
+                line.append('|');
+                AppendNumber(line, sentenceId);
+                out.EndLine();
+            }
+            ++sentenceId;
         }
-        ++sentenceId;
     }
     occurrences = occurrenceId - nextOccurrenceId_;
     return out.Finish();
 }
 
-// The first 30 words of each sentence of the file, as indexes into lookups_.
+// Forgets every remembered word once there are too many. Find answers the
+// same each time, so forgetting costs lookups, never a different result.
+void IndexingRun::BoundWordCache()
+{
+    if (lookups_.size() < kWordCacheLimit)
+        return;
+    wordIndexes_.clear();
+    lookups_.clear();
+}
+
+// The first 30 words of each sentence in [first, end), as indexes into lookups_.
 // A text repeats its words, so each distinct word is searched once per run;
 // the new ones are searched in sorted order, where neighbouring keys share
 // most of their search path and the dictionary's probes stay in the cache
 // (several times faster than text order). Find gives the same answers in any order.
-void IndexingRun::CollectWindows()
+void IndexingRun::CollectWindows(qsizetype first, qsizetype end)
 {
+    BoundWordCache();
     windowWords_.clear();
     windowSizes_.clear();
     std::vector<std::pair<QString, int32_t>> unseen;
-    for (const QString& sentence : sentences_) {
-        SplitWords(LowerCase(sentence), words_, kMaxWordLength);
+    for (qsizetype s = first; s < end; ++s) {
+        SplitWords(LowerCase(sentences_.at(s)), words_, kMaxWordLength);
         const int window = WordWindow(int(words_.size()));
         for (int i = 0; i < window; ++i) {
             auto known = wordIndexes_.constFind(words_[i]);
@@ -589,8 +695,7 @@ bool IndexingRun::CheckArrived(const FileRows& rows, QString& shortfall)
 {
     int32_t sentences = 0;
     int32_t occurrences = 0;
-    if (!CountRows(kCountSentences, rows.firstSentenceId, rows.sentenceCount, sentences)
-        || !CountRows(kCountOccurrences, rows.firstOccurrenceId, rows.occurrenceCount, occurrences))
+    if (!CountRows(kCountSentences, rows, sentences) || !CountRows(kCountOccurrences, rows, occurrences))
         return false;
     if (sentences != rows.sentenceCount || occurrences != rows.occurrenceCount)
         shortfall = QStringLiteral("в базу попало предложений %1 из %2, слов %3 из %4")
@@ -601,13 +706,24 @@ bool IndexingRun::CheckArrived(const FileRows& rows, QString& shortfall)
     return true;
 }
 
-bool IndexingRun::CountRows(const QString& sql, int32_t first, int32_t count, int32_t& arrived)
+// Binds the file's id ranges and book to one of the statements above.
+void BindFileRows(SqliteStatement& statement, const QString& sql, const FileRows& rows)
+{
+    statement.BindInt(":FS", rows.firstSentenceId)
+        .BindInt(":LS", rows.firstSentenceId + rows.sentenceCount - 1)
+        .BindInt(":BOOK", rows.bookId);
+    if (sql.contains(QStringLiteral(":FO")))
+        statement.BindInt(":FO", rows.firstOccurrenceId)
+            .BindInt(":LO", rows.firstOccurrenceId + rows.occurrenceCount - 1);
+}
+
+bool IndexingRun::CountRows(const QString& sql, const FileRows& rows, int32_t& arrived)
 {
     arrived = 0;
-    if (count == 0)
+    if (rows.sentenceCount == 0)
         return true;
     SqliteStatement statement(db_, sql);
-    statement.BindInt(":FIRST", first).BindInt(":LAST", first + count - 1);
+    BindFileRows(statement, sql, rows);
     if (!statement.Step())
         return DatabaseFailed(statement.error());
     arrived = statement.ColumnInt(0);
@@ -619,9 +735,9 @@ bool IndexingRun::RemoveRows(const FileRows& rows)
     if (!db_.Exec(QStringLiteral("begin immediate")).ok())
         return DatabaseFailed(db_.lastError());
     QString error;
-    const bool removed = DeleteRange(kDeleteOccurrences, rows.firstOccurrenceId, rows.occurrenceCount, error)
-        && DeleteRange(kDeleteSentences, rows.firstSentenceId, rows.sentenceCount, error)
-        && DeleteBook(rows.bookRowId, error);
+    // The occurrences first: their sentences tell whose they are.
+    const bool removed = DeleteRows(kDeleteOccurrences, rows, error)
+        && DeleteRows(kDeleteSentences, rows, error) && DeleteBook(rows.bookRowId, error);
     if (removed && db_.Exec(QStringLiteral("commit")).ok())
         return true;
     if (removed)
@@ -630,12 +746,12 @@ bool IndexingRun::RemoveRows(const FileRows& rows)
     return DatabaseFailed(error);
 }
 
-bool IndexingRun::DeleteRange(const QString& sql, int32_t first, int32_t count, QString& error)
+bool IndexingRun::DeleteRows(const QString& sql, const FileRows& rows, QString& error)
 {
-    if (count == 0)
+    if (rows.sentenceCount == 0)
         return true;
     SqliteStatement statement(db_, sql);
-    statement.BindInt(":FIRST", first).BindInt(":LAST", first + count - 1);
+    BindFileRows(statement, sql, rows);
     if (statement.Run())
         return true;
     error = statement.error();

@@ -45,7 +45,8 @@ public:
     virtual void Text(IndexingShared& shared) = 0;
     // "Файл уже проиндексирован: " + path.
     virtual void Skip(IndexingShared& shared) = 0;
-    // A failure message for the messages box ("Сообщения об ошибках").
+    // A message for the messages box ("Сообщения об ошибках"): a failure, or
+    // kWaitingForImport while another run imports.
     virtual void Message(IndexingShared& shared, const QString& text) = 0;
     // After a file whose sentences the caps cut (FileLongSentences or
     // FileWordsPastWindow above 0), before its progress step.
@@ -76,7 +77,8 @@ struct IndexingSetup {
 };
 
 // Indexes the listed files into the target database, one shell import per file.
-// The stop request is requestInterruption(), checked before each file.
+// The stop request is requestInterruption(), checked before each file and while
+// the job waits for another run's import.
 class TEXT_PROCESS : public QThread {
     Q_OBJECT
 public:
@@ -108,6 +110,9 @@ inline const char* const kTaskCompleted = "Задание выполнено";
 inline const char* const kTaskNotCompleted = "Задание не выполнено";
 // Start of the final message when a stop request ended the run early; what was done follows.
 inline const char* const kTaskCancelled = "Задание прервано";
+// Told once per file while another run (another window or strofalin-cli) imports
+// through the same program folder; the job goes on when that import is done.
+inline const char* const kWaitingForImport = "Ожидание: другой процесс индексирует файл…";
 
 // The file step's size rule: the size text read as a decimal integer, 0 when
 // it is not a number that fits 32 bits (a file of 2 GiB or more).

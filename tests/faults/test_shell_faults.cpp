@@ -228,3 +228,49 @@ TEST(LockedDuringImport, NextRunIndexesTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// Another program's run (another installation, an older version) took the
+// same ids just before this run's shell started: the import fails on them and
+// is undone, and the undo must take this file's rows only, never the other
+// book's sentence and occurrence that carry the same ids.
+TEST(ForeignRowsOnTheSameIds, FailedImportUndoesOnlyItsOwnBook)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    WORDS_CHECKER dictionary;
+    FillFixtureDictionary(dictionary);
+    const QString database = folder.NewDatabase(QStringLiteral("foreign.db"));
+    const QString kept = folder.WriteFile(QStringLiteral("kept.txt"), SampleText(QStringLiteral("раньше")));
+    RecordingSteps first;
+    RunIndexing(folder, database, { Listed(kept) }, first, dictionary);
+    ASSERT_TRUE(first.status.ok());
+    ASSERT_EQ(QueryRows(database,
+                  QStringLiteral("select max(id) from sequences union all select max(id) from words")),
+        (QStringList { "2", "4" }));
+
+    ASSERT_TRUE(folder.ReplaceShell(
+        QStringLiteral("\"$REAL\" \"$@\" \"insert into books (id,filename,title,filesize) "
+                       "values(999,'/elsewhere/other.txt','other',1); "
+                       "insert into sequences values(3,'Чужое предложение.',999); "
+                       "insert into words values(5,1,1,3);\" </dev/null\n"
+                       "exec \"$REAL\" \"$@\"")));
+    const QString text = folder.WriteFile(QStringLiteral("text.txt"), SampleText(QStringLiteral("сейчас")));
+    RecordingSteps steps;
+    RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
+
+    ASSERT_EQ(steps.messages.size(), 1) << steps.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(steps.messages.first().contains(QStringLiteral("UNIQUE")))
+        << steps.messages.first().toStdString();
+    EXPECT_EQ(StoredSentences(database, text), -1);
+    EXPECT_EQ(
+        QueryRows(database, QStringLiteral("select id, sequence, book_id from sequences where id >= 3")),
+        QStringList { QStringLiteral("3|Чужое предложение.|999") });
+    EXPECT_EQ(QueryRows(database, QStringLiteral("select id, sequence_id from words where id >= 5")),
+        QStringList { QStringLiteral("5|3") });
+    EXPECT_EQ(StoredSentences(database, kept), 2);
+    EXPECT_EQ(DatabaseProblems(database), QStringList());
+}
+
+} // namespace

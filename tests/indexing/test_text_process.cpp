@@ -212,6 +212,33 @@ TEST_F(IndexingJob, OnlyTheFirstThirtyWordsOfASentenceAreLookedUp)
     EXPECT_EQ(Occurrences(), expected);
 }
 
+// A file with more distinct words than the run remembers and more sentences
+// than it looks at in one batch: the words remembered are forgotten between
+// batches, and every occurrence must still come out as if nothing was.
+TEST_F(IndexingJob, OccurrencesStayTheSameWhenTheWordCacheStartsAgain)
+{
+    constexpr int kSentences = 70000;
+    constexpr int kNumbersPerSentence = 9; // 630,000 distinct words in all
+    QString text;
+    int number = 1000000;
+    for (int i = 0; i < kSentences; ++i) {
+        text += QStringLiteral("Мама");
+        for (int k = 0; k < kNumbersPerSentence; ++k)
+            text += QLatin1Char(' ') + QString::number(number++);
+        text += QStringLiteral(" раму.\n");
+    }
+    Run({ Listed(TextFile("many.txt", text)) });
+    ASSERT_TRUE(status.ok()) << status.message().toStdString();
+    EXPECT_EQ(Count("sequences"), kSentences);
+    EXPECT_EQ(Count("words"), 2 * kSentences);
+    // Occurrence 2i-1 is "мама" and 2i is "раму", both of sentence i.
+    EXPECT_EQ(QueryNumber(database,
+                  "select count(*) from words where sequence_id = (id + 1) / 2 and "
+                  "((id % 2 = 1 and form_id = 10 and initform_id = 10) or "
+                  "(id % 2 = 0 and form_id = 30 and initform_id = 31))"),
+        2 * kSentences);
+}
+
 // A stop request is seen before the next file: the file in hand is finished.
 // The run reads as cancelled only when files were left undone.
 TEST_F(IndexingJob, StopRequestFinishesTheFileInHand)
