@@ -3,6 +3,7 @@
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
+#include "database/SqliteReason.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/ImportLock.h"
 #include "indexing/IndexedBooks.h"
@@ -770,7 +771,8 @@ bool IndexingRun::DeleteBook(int64_t rowId, QString& error)
 
 bool IndexingRun::DatabaseFailed(const QString& reason)
 {
-    databaseError_ = QStringLiteral("ошибка базы данных %1: %2").arg(setup_.targetDatabasePath, reason);
+    databaseError_ = QStringLiteral("ошибка базы данных %1: %2")
+                         .arg(setup_.targetDatabasePath, ExplainSqliteReason(reason));
     return false;
 }
 

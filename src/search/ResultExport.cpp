@@ -1,7 +1,6 @@
 #include "search/ResultExport.h"
 
 #include "dictionary/WordLookup.h"
-
 #include "search/MatchedWords.h"
 
 #include <QJsonArray>

@@ -95,16 +95,24 @@ TEST_F(DatabaseFaults, FileThatIsNotADatabase)
         const char* name;
         QByteArray bytes;
         const char* reasonPart;
+        const char* explanation; // put before SQLite's reason for the user
     };
     QByteArray noise;
     for (int i = 0; i < 8192; ++i)
         noise.append(char(i * 131 + (i >> 5)));
-    const Case cases[] = { { "notes.db", SampleText(QStringLiteral("текст")), "not a database" },
-        { "noise.db", noise, "not a database" }, { "empty.db", QByteArray(), "no such table" } };
+    const Case cases[] = {
+        { "notes.db", SampleText(QStringLiteral("текст")), "not a database",
+            "файл не является базой предложений" },
+        { "noise.db", noise, "not a database", "файл не является базой предложений" },
+        { "empty.db", QByteArray(), "no such table", "в файле нет таблицы базы предложений" },
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString database = folder.WriteFile(QString::fromUtf8(c.name), c.bytes);
-        ExpectRunRefused(IndexText(database), QString::fromUtf8(c.reasonPart));
+        const RecordingSteps steps = IndexText(database);
+        ExpectRunRefused(steps, QString::fromUtf8(c.reasonPart));
+        EXPECT_TRUE(steps.status.message().contains(QString::fromUtf8(c.explanation)))
+            << steps.status.message().toStdString();
         ExpectSearchRefused(database);
         EXPECT_EQ(FileBytes(database), c.bytes) << "a file that is not a database must not be touched";
     }
