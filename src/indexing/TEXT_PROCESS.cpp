@@ -513,6 +513,7 @@ bool IndexingRun::ReadCleanText()
     }
     // One pass at a time: each copy of a large text goes before the next is made.
     text = StripTags(text, QStringLiteral("<"), QStringLiteral(">"), kTagSpan);
+    shared_.CurrentEncoding = reader_.encoding;
     shared_.CurrentText = JoinLines(text);
     return true;
 }

@@ -18,6 +18,7 @@ struct IndexingShared {
     QString CurrentFileName;
     int32_t CurrentFileSize = 0;
     QString CurrentText;
+    QString CurrentEncoding; // of the file at hand, as the reader recognised it
     int SentenceTotal = 0;
     int WordTotal = 0;
     // What the caps left out (see IndexingSetup::wholeSentences): sentences

@@ -1,5 +1,6 @@
 #include "ui/TForm3.h"
 
+#include "common/CountText.h"
 #include "ui/AppState.h"
 #include "ui/ClickableBanner.h"
 #include "ui/HelpLinks.h"
@@ -48,7 +49,10 @@ TForm3::TForm3(AppState& state, QWidget* parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setModal(true);
     BuildLayout();
-    setFixedSize(645, 763);
+    // The size at first; the window may grow, and the file's text takes what it gains.
+    setMinimumSize(645, 763);
+    resize(645, 763);
+    setSizeGripEnabled(true);
     // A first job that never runs: until a showing replaces it, closing asks first.
     job_ = std::make_unique<TEXT_PROCESS>(IndexingSetup(), *this, shared_);
 }
@@ -71,16 +75,15 @@ void TForm3::BuildLayout()
     auto* groups = new QVBoxLayout;
     groups->setContentsMargins(8, 0, 8, 0);
     groups->setSpacing(6);
-    groups->addWidget(BuildTextGroup());
+    groups->addWidget(BuildTextGroup(), 1);
     groups->addWidget(BuildMessageGroup());
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setFixedHeight(34);
-    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFormat(QStringLiteral("%p%")); // of the listed files done
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     groups->addWidget(ProgressBar1);
-    layout->addLayout(groups);
-    layout->addStretch(1);
+    layout->addLayout(groups, 1);
 
     layout->addWidget(BuildButtonPanel());
     StatusBar1 = new StatusPanels({ { 200, Qt::AlignHCenter }, { 200, Qt::AlignHCenter },
@@ -92,14 +95,14 @@ void TForm3::BuildLayout()
 QGroupBox* TForm3::BuildTextGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Содержимое текстового файла"), this);
-    group->setFixedHeight(286);
+    group->setMinimumHeight(286);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(2, layout->contentsMargins().top(), 2, 2);
     layout->setSpacing(0);
     Memo1 = new QPlainTextEdit(group);
     layout->addWidget(Memo1, 1);
     StatusBar2 = new StatusPanels(
-        { { 470, Qt::AlignRight }, { 150, Qt::AlignHCenter }, { 50, Qt::AlignLeft } }, group);
+        { { 330, Qt::AlignRight }, { 120, Qt::AlignHCenter }, { 190, Qt::AlignHCenter } }, group);
     layout->addWidget(StatusBar2);
     return group;
 }
@@ -188,6 +191,7 @@ void TForm3::FormShow()
     ProgressBar1->setValue(0);
     Memo1->clear();
     Memo2->clear();
+    ClearCounters(); // every run counts from zero
     StartJob();
     BitBtn1->show();
     BitBtn2->hide();
@@ -198,6 +202,14 @@ bool TForm3::ConnectToTarget()
 {
     SQLConnection1.Close();
     return SQLConnection1.Open(state_.TargetDatabasePath).ok();
+}
+
+void TForm3::ClearCounters()
+{
+    for (StatusPanels* panels : { StatusBar1, StatusBar2, StatusBar3 }) {
+        for (int i = 0; i < panels->PanelCount(); ++i)
+            panels->SetText(i, QString());
+    }
 }
 
 void TForm3::StartJob()
@@ -284,13 +296,17 @@ void TForm3::File(IndexingShared& shared)
 {
     RunOnUiThread(this, [&] {
         StatusBar2->SetText(0, shared.CurrentFileName);
-        StatusBar2->SetText(1, QStringLiteral("Размер: ") + QString::number(shared.CurrentFileSize));
+        StatusBar2->SetText(1, QStringLiteral("Размер: ") + CountText(shared.CurrentFileSize));
+        StatusBar2->SetText(2, QString());
     });
 }
 
 void TForm3::Text(IndexingShared& shared)
 {
-    RunOnUiThread(this, [&] { Memo1->setPlainText(shared.CurrentText.left(kShownTextLength)); });
+    RunOnUiThread(this, [&] {
+        Memo1->setPlainText(shared.CurrentText.left(kShownTextLength));
+        StatusBar2->SetText(2, shared.CurrentEncoding);
+    });
 }
 
 void TForm3::Skip(IndexingShared& shared)
@@ -307,7 +323,7 @@ void TForm3::Message(IndexingShared&, const QString& text)
 void TForm3::AddMessage(const QString& text)
 {
     Memo2->appendPlainText(text);
-    StatusBar3->SetText(0, QStringLiteral("Сообщений: ") + QString::number(LineCount(Memo2)));
+    StatusBar3->SetText(0, QStringLiteral("Сообщений: ") + CountText(LineCount(Memo2)));
 }
 
 void TForm3::LeftOut(IndexingShared& shared)
@@ -321,9 +337,9 @@ void TForm3::Progress(IndexingShared& shared)
 {
     RunOnUiThread(this, [&] {
         ProgressBar1->setValue(shared.FileIndex + 1);
-        StatusBar1->SetText(0, QStringLiteral("Файлов: ") + QString::number(shared.FileIndex + 1));
-        StatusBar1->SetText(1, QStringLiteral("Предложений: ") + QString::number(shared.SentenceTotal));
-        StatusBar1->SetText(2, QStringLiteral("Слов: ") + QString::number(shared.WordTotal));
+        StatusBar1->SetText(0, QStringLiteral("Файлов: ") + CountText(shared.FileIndex + 1));
+        StatusBar1->SetText(1, QStringLiteral("Предложений: ") + CountText(shared.SentenceTotal));
+        StatusBar1->SetText(2, QStringLiteral("Слов: ") + CountText(shared.WordTotal));
     });
 }
 

@@ -82,6 +82,7 @@ private:
     void ReleaseConnectionIfEnded();
     bool FormCloseQuery();
     void ShowEnd(const Status& status);
+    void ClearCounters();
     void BitBtn1Click();
     void AddMessage(const QString& text);
     TForm2* BuildWindow() const;

@@ -699,6 +699,33 @@ TEST_F(RunInterruptedTest, ClosingAnsweredNoLetsTheRunGoOn)
     EXPECT_EQ(form3()->ProgressBar1->value(), 3);
 }
 
+// Every run counts from zero, and the window shows each file's encoding.
+TEST_F(BuildWindowsTest, ProgressCountsFromZeroAndShowsTheEncoding)
+{
+    const QString db = work.filePath("counted.db");
+    ASSERT_TRUE(QFile::copy(programDir.path("sample.db"), db));
+    // A file that cannot be read leaves one message in the first run.
+    form2()->AddFiles({ work.filePath("missing.txt") });
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(form3()->StatusBar3->Text(0), QStringLiteral("Сообщений: 1"));
+
+    form2()->ClearTable();
+    QFile cp1251(work.filePath("cp1251.txt"));
+    ASSERT_TRUE(cp1251.open(QIODevice::WriteOnly));
+    // "Война и мир. Мир без войны." in Windows-1251.
+    cp1251.write(
+        "\xc2\xee\xe9\xed\xe0 \xe8 \xec\xe8\xf0. \xcc\xe8\xf0 \xe1\xe5\xe7 \xe2\xee\xe9\xed\xfb.\r\n");
+    cp1251.close();
+    form2()->AddFiles({ cp1251.fileName() });
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    const QString encodingShown = form3()->StatusBar2->Text(2);
+    EXPECT_TRUE(form3()->StatusBar3->Text(0).isEmpty()) << "no message in this run, none counted";
+    EXPECT_EQ(form3()->StatusBar1->Text(0), QStringLiteral("Файлов: 1"));
+    EXPECT_TRUE(encodingShown.contains(QStringLiteral("1251"))) << encodingShown.toStdString();
+}
+
 // --- what must never be lost or mixed ---------------------------------------------
 
 // The program's own files beside it are no sentence databases: indexing into
