@@ -130,13 +130,3 @@ TEST_F(DirectoryPickerTest, StopEndsARunningScanAndHandsBackNothing)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // On the stack: it must go before the program's other statics do.
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

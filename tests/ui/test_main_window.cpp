@@ -1104,10 +1104,3 @@ TEST_F(MainWindowTest, HelpTargetsOpenSectionsThatExistInTheHelpFile)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
