@@ -133,6 +133,7 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
             state_.dictionary, state_.sizes, state_.ProgramFile(QStringLiteral("forms.db")), this, this);
         state_.loader->start();
     }
+    state_.addBuiltDatabase = [this](const QString& path) { return AddBuiltDatabase(path); };
     // While the dictionary loads, the first status panel says how far it is.
     loadingTimer_ = new QTimer(this);
     loadingTimer_->setInterval(200);
@@ -160,6 +161,7 @@ TForm1::~TForm1()
     // and its last steps need the progress and build windows.
     if (state_.progressWindow)
         state_.progressWindow->FinishBeforeExit();
+    state_.addBuiltDatabase = nullptr;
     // A worker may still be inside a step that waits for this thread, so keep
     // serving them until it has ended.
     StopSearch();
@@ -518,6 +520,22 @@ void TForm1::BitBtn6Click()
 }
 
 // ---- Database list ---------------------------------------------------------------
+
+bool TForm1::AddBuiltDatabase(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        const QString entry = ListBox1->item(i)->text();
+        if (entry == shown || (!canonical.isEmpty() && QFileInfo(entry).canonicalFilePath() == canonical)) {
+            ListBox1->setCurrentRow(i);
+            return false;
+        }
+    }
+    ListBox1->addItem(shown);
+    ListBox1->setCurrentRow(ListBox1->count() - 1);
+    return true;
+}
 
 void TForm1::BitBtn9Click()
 {

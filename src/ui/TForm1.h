@@ -47,6 +47,9 @@ public:
 
     // Returns when the running search has ended, running its steps meanwhile.
     void WaitForSearch();
+    // Puts a database just built into the list unless it is there, and selects it.
+    // True when it was added.
+    bool AddBuiltDatabase(const QString& path);
     // The dictionary loader is still running: the program then ends without
     // waiting for it. A running search is stopped and waited for by the destructor.
     bool LoaderRunning() const;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -365,8 +366,14 @@ void TForm3::ShowEnd(const Status& status)
 {
     // After a cancel the window is already closed; the box then stands over the build window.
     QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : state_.buildWindow;
-    if (status.failed())
+    if (status.failed()) {
         ShowError(owner, status.message());
-    else
-        ShowInformation(owner, status.message());
+        return;
+    }
+    // What was stored can be searched at once: the database joins the main window's list.
+    QString text = status.message();
+    if (state_.addBuiltDatabase && state_.addBuiltDatabase(state_.TargetDatabasePath))
+        text += QStringLiteral("\n\nБаза данных добавлена в список главного окна: %1")
+                    .arg(QDir::toNativeSeparators(state_.TargetDatabasePath));
+    ShowInformation(owner, text);
 }

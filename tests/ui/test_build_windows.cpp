@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -883,6 +884,55 @@ TEST(ProgramExit, WaitsForACancelledRunBeforeTheWindowsGo)
     EXPECT_EQ(boxes.boxes.size(), boxesBeforeExit) << boxes.Texts().join('|').toStdString();
     EXPECT_EQ(QueryRows(db, "select filename from books"), QStringList({ files[0] }))
         << "the file in hand is finished, the next one not started";
+}
+
+// A database built from the window can be searched at once: it joins the main
+// window's list (once) and is selected, and the end message says so.
+TEST(BuiltDatabase, JoinsTheMainWindowsListAndIsSelected)
+{
+    ProgramFolder folder;
+    QTemporaryDir work;
+    ASSERT_TRUE(folder.isValid() && work.isValid());
+    ScriptedBoxes boxes;
+    SetMessageBoxHandler(&boxes);
+    AppState state;
+    auto main = std::make_unique<TForm1>(state, TForm1::Options { folder.dir(), false });
+    FillDictionary(state.dictionary);
+    CreateBuildWindows(state, main.get());
+    main->ListBox1->addItem(QStringLiteral("/elsewhere/other.db"));
+    const QString text = work.filePath("a.txt");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Война и мир.\n");
+    }
+    state.buildWindow->AddFiles({ text });
+    const QString db = work.filePath("built.db");
+    const QString added = kDone + QStringLiteral("\n\nБаза данных добавлена в список главного окна: ")
+        + QDir::toNativeSeparators(db);
+    TForm3* progress = state.progressWindow;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (progress->isVisible() && progress->JobEnded() && progress->BitBtn2->isVisibleTo(progress))
+            progress->close();
+    });
+    user.start(10);
+    state.buildWindow->CreateNewDatabase(db);
+    EXPECT_TRUE(boxes.Texts().contains(added)) << boxes.Texts().join('|').toStdString();
+    ASSERT_EQ(main->ListBox1->count(), 2);
+    EXPECT_EQ(main->ListBox1->item(1)->text(), QDir::toNativeSeparators(db));
+    EXPECT_EQ(main->ListBox1->currentRow(), 1);
+
+    // Indexed into again: already listed, so nothing is added and nothing said about it.
+    boxes.boxes.clear();
+    main->ListBox1->setCurrentRow(0);
+    state.buildWindow->IndexIntoExisting(db);
+    user.stop();
+    EXPECT_TRUE(boxes.Texts().contains(kDone)) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(main->ListBox1->count(), 2);
+    EXPECT_EQ(main->ListBox1->currentRow(), 1);
+    main.reset();
+    SetMessageBoxHandler(nullptr);
 }
 
 } // namespace
