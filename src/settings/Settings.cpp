@@ -415,6 +415,22 @@ Status SaveWholeSentences(const QString& programDir, bool whole)
         whole ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+QString ReadLastDatabaseFolder(const QString& programDir)
+{
+    return Profile::ReadString(FileIn(programDir, kSettingsFileName), "Databases", "LastFolder", QString());
+}
+
+Status SaveLastDatabaseFolder(const QString& programDir, const QString& databasePath)
+{
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    // A line break would end the key's line; such a folder is simply not remembered.
+    if (folder.contains(u'\r') || folder.contains(u'\n'))
+        return Status::Ok();
+    // In quotes, which reading takes off, so that blanks at either end stay part of the name.
+    return Profile::WriteString(
+        FileIn(programDir, kSettingsFileName), "Databases", "LastFolder", u'"' + folder + u'"');
+}
+
 Status SaveSettings(const QString& programDir, const SettingsToSave& settings)
 {
     const QString ini = FileIn(programDir, kSettingsFileName);

@@ -85,6 +85,13 @@ RestoredSettings RestoreSettings(const QString& programDir);
 bool ReadWholeSentences(const QString& programDir);
 Status SaveWholeSentences(const QString& programDir, bool whole);
 
+// The folder of the database used last (added to the search list, chosen,
+// built into or created), where the database file dialogs start: key
+// LastFolder of the section [Databases] in Strofalin.ini. Empty when none is
+// remembered. Saving takes the folder of the given database file.
+QString ReadLastDatabaseFolder(const QString& programDir);
+Status SaveLastDatabaseFolder(const QString& programDir, const QString& databasePath);
+
 struct SettingsToSave {
     StoredOptions options;
     QString queryText; // box form

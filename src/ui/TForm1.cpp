@@ -4,6 +4,7 @@
 #include "search/QueryPreparation.h"
 #include "search/ResultExport.h"
 #include "ui/AppState.h"
+#include "ui/DatabaseFileDialog.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
@@ -108,8 +109,9 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
     CreateControls();
 
     chooseDatabaseFiles = [this] {
-        return QFileDialog::getOpenFileNames(
-            this, QString(), QString(), QStringLiteral("SQLite файлы (*.db)"));
+        return DatabaseFileDialog(this, state_.ProgramDir, DatabaseFileDialog::Purpose::OpenSeveral,
+            QStringLiteral("Открыть базу данных"), QStringLiteral("SQLite файлы (*.db)"))
+            .Choose();
     };
     chooseResultsFile = [this] {
         return QFileDialog::getSaveFileName(
@@ -539,9 +541,29 @@ bool TForm1::AddBuiltDatabase(const QString& path)
 
 void TForm1::BitBtn9Click()
 {
-    const QStringList paths = chooseDatabaseFiles();
-    for (const QString& path : paths)
+    QString added;
+    for (const QString& path : chooseDatabaseFiles()) {
+        if (RefuseProgramDatabase(path))
+            continue;
         ListBox1->addItem(QDir::toNativeSeparators(path));
+        added = path;
+    }
+    // Only where the next dialog starts: a failed write loses nothing else.
+    if (!added.isEmpty())
+        SaveLastDatabaseFolder(state_.ProgramDir, added).IgnoreError();
+}
+
+// The dictionary and the template beside the program hold no sentences: listed,
+// they would only fail every search with "no such table".
+bool TForm1::RefuseProgramDatabase(const QString& path)
+{
+    const QString role = ProgramDatabaseRole(path, state_.ProgramDir);
+    if (role.isEmpty())
+        return false;
+    ShowError(this,
+        QStringLiteral("Файл «%1» — %2 программы, а не база предложений. В нём нельзя искать.")
+            .arg(QDir::toNativeSeparators(path), role));
+    return true;
 }
 
 void TForm1::BitBtn10Click()

@@ -161,6 +161,7 @@ private:
     void RestoreSavedState();
     Status SaveState();
     void RunMaintenanceCommand(MaintenanceCommand command);
+    bool RefuseProgramDatabase(const QString& path);
     SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     void StopSearch();
     void SetPanelText(int panel, const QString& text);

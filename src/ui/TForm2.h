@@ -84,6 +84,7 @@ private:
     bool RefuseEmptyTable();
     bool RefuseProgramFile(const QString& databasePath);
     bool ConfirmReplacing(const QString& path);
+    void RememberFolderOf(const QString& databasePath);
     QString ChooseExistingDatabase();
     QString ChooseNewDatabase();
 

@@ -2,23 +2,19 @@
 // and the checks that keep the program's own files and other data safe.
 #include "database/Template.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
+#include "settings/Settings.h"
 #include "text/FilePaths.h"
 #include "ui/AppState.h"
+#include "ui/DatabaseFileDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TForm2.h"
 
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
 const QString kDatabaseFilter = QStringLiteral("Базы данных SQLite (*.db)");
-
-bool SameFile(const QString& a, const QString& b)
-{
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-}
 
 } // namespace
 
@@ -42,8 +38,10 @@ void TForm2::BitBtn2Click()
 
 QString TForm2::ChooseExistingDatabase()
 {
-    return QFileDialog::getOpenFileName(
-        this, QStringLiteral("Добавить в существующую базу данных"), QString(), kDatabaseFilter);
+    return DatabaseFileDialog(this, state_.ProgramDir, DatabaseFileDialog::Purpose::OpenOne,
+        QStringLiteral("Добавить в существующую базу данных"), kDatabaseFilter)
+        .Choose()
+        .value(0);
 }
 
 // The dialog adds ".db" to a name typed without it, so that what it checks is
@@ -51,13 +49,10 @@ QString TForm2::ChooseExistingDatabase()
 // by CreateNewDatabase, in Russian, for every way a name can arrive.
 QString TForm2::ChooseNewDatabase()
 {
-    QFileDialog dialog(this, QStringLiteral("Создать новую базу данных"), QString(), kDatabaseFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("db"));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return DatabaseFileDialog(this, state_.ProgramDir, DatabaseFileDialog::Purpose::Create,
+        QStringLiteral("Создать новую базу данных"), kDatabaseFilter)
+        .Choose()
+        .value(0);
 }
 
 bool TForm2::RefuseWithoutDictionary()
@@ -83,25 +78,20 @@ bool TForm2::RefuseEmptyTable()
 // start every later new database.
 bool TForm2::RefuseProgramFile(const QString& databasePath)
 {
-    const struct {
-        const char* name;
-        const char* what;
-    } programFiles[] = {
-        { "sample.db", "шаблон новых баз данных" },
-        { "forms.db", "словарь словоформ" },
-    };
-    for (const auto& file : programFiles) {
-        const QString programFile = state_.ProgramFile(QString::fromLatin1(file.name));
-        if (!SameFile(databasePath, programFile))
-            continue;
-        ShowError(this,
-            QStringLiteral(
-                "Файл «%1» — %2 программы, а не база предложений. В него нельзя записывать тексты.\n"
-                "Выберите другую базу данных.")
-                .arg(QDir::toNativeSeparators(databasePath), QString::fromUtf8(file.what)));
-        return true;
-    }
-    return false;
+    const QString role = ProgramDatabaseRole(databasePath, state_.ProgramDir);
+    if (role.isEmpty())
+        return false;
+    ShowError(this,
+        QStringLiteral("Файл «%1» — %2 программы, а не база предложений. В него нельзя записывать тексты.\n"
+                       "Выберите другую базу данных.")
+            .arg(QDir::toNativeSeparators(databasePath), role));
+    return true;
+}
+
+// The next database dialog starts there; a failed write loses nothing else.
+void TForm2::RememberFolderOf(const QString& databasePath)
+{
+    SaveLastDatabaseFolder(state_.ProgramDir, databasePath).IgnoreError();
 }
 
 bool TForm2::ConfirmReplacing(const QString& path)
@@ -117,6 +107,7 @@ void TForm2::IndexIntoExisting(const QString& databasePath)
 {
     if (RefuseProgramFile(databasePath))
         return;
+    RememberFolderOf(databasePath);
     state_.TargetDatabasePath = databasePath;
     RunProgressWindow();
 }
@@ -135,6 +126,7 @@ void TForm2::CreateNewDatabase(const QString& chosenName)
         ShowInformation(this, QStringLiteral("Ошибка удаления файла"));
         return;
     }
+    RememberFolderOf(path);
     // A failed copy is reported by the progress window, which finds no database.
     CreateDatabaseFromTemplate(state_.ProgramFile(QStringLiteral("sample.db")), path).IgnoreError();
     state_.TargetDatabasePath = path;

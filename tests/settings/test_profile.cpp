@@ -50,3 +50,20 @@ TEST(WholeSentencesOption, IsRememberedInItsOwnKey)
     EXPECT_FALSE(ReadWholeSentences(dir.path()));
     EXPECT_EQ(Profile::ReadInt(ini, "Result", "Limit", 0), 3);
 }
+
+// Where the database dialogs start is kept as the folder of the database, with
+// blanks at either end of the name intact, beside the other keys.
+TEST(LastDatabaseFolder, IsTheFolderOfTheDatabaseUsedLast)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(ReadLastDatabaseFolder(dir.path()).isEmpty()); // no file: none
+    const QString ini = dir.filePath(QString::fromUtf8(kSettingsFileName));
+    ASSERT_TRUE(Profile::WriteString(ini, "Result", "Limit", "3").ok());
+    const QString folder = QStringLiteral("/тексты/ базы ");
+    ASSERT_TRUE(SaveLastDatabaseFolder(dir.path(), folder + QStringLiteral("/книги.db")).ok());
+    EXPECT_EQ(ReadLastDatabaseFolder(dir.path()), folder);
+    ASSERT_TRUE(SaveLastDatabaseFolder(dir.path(), QStringLiteral("/другие/a.db")).ok());
+    EXPECT_EQ(ReadLastDatabaseFolder(dir.path()), QStringLiteral("/другие"));
+    EXPECT_EQ(Profile::ReadInt(ini, "Result", "Limit", 0), 3);
+}

@@ -1,0 +1,126 @@
+#include "ui/DatabaseFileDialog.h"
+
+#include "settings/Settings.h"
+#include "ui/MessageBoxes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QStandardPaths>
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
+#endif
+
+// One spelling per file: links and "..", resolved as far as the file or its folder exists.
+QString ResolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+}
+
+} // namespace
+
+QString ProgramDatabaseRole(const QString& path, const QString& programDir)
+{
+    const struct {
+        const char* name;
+        const char* role;
+    } programFiles[] = {
+        { "sample.db", "шаблон новых баз данных" },
+        { "forms.db", "словарь словоформ" },
+    };
+    const QString fileName = QFileInfo(path).fileName();
+    for (const auto& file : programFiles) {
+        const QString name = QString::fromLatin1(file.name);
+        // The name first: a folder of many files is listed without a look at the disk for each.
+        if (fileName.compare(name, kFileNameCase) != 0)
+            continue;
+        const QString programFile = ResolvedPath(programDir + u'/' + name);
+        if (ResolvedPath(path).compare(programFile, kFileNameCase) == 0)
+            return QString::fromUtf8(file.role);
+    }
+    return QString();
+}
+
+QString DatabaseDialogFolder(const QString& programDir)
+{
+    const QString last = ReadLastDatabaseFolder(programDir);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+ProgramDatabasesHidden::ProgramDatabasesHidden(const QString& programDir, QObject* parent)
+    : QSortFilterProxyModel(parent)
+    , programDir_(programDir)
+{
+}
+
+bool ProgramDatabasesHidden::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files)
+        return true;
+    const QString path = files->filePath(files->index(sourceRow, 0, sourceParent));
+    return ProgramDatabaseRole(path, programDir_).isEmpty();
+}
+
+DatabaseFileDialog::DatabaseFileDialog(
+    QWidget* parent, const QString& programDir, Purpose purpose, const QString& title, const QString& filter)
+    : QFileDialog(parent, title)
+    , programDir_(programDir)
+{
+    // The platform's dialog takes no proxy model: the Qt one can hide files.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setProxyModel(new ProgramDatabasesHidden(programDir, this));
+    setNameFilter(filter);
+    setDirectory(DatabaseDialogFolder(programDir));
+    switch (purpose) {
+    case Purpose::OpenSeveral:
+        setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case Purpose::OpenOne:
+        setFileMode(QFileDialog::ExistingFile);
+        break;
+    case Purpose::Create:
+        // The question about replacing a file is the build window's, in Russian.
+        setAcceptMode(QFileDialog::AcceptSave);
+        setDefaultSuffix(QStringLiteral("db"));
+        setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    }
+}
+
+QStringList DatabaseFileDialog::Choose()
+{
+    if (exec() != QDialog::Accepted)
+        return {};
+    return selectedFiles();
+}
+
+// A hidden file can still be typed by name: it is refused here, before
+// anything tries to read it as a sentence database.
+void DatabaseFileDialog::accept()
+{
+    for (const QString& path : selectedFiles()) {
+        const QString role = ProgramDatabaseRole(path, programDir_);
+        if (role.isEmpty())
+            continue;
+        ShowError(this,
+            QStringLiteral("Файл «%1» — %2 программы, а не база предложений.\nВыберите другую базу данных.")
+                .arg(QDir::toNativeSeparators(path), role));
+        return;
+    }
+    QFileDialog::accept();
+}
