@@ -1,6 +1,7 @@
 #include "ui/TForm3.h"
 
 #include "common/CountText.h"
+#include "indexing/TimeLeft.h"
 #include "ui/AppState.h"
 #include "ui/ClickableBanner.h"
 #include "ui/HelpLinks.h"
@@ -20,12 +21,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
 
 constexpr int kShownTextLength = 4000;
+const QString kPercentFormat = QStringLiteral("%p%");
 
 QPushButton* MakeButton(const QString& caption, int icon, QWidget* parent)
 {
@@ -54,6 +57,9 @@ TForm3::TForm3(AppState& state, QWidget* parent)
     setMinimumSize(645, 763);
     resize(645, 763);
     setSizeGripEnabled(true);
+    timeLeftTimer_ = new QTimer(this);
+    timeLeftTimer_->setInterval(1000);
+    connect(timeLeftTimer_, &QTimer::timeout, this, &TForm3::ShowTimeLeft);
     // A first job that never runs: until a showing replaces it, closing asks first.
     job_ = std::make_unique<TEXT_PROCESS>(IndexingSetup(), *this, shared_);
 }
@@ -80,7 +86,7 @@ void TForm3::BuildLayout()
     groups->addWidget(BuildMessageGroup());
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setFixedHeight(34);
-    ProgressBar1->setFormat(QStringLiteral("%p%")); // of the listed files done
+    ProgressBar1->setFormat(kPercentFormat); // of the listed files done; the time left joins it
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     groups->addWidget(ProgressBar1);
@@ -192,6 +198,7 @@ void TForm3::FormShow()
     ProgressBar1->setValue(0);
     Memo1->clear();
     Memo2->clear();
+    encodingLines_ = 0;
     ClearCounters(); // every run counts from zero
     StartJob();
     BitBtn1->show();
@@ -217,7 +224,9 @@ void TForm3::StartJob()
 {
     endReached_ = false;
     pendingEnd_.reset();
-    job_ = std::make_unique<TEXT_PROCESS>(Setup(), *this, shared_);
+    const IndexingSetup setup = Setup();
+    StartTimeLeft(setup.files);
+    job_ = std::make_unique<TEXT_PROCESS>(setup, *this, shared_);
     connect(job_.get(), &QThread::finished, this, &TForm3::ReleaseConnectionIfEnded, Qt::QueuedConnection);
     job_->start();
 }
@@ -242,8 +251,43 @@ bool TForm3::JobEnded() const
 
 void TForm3::ReleaseConnectionIfEnded()
 {
-    if (JobEnded())
-        SQLConnection1.Close();
+    if (!JobEnded())
+        return;
+    // A job that ended through an error runs no end step: the estimate goes here.
+    StopTimeLeft();
+    SQLConnection1.Close();
+}
+
+// --- time left ------------------------------------------------------------------
+
+// The table's sizes, read as the whole numbers they are (the job's own size
+// rule stops at 2 GiB, which would leave a large file out of the estimate).
+void TForm3::StartTimeLeft(const QList<IndexingFile>& files)
+{
+    fileSizes_.clear();
+    bytesTotal_ = 0;
+    for (const IndexingFile& file : files) {
+        fileSizes_.append(std::max<qint64>(file.sizeText.toLongLong(), 0));
+        bytesTotal_ += fileSizes_.constLast();
+    }
+    bytesDone_ = 0;
+    skippedFile_ = -1;
+    runClock_.start();
+    ProgressBar1->setFormat(kPercentFormat);
+    timeLeftTimer_->start();
+}
+
+void TForm3::ShowTimeLeft()
+{
+    const auto seconds = TimeLeftSeconds(bytesDone_, bytesTotal_, runClock_.elapsed());
+    ProgressBar1->setFormat(
+        seconds ? kPercentFormat + QStringLiteral("   —   ") + TimeLeftText(*seconds) : kPercentFormat);
+}
+
+void TForm3::StopTimeLeft()
+{
+    timeLeftTimer_->stop();
+    ProgressBar1->setFormat(kPercentFormat);
 }
 
 // --- closing ------------------------------------------------------------------
@@ -307,13 +351,20 @@ void TForm3::Text(IndexingShared& shared)
     RunOnUiThread(this, [&] {
         Memo1->setPlainText(shared.CurrentText.left(kShownTextLength));
         StatusBar2->SetText(2, shared.CurrentEncoding);
+        AddEncodingLine(shared.CurrentFileName, shared.CurrentEncoding);
     });
 }
 
 void TForm3::Skip(IndexingShared& shared)
 {
-    RunOnUiThread(
-        this, [&] { AddMessage(QStringLiteral("Файл уже проиндексирован: ") + shared.CurrentFileName); });
+    RunOnUiThread(this, [&] {
+        AddMessage(QStringLiteral("Файл уже проиндексирован: ") + shared.CurrentFileName);
+        // A file passed over takes no time: it would make the rest look quicker than it is.
+        if (shared.FileIndex < fileSizes_.size() && skippedFile_ != shared.FileIndex) {
+            skippedFile_ = shared.FileIndex;
+            bytesTotal_ -= fileSizes_.at(shared.FileIndex);
+        }
+    });
 }
 
 void TForm3::Message(IndexingShared&, const QString& text)
@@ -324,7 +375,23 @@ void TForm3::Message(IndexingShared&, const QString& text)
 void TForm3::AddMessage(const QString& text)
 {
     Memo2->appendPlainText(text);
-    StatusBar3->SetText(0, QStringLiteral("Сообщений: ") + CountText(LineCount(Memo2)));
+    ShowMessageCount();
+}
+
+// What the reader recognised stays readable after the run, one line per file
+// read. It is no error message, so the count under the pane leaves it out.
+void TForm3::AddEncodingLine(const QString& path, const QString& encoding)
+{
+    const int before = LineCount(Memo2);
+    Memo2->appendPlainText(QStringLiteral("Файл: %1 — кодировка: %2").arg(path, encoding));
+    encodingLines_ += LineCount(Memo2) - before;
+}
+
+void TForm3::ShowMessageCount()
+{
+    const int messages = LineCount(Memo2) - encodingLines_;
+    if (messages > 0)
+        StatusBar3->SetText(0, QStringLiteral("Сообщений: ") + CountText(messages));
 }
 
 void TForm3::LeftOut(IndexingShared& shared)
@@ -337,6 +404,9 @@ void TForm3::LeftOut(IndexingShared& shared)
 void TForm3::Progress(IndexingShared& shared)
 {
     RunOnUiThread(this, [&] {
+        if (shared.FileIndex < fileSizes_.size() && skippedFile_ != shared.FileIndex)
+            bytesDone_ += fileSizes_.at(shared.FileIndex);
+        ShowTimeLeft();
         ProgressBar1->setValue(shared.FileIndex + 1);
         StatusBar1->SetText(0, QStringLiteral("Файлов: ") + CountText(shared.FileIndex + 1));
         StatusBar1->SetText(1, QStringLiteral("Предложений: ") + CountText(shared.SentenceTotal));
@@ -348,6 +418,7 @@ void TForm3::End(IndexingShared& shared, const Status& status)
 {
     RunOnUiThread(this, [&] {
         endReached_ = true;
+        StopTimeLeft();
         if (shared.LongSentenceTotal > 0 || shared.WordsPastWindowTotal > 0)
             AddMessage(LeftOutText(shared.LongSentenceTotal, shared.WordsPastWindowTotal));
         BitBtn1->hide();

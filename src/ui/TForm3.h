@@ -4,6 +4,7 @@
 #include "indexing/TEXT_PROCESS.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@ class QGroupBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class StatusPanels;
 class TForm2;
 
@@ -85,6 +87,11 @@ private:
     void ClearCounters();
     void BitBtn1Click();
     void AddMessage(const QString& text);
+    void AddEncodingLine(const QString& path, const QString& encoding);
+    void ShowMessageCount();
+    void StartTimeLeft(const QList<IndexingFile>& files);
+    void ShowTimeLeft();
+    void StopTimeLeft();
     TForm2* BuildWindow() const;
     IndexingSetup Setup() const;
 
@@ -97,4 +104,15 @@ private:
     std::optional<Status> pendingEnd_; // an end that came while the question was on screen
     bool exiting_ = false;
     ClickableBanner* Image1 = nullptr;
+
+    // The time-left estimate of the running job, UI thread only: the sizes of
+    // the listed files, the bytes of the run (skipped files taken out, as they
+    // take no time) and the bytes of the files done.
+    QList<qint64> fileSizes_;
+    qint64 bytesTotal_ = 0;
+    qint64 bytesDone_ = 0;
+    int skippedFile_ = -1; // FileIndex of the entry the job passed over
+    QElapsedTimer runClock_;
+    QTimer* timeLeftTimer_ = nullptr; // refreshes the estimate between files
+    int encodingLines_ = 0; // lines of Memo2 that name a file's encoding, not a message
 };

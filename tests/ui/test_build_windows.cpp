@@ -8,6 +8,7 @@
 #include "ui/AppState.h"
 #include "ui/BuildWindows.h"
 #include "ui/ClickableBanner.h"
+#include "ui/DatabaseFileDialog.h"
 #include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusPanels.h"
@@ -542,7 +543,10 @@ TEST_F(BuildWindowsTest, ExistingDatabaseIsExtendedAndIndexedFilesAreSkipped)
     EXPECT_EQ(Number(db, "select min(id) from sequences where book_id = 2"), firstRunLastId + 1);
     EXPECT_EQ(SentencesWithBoth(db, "initform_id", 10, 20),
         QStringList({ QStringLiteral("Война и мир."), QStringLiteral("Мир без войны!") }));
-    EXPECT_EQ(form3()->Memo2->toPlainText(), QStringLiteral("Файл уже проиндексирован: ") + first);
+    // The skip message, then the encoding line of the file read, which is not counted.
+    EXPECT_EQ(form3()->Memo2->toPlainText(),
+        QStringLiteral("Файл уже проиндексирован: ") + first + u'\n' + QStringLiteral("Файл: ") + second
+            + QStringLiteral(" — кодировка: UTF-8 without BOM"));
     EXPECT_EQ(form3()->StatusBar3->Text(0), QStringLiteral("Сообщений: 1"));
     EXPECT_EQ(form3()->StatusBar1->Text(0), QStringLiteral("Файлов: 2"));
     EXPECT_EQ(form3()->ProgressBar1->value(), 2);
@@ -681,7 +685,11 @@ TEST_F(RunInterruptedTest, ShowingAgainWaitsForTheCancelledJob)
     EXPECT_EQ(boxes.Texts().count(kStoppedAfterOne), 1);
     EXPECT_EQ(boxes.Texts().count(kDone), 1);
     EXPECT_EQ(Column(db, "select filename from books order by id"), files);
-    EXPECT_EQ(form3()->Memo2->toPlainText(), QStringLiteral("Файл уже проиндексирован: ") + files[0]);
+    EXPECT_EQ(form3()->Memo2->toPlainText(),
+        QStringList({ QStringLiteral("Файл уже проиндексирован: ") + files[0],
+                        QStringLiteral("Файл: %1 — кодировка: UTF-8 without BOM").arg(files[1]),
+                        QStringLiteral("Файл: %1 — кодировка: UTF-8 without BOM").arg(files[2]) })
+            .join(u'\n'));
     EXPECT_EQ(form3()->ProgressBar1->value(), 3);
 }
 
@@ -725,6 +733,31 @@ TEST_F(BuildWindowsTest, ProgressCountsFromZeroAndShowsTheEncoding)
     EXPECT_TRUE(form3()->StatusBar3->Text(0).isEmpty()) << "no message in this run, none counted";
     EXPECT_EQ(form3()->StatusBar1->Text(0), QStringLiteral("Файлов: 1"));
     EXPECT_TRUE(encodingShown.contains(QStringLiteral("1251"))) << encodingShown.toStdString();
+    // The encoding stays readable after the run, in the messages pane.
+    EXPECT_EQ(form3()->Memo2->toPlainText(),
+        QStringLiteral("Файл: %1 — кодировка: Windows-1251").arg(cp1251.fileName()));
+}
+
+// The next database dialog starts in the folder of the database indexed into,
+// not in that of a program file refused as a target.
+TEST_F(BuildWindowsTest, DatabaseFolderIsRememberedWhenADatabaseIsUsed)
+{
+    form2()->AddFiles({ WriteText("a.txt", "Война и мир.") });
+    form2()->IndexIntoExisting(programDir.path("sample.db"));
+    EXPECT_NE(DatabaseDialogFolder(state.ProgramDir), state.ProgramDir);
+
+    const QString db = work.filePath("bases/one.db");
+    QDir().mkpath(work.filePath("bases"));
+    RunPlayingUser([&] { form2()->CreateNewDatabase(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(DatabaseDialogFolder(state.ProgramDir), work.filePath("bases"));
+
+    QDir().mkpath(work.filePath("more"));
+    const QString other = work.filePath("more/two.db");
+    ASSERT_TRUE(QFile::copy(db, other));
+    RunPlayingUser([&] { form2()->IndexIntoExisting(other); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(DatabaseDialogFolder(state.ProgramDir), work.filePath("more"));
 }
 
 // --- what must never be lost or mixed ---------------------------------------------
