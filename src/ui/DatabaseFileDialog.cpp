@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
 #include <QStandardPaths>
+#include <QTreeView>
 
 namespace {
 
@@ -15,6 +19,19 @@ constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
 #else
 constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
 #endif
+
+// The names in the dialog's name box as the dialog reads them: several in
+// double quotes ("a.db" "b.db"), else the whole text as one.
+QStringList TypedNames(const QString& text)
+{
+    if (!text.contains(u'"'))
+        return { text };
+    QStringList names;
+    const QStringList parts = text.split(u'"');
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        names << parts.at(i);
+    return names;
+}
 
 // One spelling per file: links and "..", resolved as far as the file or its folder exists.
 QString ResolvedPath(const QString& path)
@@ -100,6 +117,51 @@ DatabaseFileDialog::DatabaseFileDialog(
         setOption(QFileDialog::DontConfirmOverwrite);
         break;
     }
+    ShowColumnsWhole();
+    if (auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        // After the dialog's own handler, which this corrects.
+        connect(nameBox, &QLineEdit::textChanged, this, [this, nameBox](const QString& text) {
+            if (nameBox->hasFocus())
+                SelectTypedFiles(text);
+        });
+    }
+}
+
+// While names are typed, Qt's dialog selects the files they name but, with a
+// proxy model, compares list rows of the proxy with rows of its own model and
+// so toggles the first file off and on at every key: of "a.db" "b.db" typed,
+// one file came back. The selection is set to exactly the typed files here;
+// names of files not there leave it empty, and the dialog then takes the text.
+void DatabaseFileDialog::SelectTypedFiles(const QString& text)
+{
+    auto* list = findChild<QListView*>(QStringLiteral("listView"));
+    const auto* files = qobject_cast<const QFileSystemModel*>(proxyModel()->sourceModel());
+    if (!list || !files)
+        return;
+    QItemSelection typed;
+    for (const QString& name : TypedNames(text)) {
+        if (name.isEmpty())
+            continue;
+        const QModelIndex row = proxyModel()->mapFromSource(files->index(directory().absoluteFilePath(name)));
+        if (row.isValid())
+            typed.select(row, row);
+    }
+    list->selectionModel()->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// At Qt's own size the detail view cuts the size, type and date ("13…MiB"): those
+// columns take the width of what they hold, the name the rest.
+void DatabaseFileDialog::ShowColumnsWhole()
+{
+    resize(760, 460);
+    auto* details = findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 QStringList DatabaseFileDialog::Choose()

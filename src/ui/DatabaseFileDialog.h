@@ -48,5 +48,8 @@ public slots:
     void accept() override;
 
 private:
+    void ShowColumnsWhole();
+    void SelectTypedFiles(const QString& text);
+
     QString programDir_;
 };

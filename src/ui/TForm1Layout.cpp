@@ -371,6 +371,10 @@ void TForm1::CreateStatusBar()
         panel->setGeometry(i * 200, 0, i < 5 ? 198 : 50, kStatusBarHeight);
         StatusPanels[i] = panel;
     }
+    // Panel 3 names the book under the pointer ("title — file name"), which
+    // does not fit in 200 pixels; it takes the place of panel 4, which nothing writes.
+    StatusPanels[3]->setGeometry(600, 0, 398, kStatusBarHeight);
+    StatusPanels[4]->hide();
     bar->addWidget(panels, 1);
 }
 

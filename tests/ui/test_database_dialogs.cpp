@@ -12,10 +12,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,6 +44,30 @@ void Touch(const QString& path)
 QStringList FirstFolders()
 {
     return { QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath() };
+}
+
+// The names the dialog lists in folder, sorted, once its model has read the
+// folder on a thread of its own and listed `expected` (given ten seconds).
+QStringList Listed(const QFileDialog& dialog, const QString& folder, const QString& expected)
+{
+    const QAbstractProxyModel* proxy = dialog.proxyModel();
+    const auto* files = qobject_cast<const QFileSystemModel*>(proxy ? proxy->sourceModel() : nullptr);
+    if (!files)
+        return { QStringLiteral("<no proxy over the file model>") };
+    const auto names = [&] {
+        QStringList listed;
+        const QModelIndex root = proxy->mapFromSource(files->index(folder));
+        for (int row = 0; row < proxy->rowCount(root); ++row)
+            listed << proxy->index(row, 0, root).data().toString();
+        listed.sort();
+        return listed;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!names().contains(expected) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    return names();
 }
 
 class DatabaseDialogsTest : public ::testing::Test {
@@ -97,25 +122,7 @@ TEST_F(DatabaseDialogsTest, DialogStartsInTheLastFolderAndHidesTheProgramFiles)
     EXPECT_EQ(dialog.directory().absolutePath(), program.path());
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
 
-    const QAbstractProxyModel* proxy = dialog.proxyModel();
-    ASSERT_NE(proxy, nullptr);
-    const auto* files = qobject_cast<const QFileSystemModel*>(proxy->sourceModel());
-    ASSERT_NE(files, nullptr);
-    const auto listed = [&] {
-        QStringList names;
-        const QModelIndex root = proxy->mapFromSource(files->index(program.path()));
-        for (int row = 0; row < proxy->rowCount(root); ++row)
-            names << proxy->index(row, 0, root).data().toString();
-        names.sort();
-        return names;
-    };
-    // The folder is read on a thread of the model's; give it time.
-    QElapsedTimer clock;
-    clock.start();
-    while (!listed().contains(QStringLiteral("mine.db")) && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    EXPECT_EQ(listed(), QStringList({ "mine.db" }));
+    EXPECT_EQ(Listed(dialog, program.path(), QStringLiteral("mine.db")), QStringList({ "mine.db" }));
 }
 
 TEST_F(DatabaseDialogsTest, ProgramDatabaseTypedByNameIsRefused)
@@ -147,6 +154,29 @@ TEST_F(DatabaseDialogsTest, ProgramDatabaseTypedByNameIsRefused)
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.typed.toStdString();
         EXPECT_EQ(boxes.errors.size(), 1);
     }
+}
+
+// Several names typed in quotes come back whole, as with Qt's plain dialog
+// (its selection of typed names goes wrong through a proxy model).
+TEST_F(DatabaseDialogsTest, SeveralNamesTypedAreAllTaken)
+{
+    for (const char* name : { "one.db", "two.db", "three.db" })
+        Touch(work.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(SaveLastDatabaseFolder(program.path(), work.filePath("one.db")).ok());
+    DatabaseFileDialog dialog(nullptr, program.path(), DatabaseFileDialog::Purpose::OpenSeveral,
+        QStringLiteral("Открыть"), QStringLiteral("(*.db)"));
+    dialog.show();
+    ASSERT_EQ(Listed(dialog, work.path(), QStringLiteral("two.db")).size(), 3);
+    auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameBox, nullptr);
+    nameBox->setFocus();
+    QTest::keyClicks(nameBox, QStringLiteral("\"two.db\" \"one.db\" \"three.db\""));
+    QTest::keyClick(nameBox, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    QStringList chosen = dialog.selectedFiles();
+    chosen.sort();
+    EXPECT_EQ(
+        chosen, QStringList({ work.filePath("one.db"), work.filePath("three.db"), work.filePath("two.db") }));
 }
 
 // "Добавить" leaves the program's databases out of the list, and the next
