@@ -1,5 +1,7 @@
 #include "indexing/TimeLeft.h"
 
+#include "indexing/TEXT_PROCESS.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -48,4 +50,27 @@ QString TimeLeftText(int64_t seconds)
     if (const int64_t rest = rounded % 60; rest > 0)
         parts << QStringLiteral("%1 с").arg(rest);
     return QStringLiteral("Осталось примерно ") + parts.join(u' ');
+}
+
+RunBytes::RunBytes(const QList<IndexingFile>& files)
+{
+    for (const IndexingFile& file : files) {
+        sizes_.append(std::max<int64_t>(file.sizeText.toLongLong(), 0));
+        total_ += sizes_.constLast();
+    }
+    skipped_.fill(false, sizes_.size());
+}
+
+void RunBytes::Skipped(int file)
+{
+    if (file < 0 || file >= sizes_.size() || skipped_.at(file))
+        return;
+    skipped_[file] = true;
+    total_ -= sizes_.at(file);
+}
+
+void RunBytes::Done(int file)
+{
+    if (file >= 0 && file < sizes_.size() && !skipped_.at(file))
+        done_ += sizes_.at(file);
 }

@@ -1,7 +1,6 @@
 #include "ui/TForm3.h"
 
 #include "common/CountText.h"
-#include "indexing/TimeLeft.h"
 #include "ui/AppState.h"
 #include "ui/ClickableBanner.h"
 #include "ui/HelpLinks.h"
@@ -260,18 +259,9 @@ void TForm3::ReleaseConnectionIfEnded()
 
 // --- time left ------------------------------------------------------------------
 
-// The table's sizes, read as the whole numbers they are (the job's own size
-// rule stops at 2 GiB, which would leave a large file out of the estimate).
 void TForm3::StartTimeLeft(const QList<IndexingFile>& files)
 {
-    fileSizes_.clear();
-    bytesTotal_ = 0;
-    for (const IndexingFile& file : files) {
-        fileSizes_.append(std::max<qint64>(file.sizeText.toLongLong(), 0));
-        bytesTotal_ += fileSizes_.constLast();
-    }
-    bytesDone_ = 0;
-    skippedFile_ = -1;
+    runBytes_ = RunBytes(files);
     runClock_.start();
     ProgressBar1->setFormat(kPercentFormat);
     timeLeftTimer_->start();
@@ -279,7 +269,7 @@ void TForm3::StartTimeLeft(const QList<IndexingFile>& files)
 
 void TForm3::ShowTimeLeft()
 {
-    const auto seconds = TimeLeftSeconds(bytesDone_, bytesTotal_, runClock_.elapsed());
+    const auto seconds = TimeLeftSeconds(runBytes_.done(), runBytes_.total(), runClock_.elapsed());
     ProgressBar1->setFormat(
         seconds ? kPercentFormat + QStringLiteral("   —   ") + TimeLeftText(*seconds) : kPercentFormat);
 }
@@ -359,11 +349,7 @@ void TForm3::Skip(IndexingShared& shared)
 {
     RunOnUiThread(this, [&] {
         AddMessage(QStringLiteral("Файл уже проиндексирован: ") + shared.CurrentFileName);
-        // A file passed over takes no time: it would make the rest look quicker than it is.
-        if (shared.FileIndex < fileSizes_.size() && skippedFile_ != shared.FileIndex) {
-            skippedFile_ = shared.FileIndex;
-            bytesTotal_ -= fileSizes_.at(shared.FileIndex);
-        }
+        runBytes_.Skipped(shared.FileIndex);
     });
 }
 
@@ -404,8 +390,7 @@ void TForm3::LeftOut(IndexingShared& shared)
 void TForm3::Progress(IndexingShared& shared)
 {
     RunOnUiThread(this, [&] {
-        if (shared.FileIndex < fileSizes_.size() && skippedFile_ != shared.FileIndex)
-            bytesDone_ += fileSizes_.at(shared.FileIndex);
+        runBytes_.Done(shared.FileIndex);
         ShowTimeLeft();
         ProgressBar1->setValue(shared.FileIndex + 1);
         StatusBar1->SetText(0, QStringLiteral("Файлов: ") + CountText(shared.FileIndex + 1));

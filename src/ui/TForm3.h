@@ -2,6 +2,7 @@
 
 #include "database/SqliteDatabase.h"
 #include "indexing/TEXT_PROCESS.h"
+#include "indexing/TimeLeft.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -105,13 +106,8 @@ private:
     bool exiting_ = false;
     ClickableBanner* Image1 = nullptr;
 
-    // The time-left estimate of the running job, UI thread only: the sizes of
-    // the listed files, the bytes of the run (skipped files taken out, as they
-    // take no time) and the bytes of the files done.
-    QList<qint64> fileSizes_;
-    qint64 bytesTotal_ = 0;
-    qint64 bytesDone_ = 0;
-    int skippedFile_ = -1; // FileIndex of the entry the job passed over
+    // The time-left estimate of the running job, UI thread only.
+    RunBytes runBytes_;
     QElapsedTimer runClock_;
     QTimer* timeLeftTimer_ = nullptr; // refreshes the estimate between files
     int encodingLines_ = 0; // lines of Memo2 that name a file's encoding, not a message

@@ -1,4 +1,5 @@
 // The progress window's time-left estimate, without a window.
+#include "indexing/TEXT_PROCESS.h"
 #include "indexing/TimeLeft.h"
 
 #include <gtest/gtest.h>
@@ -48,4 +49,21 @@ TEST(TimeLeft, TextIsRoundedCoarserForLongerWaits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TimeLeftText(c.seconds).toStdString(), c.text) << c.seconds;
+}
+
+// Files passed over leave the run's bytes, so that the time they did not take
+// does not make the rest look quicker; sizes beyond 2 GiB count in full.
+TEST(TimeLeft, SkippedFilesLeaveTheRun)
+{
+    RunBytes bytes({ { "a.txt", "100" }, { "b.txt", "300" }, { "c.txt", "5000000000" }, { "d.txt", "x" } });
+    EXPECT_EQ(bytes.total(), 5000000400);
+    bytes.Skipped(0);
+    bytes.Skipped(0); // told once more: still once
+    bytes.Done(0);
+    EXPECT_EQ(bytes.done(), 0);
+    EXPECT_EQ(bytes.total(), 5000000300);
+    bytes.Done(1);
+    bytes.Done(7); // no such entry
+    EXPECT_EQ(bytes.done(), 300);
+    EXPECT_EQ(bytes.total(), 5000000300);
 }
