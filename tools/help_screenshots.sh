@@ -10,10 +10,11 @@
 # nothing there is written: the program runs from a copy in a temporary folder,
 # with its own settings, and the texts are copied into a folder "Книги" there.
 # OUT_DIR receives first-steps-build.png, first-steps-picker.png,
-# first-steps-progress.png and first-steps-search.png, made small with pngquant
-# and optipng when they are installed. With --every-window it also receives a
-# check-*.png of every other window, dialog and message box, to be looked at
-# for clipped texts; those are not for the help.
+# first-steps-progress.png and first-steps-search.png, no wider than the help
+# shows them (450 pixels) and made small with pngquant and optipng when they
+# are installed. With --every-window it also receives a check-*.png of every
+# other window, dialog and message box at its first size, to be looked at for
+# clipped texts (these open menus with the mouse); they are not for the help.
 #
 # Needs xvfb-run, openbox, xdotool, xclip and ImageMagick (developer tools,
 # not dependencies of the program).
@@ -25,7 +26,7 @@ if [[ ${1:-} == --every-window ]]; then
     shift
 fi
 if [[ $# -lt 3 ]]; then
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 fi
 bin_dir=$(cd "$1" && pwd)
