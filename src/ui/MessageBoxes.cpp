@@ -1,5 +1,7 @@
 #include "ui/MessageBoxes.h"
 
+#include "ui/WindowFit.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -9,17 +11,22 @@ class RealMessageBoxes final : public MessageBoxHandler {
 public:
     void Information(QWidget* parent, const QString& text, const QString& caption) override
     {
-        QMessageBox::information(parent, caption, text);
+        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+        KeepTitleReadable(box);
+        box.exec();
     }
     void Error(QWidget* parent, const QString& text, const QString& caption) override
     {
-        QMessageBox::critical(parent, caption, text);
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+        KeepTitleReadable(box);
+        box.exec();
     }
     bool Question(QWidget* parent, const QString& text, const QString& caption, bool errorIcon) override
     {
         QMessageBox box(errorIcon ? QMessageBox::Critical : QMessageBox::Question, caption, text,
-                        QMessageBox::Yes | QMessageBox::No, parent);
+            QMessageBox::Yes | QMessageBox::No, parent);
         box.setDefaultButton(QMessageBox::No);
+        KeepTitleReadable(box);
         return box.exec() == QMessageBox::Yes;
     }
 };

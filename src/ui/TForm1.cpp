@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -362,6 +363,15 @@ void TForm1::ShowSourceInPanel(const QPoint& viewportPoint)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && key->modifiers().testFlag(Qt::ControlModifier)) {
+            BitBtn1->click(); // nothing happens while a search runs: the button is disabled
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched != Memo2->viewport())
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {

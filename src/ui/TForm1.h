@@ -145,7 +145,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Memo2's viewport: the source of the fragment under the pointer.
+    // Memo1: Ctrl+Enter searches. Memo2's viewport: the source of the fragment under the pointer.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -60,6 +60,8 @@ QPushButton* Button(const QString& caption, int icon, int width, QWidget* parent
     auto* button = new QPushButton(AppIcon(icon), caption, parent);
     button->setFixedSize(width, kButtonHeight);
     button->setIconSize(QSize(16, 16));
+    // Enter presses the button that has the focus, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -174,6 +176,10 @@ QWidget* TForm1::CreateQueryGroup()
     Memo1 = new QPlainTextEdit(GroupBox2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab goes on to the options (a query has no use for a tab character);
+    // Enter starts a new query line and Ctrl+Enter searches (eventFilter).
+    Memo1->setTabChangesFocus(true);
+    Memo1->installEventFilter(this);
     layout->addWidget(Memo1, 1);
 
     StaticText1
@@ -217,6 +223,7 @@ QWidget* TForm1::CreateQueryGroup()
     BitBtn7 = Button(QStringLiteral("Вставить"), 20, 100, GroupBox2);
     BitBtn8 = Button(QStringLiteral("Разбить на слова"), 14, 132, GroupBox2);
     BitBtn1 = Button(QStringLiteral("Искать"), 4, 100, GroupBox2);
+    BitBtn1->setToolTip(QStringLiteral("Искать (Ctrl+Enter в поле запроса)"));
     BitBtn2 = Button(QStringLiteral("Очистить"), 7, 100, GroupBox2);
     row->addWidget(BitBtn7);
     row->addWidget(BitBtn8);
@@ -240,6 +247,7 @@ QWidget* TForm1::CreateResultsGroup()
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setTabChangesFocus(true);
     // The source of the fragment under the pointer goes to a panel and a tooltip.
     Memo2->viewport()->setMouseTracking(true);
     Memo2->viewport()->installEventFilter(this);
@@ -385,4 +393,6 @@ void TForm1::SetTabOrder()
         BitBtn6, ListBox2, ListBox3 };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // The window opens ready for typing a query.
+    Memo1->setFocus();
 }

@@ -38,7 +38,8 @@ QPushButton* MakeButton(const QString& caption, int width, int icon, QWidget* pa
 {
     auto* button = new QPushButton(AppIcon(icon), caption, parent);
     button->setFixedSize(width, 35);
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus (there is no default button).
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -187,6 +188,8 @@ void TForm2::SetUpTable()
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setWordWrap(false);
+    // Tab leaves the table for the next control instead of walking its cells.
+    StringGrid1->setTabKeyNavigation(false);
 }
 
 // --- the table --------------------------------------------------------------

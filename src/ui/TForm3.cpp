@@ -142,6 +142,8 @@ QWidget* TForm3::BuildButtonPanel()
     BitBtn2 = MakeButton(QStringLiteral("Закрыть"), 11, panel);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
+    // Shown only once the run has ended; then Enter closes the window, as Esc does.
+    BitBtn2->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
     return panel;
@@ -408,6 +410,7 @@ void TForm3::End(IndexingShared& shared, const Status& status)
             AddMessage(LeftOutText(shared.LongSentenceTotal, shared.WordsPastWindowTotal));
         BitBtn1->hide();
         BitBtn2->show();
+        BitBtn2->setFocus(); // the file's text box would take Enter for itself
         if (exiting_)
             return; // the program is ending; the run has finished or undone its file
         if (asking_) {

@@ -1,6 +1,7 @@
 #include "ui/TSelectFilesFromDir.h"
 
 #include "settings/Settings.h"
+#include "ui/WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,9 +94,11 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     connect(Button2, &QPushButton::clicked, this, &TSelectFilesFromDir::reject);
     connect(DriveComboBox1, &QComboBox::activated, this, &TSelectFilesFromDir::ShowDrive);
     connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this, &TSelectFilesFromDir::OpenEntry);
-    // Enter in the path box goes to the folder; it does not also press "OK",
+    // Enter in the path box goes to the folder, and Enter in the list opens the
+    // folder under the cursor, as a double-click does; neither also presses "OK",
     // which would start scanning a folder the user has not looked at yet.
     PathEdit->installEventFilter(this);
+    DirectoryListBox1->installEventFilter(this);
 
     FillDrives();
     // The folder of the last scan, or the home folder the first time (or when it has gone).
@@ -104,16 +107,23 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
         : Profile::ReadString(
             settingsFile_, QStringLiteral("Picker"), QStringLiteral("Directory"), QString());
     SetDirectory(!remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : QDir::homePath());
-    setMinimumSize(283, 390);
-    resize(283, 390);
+    // As narrow as the list allows, yet wide enough for the whole title.
+    const int width = qMax(283, WidthForTitle(windowTitle()));
+    setMinimumSize(width, 390);
+    resize(width, 390);
 }
 
 bool TSelectFilesFromDir::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PathEdit && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && watched == PathEdit) {
             GoToTypedPath();
+            return true;
+        }
+        if (enter && watched == DirectoryListBox1) {
+            OpenEntry(DirectoryListBox1->currentItem());
             return true;
         }
     }

@@ -4,6 +4,7 @@
 #include "ui/TAboutBox.h"
 #include "ui/TForm1.h"
 #include "ui/Translations.h"
+#include "ui/WindowFit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     // Without them Qt's own buttons and dialogs stay English; nothing else changes.
     InstallQtRussianTranslations(app);
     ApplyVisualStyle(app);
+    app.installEventFilter(new FileDialogFit(&app));
 
     // Lives until the program ends; the windows reach it through the main window.
     static AppState state;

@@ -764,6 +764,42 @@ TEST_F(BuildWindowsTest, DatabaseFolderIsRememberedWhenADatabaseIsUsed)
 
 // The program's own files beside it are no sentence databases: indexing into
 // the template would start every later new database with that text.
+// The build window with the keyboard alone: Tab leaves the file table for the
+// buttons below it, Enter presses the button that has the focus, and once a
+// run has ended Enter closes the progress window (whose text box would
+// otherwise take the key).
+TEST_F(BuildWindowsTest, KeyboardAloneLeavesTheTableAndClosesTheEndedRun)
+{
+    form2()->AddFiles({ WriteText("a.txt", "Первое предложение. Второе.") });
+    form2()->show();
+    QApplication::setActiveWindow(form2());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form2()));
+    form2()->StringGrid1->setFocus();
+    QTest::keyClick(form2()->StringGrid1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form2()->BitBtn1);
+
+    bool closedByEnter = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!form3()->isVisible() || !form3()->JobEnded() || !form3()->BitBtn2->isVisibleTo(form3()))
+            return;
+        QWidget* focus = form3()->focusWidget();
+        QTest::keyClick(focus ? focus : form3(), Qt::Key_Return);
+        closedByEnter = !form3()->isVisible();
+        if (!closedByEnter)
+            form3()->done(QDialog::Rejected);
+    });
+    user.start(10);
+    form2()->CreateNewDatabase(work.filePath("keys.db"));
+    user.stop();
+    EXPECT_TRUE(closedByEnter);
+
+    form2()->BitBtn6->setFocus(); // "Очистить таблицу"
+    QTest::keyClick(form2()->BitBtn6, Qt::Key_Return);
+    EXPECT_TRUE(form2()->IsTableEmpty());
+    form2()->hide();
+}
+
 TEST_F(BuildWindowsTest, TemplateAndDictionaryAreRefusedAsTargets)
 {
     form2()->AddFiles({ WriteText("a.txt", "Война и мир.") });

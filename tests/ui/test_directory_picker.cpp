@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -72,6 +73,23 @@ TEST_F(DirectoryPickerTest, PathThatIsNoFolderKeepsThePickerOpenAndSaysSo)
     // Enter goes to the folder and leaves the picker open: "OK" is a step of its own.
     picker.PathEdit->setText(dir.filePath("texts/deeper"));
     QTest::keyClick(picker.PathEdit, Qt::Key_Return);
+    EXPECT_EQ(picker.Directory(), QDir::cleanPath(dir.filePath("texts/deeper")));
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_FALSE(picker.Accepted());
+}
+
+// Enter in the folder list opens the folder under the cursor, as a
+// double-click does, and does not press "OK" on the folder shown before.
+TEST_F(DirectoryPickerTest, EnterInTheFolderListOpensTheFolderAndScansNothing)
+{
+    TSelectFilesFromDir picker(nullptr, ini);
+    picker.SetDirectory(texts);
+    picker.show();
+    const QList<QListWidgetItem*> found
+        = picker.DirectoryListBox1->findItems(QStringLiteral("deeper"), Qt::MatchEndsWith);
+    ASSERT_EQ(found.size(), 1);
+    picker.DirectoryListBox1->setCurrentItem(found.first());
+    QTest::keyClick(picker.DirectoryListBox1, Qt::Key_Return);
     EXPECT_EQ(picker.Directory(), QDir::cleanPath(dir.filePath("texts/deeper")));
     EXPECT_TRUE(picker.isVisible());
     EXPECT_FALSE(picker.Accepted());

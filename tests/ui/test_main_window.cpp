@@ -687,6 +687,41 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// The way to a first search with the keyboard alone: the window opens in the
+// query box, Enter starts a new query line and Ctrl+Enter searches, Tab walks
+// on to the results without leaving tab characters behind, and Enter presses
+// the button that has the focus.
+TEST_F(MainWindowTest, KeyboardAloneQueriesSearchesAndReachesTheResults)
+{
+    TForm1& w = Open();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(QApplication::focusWidget(), w.Memo1);
+
+    QTest::keyClicks(w.Memo1, QStringLiteral("war")); // QTest types ASCII only
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    QTest::keyClicks(w.Memo1, QStringLiteral("peace"));
+    EXPECT_EQ(TForm1::BoxText(w.Memo1), QStringLiteral("war\npeace"));
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << "Enter alone only starts a new line";
+    QTest::keyClick(w.Memo1, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(boxes.Texts(), QStringList({ "information:" + kNoDatabases })) << "Ctrl+Enter searches";
+
+    const QList<QWidget*> expected = { w.ComboBox1, w.ComboBox2, w.ComboBox3, w.CheckBox1, w.BitBtn7,
+        w.BitBtn8, w.BitBtn1, w.BitBtn2, w.Memo2, w.BitBtn3 };
+    QList<QWidget*> walked;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(TForm1::BoxText(w.Memo1), QStringLiteral("war\npeace"));
+    EXPECT_EQ(TForm1::BoxText(w.Memo2), QString());
+
+    w.BitBtn2->setFocus(); // "Очистить" the query box
+    QTest::keyClick(w.BitBtn2, Qt::Key_Return);
+    EXPECT_EQ(TForm1::BoxText(w.Memo1), QString());
+}
+
 // Destroying the window stops a running search: it ends without going on to
 // its further lines, and shows nothing on the way.
 TEST_F(MainWindowTest, DestroyingTheWindowStopsARunningSearch)
