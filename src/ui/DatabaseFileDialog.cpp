@@ -6,11 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QStandardPaths>
-#include <QTreeView>
 
 namespace {
 
@@ -117,7 +115,6 @@ DatabaseFileDialog::DatabaseFileDialog(
         setOption(QFileDialog::DontConfirmOverwrite);
         break;
     }
-    ShowColumnsWhole();
     if (auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         // After the dialog's own handler, which this corrects.
         connect(nameBox, &QLineEdit::textChanged, this, [this, nameBox](const QString& text) {
@@ -147,21 +144,6 @@ void DatabaseFileDialog::SelectTypedFiles(const QString& text)
             typed.select(row, row);
     }
     list->selectionModel()->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-// At Qt's own size the detail view cuts the size, type and date ("13…MiB"): those
-// columns take the width of what they hold, the name the rest.
-void DatabaseFileDialog::ShowColumnsWhole()
-{
-    resize(760, 460);
-    auto* details = findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!details)
-        return;
-    QHeaderView* header = details->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < header->count(); ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 QStringList DatabaseFileDialog::Choose()

@@ -48,7 +48,6 @@ public slots:
     void accept() override;
 
 private:
-    void ShowColumnsWhole();
     void SelectTypedFiles(const QString& text);
 
     QString programDir_;
