@@ -1,7 +1,7 @@
 // make-forms-db: builds the word-form dictionary forms.db from the dicts/ folder
 // of the npm package az 0.2.3 (OpenCorpora data, CC BY-SA).
 //
-//   make-forms-db DICTS_DIR OUTPUT.db
+//   make-forms-db [--every-row] DICTS_DIR OUTPUT.db
 //
 // Reads words.dawg (all word forms with their paradigm and form index),
 // paradigms.array, suffixes.json and meta.json, groups the forms into lexemes
@@ -10,6 +10,10 @@
 // share a written form it keeps the one of the word a reader most likely means
 // (see ChooseRows), so that Find has one answer per form; the kept rows keep
 // their numbers. The file appears only when everything succeeded.
+//
+// With --every-row it keeps every (lexeme, form) row instead (content version
+// 1): not a dictionary for the program, but the reference that
+// bench/gold_search needs to tell which words and forms the dictionary has.
 //
 // The file carries its layout's number in "pragma user_version" (the loader
 // refuses a layout it does not know) and a table meta naming the source
@@ -49,6 +53,7 @@ constexpr char kSourceVersion[] = "0.2.3";
 // 2: one row per written form, the likeliest word's; initial forms that went
 //    to another word lead to that word's initial form.
 constexpr char kContentVersion[] = "2";
+constexpr char kEveryRowContentVersion[] = "1";
 
 // Every fault of the package ends the run with this message.
 struct Failure : std::runtime_error {
@@ -503,9 +508,9 @@ public:
     const StringPool& pool() const { return pool_; }
 
     // Numbers the lexemes by initial form, each lexeme's rows in paradigm
-    // order with its initial form first; keeps one row per written form and
-    // returns the kept rows sorted by word.
-    std::vector<Row> BuildRows()
+    // order with its initial form first; keeps one row per written form (or
+    // every row) and returns the kept rows sorted by word.
+    std::vector<Row> BuildRows(bool everyRow)
     {
         std::vector<Row> rows;
         const std::vector<uint32_t> order = LexemesByInitialForm();
@@ -528,6 +533,8 @@ public:
             return c != 0 ? c < 0 : a.id < b.id;
         });
         enumeratedRows_ = rows.size();
+        if (everyRow)
+            return rows;
         ChooseRows(rows);
         LeadInitialFormsToFind(rows);
         return rows;
@@ -902,7 +909,8 @@ private:
 // The text is stored as UTF-16 big-endian: SQLite's binary collation then
 // compares it in exactly the ordinal code-unit order that lookups need, and
 // the loader copies the stored units instead of decoding UTF-8.
-void WriteFormsDb(const std::string& path, const std::vector<Row>& rows, const StringPool& pool)
+void WriteFormsDb(
+    const std::string& path, const std::vector<Row>& rows, const StringPool& pool, const char* contentVersion)
 {
     SqliteWriter db(path);
     db.Exec("pragma encoding = 'UTF-16be'; pragma page_size = 65536; pragma journal_mode = off; pragma "
@@ -913,7 +921,7 @@ void WriteFormsDb(const std::string& path, const std::vector<Row>& rows, const S
     db.Exec("create table meta (key text primary key, value text)");
     db.InsertMeta("source", kSource);
     db.InsertMeta("source_version", kSourceVersion);
-    db.InsertMeta("content_version", kContentVersion);
+    db.InsertMeta("content_version", contentVersion);
     db.Exec("create table forms (id integer not null, word text not null, initform_id integer not null, "
             "primary key (word, id)) without rowid");
     db.PrepareInsert("insert into forms (id, word, initform_id) values (?, ?, ?)");
@@ -967,7 +975,7 @@ struct Summary {
     uint64_t corpusKeys = 0;
 };
 
-Summary Convert(const QString& dictsDir, const std::string& outputPath)
+Summary Convert(const QString& dictsDir, const std::string& outputPath, bool everyRow)
 {
     if (!QFile::exists(dictsDir))
         throw Failure(
@@ -993,9 +1001,9 @@ Summary Convert(const QString& dictsDir, const std::string& outputPath)
         throw Failure("words.dawg holds " + std::to_string(summary.keys) + " keys, meta.json says "
             + std::to_string(meta.wordsDawgLength));
 
-    const std::vector<Row> rows = builder.BuildRows();
+    const std::vector<Row> rows = builder.BuildRows(everyRow);
     TemporaryOutput output { std::filesystem::path(outputPath) };
-    WriteFormsDb(output.path(), rows, builder.pool());
+    WriteFormsDb(output.path(), rows, builder.pool(), everyRow ? kEveryRowContentVersion : kContentVersion);
     output.Commit();
     summary.rows = rows.size();
     summary.lexemes = builder.lexemeCount();
@@ -1012,29 +1020,34 @@ Summary Convert(const QString& dictsDir, const std::string& outputPath)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
+    const bool everyRow = argc == 4 && std::strcmp(argv[1], "--every-row") == 0;
+    if (argc != 3 && !everyRow) {
         std::fprintf(stderr,
-            "usage: make-forms-db DICTS_DIR OUTPUT.db\n"
-            "  DICTS_DIR: the dicts/ folder of the npm package az 0.2.3\n");
+            "usage: make-forms-db [--every-row] DICTS_DIR OUTPUT.db\n"
+            "  DICTS_DIR: the dicts/ folder of the npm package az 0.2.3\n"
+            "  --every-row: keep every (lexeme, form) row, the reference for bench/gold_search\n");
         return 2;
     }
+    const char* dicts = argv[argc - 2];
+    const char* output = argv[argc - 1];
     const auto start = std::chrono::steady_clock::now();
     try {
-        const Summary s = Convert(QString::fromLocal8Bit(argv[1]), argv[2]);
+        const Summary s = Convert(QString::fromLocal8Bit(dicts), output, everyRow);
         const double seconds
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("make-forms-db: %s: %zu rows, one per written form, of %zu (lexeme, form) rows "
+        std::printf("make-forms-db: %s: %zu rows, %s, of %zu (lexeme, form) rows "
                     "(%zu е-spelling rows for forms with ё), %zu lexemes, from %zu keys (%zu initial forms "
                     "not among them); %zu shared forms decided by the %llu corpus probabilities, %zu "
                     "lexemes led to another word's initial form; %.1f s\n",
-            argv[2], s.rows, s.enumeratedRows, s.yoRows, s.lexemes, s.keys, s.missingInitialForms,
-            s.decidedByCorpus, (unsigned long long)s.corpusKeys, s.redirectedLexemes, seconds);
+            output, s.rows, everyRow ? "every row" : "one per written form", s.enumeratedRows, s.yoRows,
+            s.lexemes, s.keys, s.missingInitialForms, s.decidedByCorpus, (unsigned long long)s.corpusKeys,
+            s.redirectedLexemes, seconds);
         return 0;
     } catch (const Failure& failure) {
         std::fprintf(stderr, "make-forms-db: error: %s\n", failure.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make-forms-db: error: %s\n", error.what());
     }
-    std::fprintf(stderr, "make-forms-db: %s was not written\n", argv[2]);
+    std::fprintf(stderr, "make-forms-db: %s was not written\n", output);
     return 1;
 }

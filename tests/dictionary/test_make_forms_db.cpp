@@ -257,6 +257,33 @@ TEST_F(MakeFormsDbOnAPackage, KeepsTheLikeliestWordOfEachForm)
     EXPECT_EQ(QueryNumber(output_, "select value from meta where key = 'content_version'"), 2);
 }
 
+// The reference for measuring search: every (lexeme, form) row, each leading
+// to its own lexeme's initial form, under the same ids as the chosen rows.
+TEST_F(MakeFormsDbOnAPackage, KeepsEveryRowWhenAsked)
+{
+    QProcess converter;
+    converter.start(STROFALIN_MAKE_FORMS_DB, { "--every-row", dir_.path(), output_ });
+    ASSERT_TRUE(converter.waitForFinished(60'000));
+    ASSERT_EQ(converter.exitCode(), 0) << converter.readAllStandardError().toStdString();
+    EXPECT_EQ(QueryRows(output_, "select id, word, initform_id from forms order by id"),
+        QStringList({
+            "1|весь|1",
+            "2|все|1",
+            "3|всё|1",
+            "4|всё|4",
+            "5|все|4",
+            "6|мир|6",
+            "7|мира|6",
+            "8|миром|6",
+            "9|мир|9",
+            "10|миру|9",
+            "11|миро|11",
+            "12|мира|11",
+            "13|миром|11",
+        }));
+    EXPECT_EQ(QueryNumber(output_, "select value from meta where key = 'content_version'"), 1);
+}
+
 TEST_F(MakeFormsDbOnAPackage, WritesTheSameFileEveryTime)
 {
     Convert(output_);
