@@ -257,8 +257,10 @@ TEST_F(LoaderTest, WordsDeliveredOutOfOrderAreSorted)
 TEST_F(LoaderTest, ReadsEveryTextEncoding)
 {
     std::vector<FormRow> rows = kRows;
-    rows.insert(
-        rows.end(), { { 20, u"\U0001F600", 20 }, { 21, u"\uFF01", 21 }, { 22, u"x", 22 }, { 23, u"", 23 } });
+    // and words long enough to be decoded several code units at a time
+    rows.insert(rows.end(),
+        { { 20, u"\U0001F600", 20 }, { 21, u"\uFF01", 21 }, { 22, u"x", 22 }, { 23, u"", 23 },
+            { 24, u"переписываю", 24 }, { 25, u"перечитывающимися", 25 } });
     for (const char* encoding : { "UTF-8", "UTF-16le", "UTF-16be" }) {
         SCOPED_TRACE(encoding);
         QFile::remove(FormsDb());
