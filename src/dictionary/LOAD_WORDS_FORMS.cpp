@@ -161,20 +161,29 @@ struct StoredWord {
     int size;
 };
 
+// Swaps the two bytes of each of the four 16-bit lanes of bytes[0, 8) into out.
+inline void SwapFourUnits(const unsigned char* bytes, char16_t* out)
+{
+    uint64_t lanes;
+    std::memcpy(&lanes, bytes, sizeof lanes);
+    lanes = ((lanes & 0x00FF00FF00FF00FFull) << 8) | ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+    std::memcpy(out, &lanes, sizeof lanes);
+}
+
 // UTF-16 big-endian into native code units; the converter's files hold it.
 int DecodeUtf16be(const unsigned char* bytes, int units, char16_t* out)
 {
-    int i = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Four units at a time: swap the two bytes of each 16-bit lane.
-        for (; i + 4 <= units; i += 4) {
-            uint64_t lanes;
-            std::memcpy(&lanes, bytes + 2 * i, sizeof lanes);
-            lanes = ((lanes & 0x00FF00FF00FF00FFull) << 8) | ((lanes >> 8) & 0x00FF00FF00FF00FFull);
-            std::memcpy(out + i, &lanes, sizeof lanes);
+        if (units >= 4) {
+            // Four units at a time; the last four overlap what is already
+            // written rather than end in a loop over single units.
+            for (int i = 0; i + 4 < units; i += 4)
+                SwapFourUnits(bytes + 2 * i, out + i);
+            SwapFourUnits(bytes + 2 * (units - 4), out + units - 4);
+            return units;
         }
     }
-    for (; i < units; ++i)
+    for (int i = 0; i < units; ++i)
         out[i] = char16_t((bytes[2 * i] << 8) | bytes[2 * i + 1]);
     return units;
 }
@@ -283,23 +292,46 @@ private:
     QString error_;
 };
 
+// Whether the four code units at a and b differ; if so, which is smaller at
+// the first unit where they do.
+inline bool FourUnitsDiffer(const char16_t* a, const char16_t* b, bool& aSmaller)
+{
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    if (x == y)
+        return false;
+    int unit = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        unit = std::countr_zero(x ^ y) / 16;
+    else
+        unit = std::countl_zero(x ^ y) / 16;
+    aSmaller = a[unit] < b[unit];
+    return true;
+}
+
 // Ordinal a <= b. Neighbouring words share long prefixes, so the common part
-// is skipped four code units at a time.
+// is compared four code units at a time, the last four overlapping the ones
+// before rather than ending in a loop over single units.
 bool OrdinalNotGreater(QStringView a, QStringView b)
 {
     const qsizetype common = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    for (; i + 4 <= common; i += 4) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a.utf16() + i, sizeof x);
-        std::memcpy(&y, b.utf16() + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    for (; i < common; ++i) {
-        if (a.utf16()[i] != b.utf16()[i])
-            return a.utf16()[i] < b.utf16()[i];
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    bool aSmaller = false;
+    if (common >= 4) {
+        for (qsizetype i = 0; i + 4 < common; i += 4) {
+            if (FourUnitsDiffer(x + i, y + i, aSmaller))
+                return aSmaller;
+        }
+        if (FourUnitsDiffer(x + common - 4, y + common - 4, aSmaller))
+            return aSmaller;
+    } else {
+        for (qsizetype i = 0; i < common; ++i) {
+            if (x[i] != y[i])
+                return x[i] < y[i];
+        }
     }
     return a.size() <= b.size();
 }
@@ -450,9 +482,9 @@ struct LoadContext {
         inOrder = true;
         QStringView previous;
         const auto addRow = [&] {
-            if (!AddRow(query))
+            QStringView word;
+            if (!AddRow(query, word))
                 return false;
-            const QStringView word = dictionary.WordAt(dictionary.count - 1);
             inOrder = inOrder && OrdinalNotGreater(previous, word);
             previous = word;
             return true;
@@ -467,17 +499,25 @@ struct LoadContext {
         return ForEachRow(query, rows, &rowsRead, prepareChunk, addRow);
     }
 
-    bool AddRow(const FormsQuery& query)
+    // Adds the query's row; added is its word as the dictionary holds it.
+    bool AddRow(const FormsQuery& query, QStringView& added)
     {
         const int32_t id = query.Int(0);
         const int32_t initformId = query.Int(2);
         const StoredWord word = query.Word(1);
-        const auto decode = [&](char16_t* destination) { return query.Decode(word, destination); };
+        const auto decode = [&](char16_t* destination) {
+            const int units = query.Decode(word, destination);
+            added = QStringView(destination, units);
+            return units;
+        };
         if (dictionary.AddWritten(id, query.MaxUnits(word), initformId, decode))
             return true;
         // A UTF-8 word may decode to fewer units than its bytes: near the end
         // of the text it can fit where its bytes would not.
-        return dictionary.Add(id, query.Text(word, scratch), initformId);
+        if (!dictionary.Add(id, query.Text(word, scratch), initformId))
+            return false;
+        added = dictionary.WordAt(dictionary.count - 1);
+        return true;
     }
 };
 
