@@ -1,6 +1,9 @@
 // The word-form dictionary on the real forms.db:
 //  - load time of LOAD_WORDS_FORMS against a bare scan of the same statement
-//    through the SQLite C library, measured in the same run (target: <= 1.3x);
+//    through the SQLite C library, measured in the same run (target: <= 1.3x).
+//    Each round runs the floors and the loader back to back and gives one
+//    ratio; on a shared machine the median of the rounds' ratios is the figure
+//    to read;
 //  - heap held by the filled dictionary against 12 bytes per entry plus 2 per
 //    code unit (target: within 5 %);
 //  - Find lookups per second over the words of a real text.
@@ -31,7 +34,7 @@ namespace {
 struct BenchArguments {
     QString forms = QStringLiteral(STROFALIN_OUTPUT_DIR "/forms.db");
     QString corpus = QStringLiteral(STROFALIN_CORPUS_DIR);
-    int repeats = 5;
+    int repeats = 9;
 };
 
 BenchArguments ParseArguments(const QStringList& arguments)
@@ -76,14 +79,47 @@ private:
     double cpu_;
 };
 
-void KeepBest(Timing& best, const Timing& run)
+double Median(std::vector<double> values)
 {
-    best.wall = std::min(best.wall, run.wall);
-    best.cpu = std::min(best.cpu, run.cpu);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The floor: every row of the loader's statement, read as cheaply as the C
-// library allows (the text as stored: no conversion, no copy).
+// The timings of one way of reading the table, a run per round.
+struct Runs {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    void Add(const Timing& run)
+    {
+        wall.push_back(run.wall);
+        cpu.push_back(run.cpu);
+    }
+};
+
+// Per round, a's time over b's; the median over the rounds.
+Timing MedianRatio(const Runs& a, const Runs& b)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (size_t i = 0; i < a.wall.size(); ++i) {
+        wall.push_back(a.wall[i] / b.wall[i]);
+        cpu.push_back(a.cpu[i] / b.cpu[i]);
+    }
+    return { Median(wall), Median(cpu) };
+}
+
+void PrintRuns(const char* what, const Runs& runs)
+{
+    std::printf("%-34s %.3f s wall, %.3f s CPU (median of %zu; best %.3f s, %.3f s)\n", what,
+        Median(runs.wall), Median(runs.cpu), runs.wall.size(),
+        *std::min_element(runs.wall.begin(), runs.wall.end()),
+        *std::min_element(runs.cpu.begin(), runs.cpu.end()));
+}
+
+// The floor: every row of the loader's statement on a connection opened as
+// the loader opens it, each value read as cheaply as the C library allows
+// (the ints as ints, the text as stored: no conversion, no copy).
 Timing BareScan(const QString& path, int64_t& rows)
 {
     const Stopwatch stopwatch;
@@ -95,7 +131,9 @@ Timing BareScan(const QString& path, int64_t& rows)
     int64_t checksum = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         checksum += sqlite3_column_int(stmt, 0) + sqlite3_column_int(stmt, 2);
-        checksum += static_cast<const char*>(sqlite3_column_blob(stmt, 1))[0] + sqlite3_column_bytes(stmt, 1);
+        const auto* word = static_cast<const char*>(sqlite3_column_blob(stmt, 1));
+        const int bytes = sqlite3_column_bytes(stmt, 1);
+        checksum += bytes > 0 ? word[0] + bytes : 0;
         ++rows;
     }
     sqlite3_finalize(stmt);
@@ -173,27 +211,28 @@ void MeasureLoad(const BenchArguments& args)
         std::printf("first start (count + load): %.3f s wall, %.3f s CPU; %d entries, %d code units\n",
             firstStart.wall, firstStart.cpu, cached.WordFormCount, cached.WordFormTextSize);
     }
-    Timing bare;
-    Timing loader;
-    Timing store;
+    Runs bare;
+    Runs store;
+    Runs loader;
     int64_t rows = 0;
     for (int i = 0; i < args.repeats; ++i) {
-        KeepBest(bare, BareScan(args.forms, rows));
-        KeepBest(store, ScanAndStore(args.forms, cached));
+        bare.Add(BareScan(args.forms, rows));
+        store.Add(ScanAndStore(args.forms, cached));
         WORDS_CHECKER dictionary;
         DictionarySizes sizes = cached;
-        KeepBest(loader, Load(args.forms, dictionary, sizes));
+        loader.Add(Load(args.forms, dictionary, sizes));
     }
-    std::printf("bare C-library scan of %lld rows: %.3f s wall, %.3f s CPU (best of %d)\n", (long long)rows,
-        bare.wall, bare.cpu, args.repeats);
-    std::printf("bare scan copying into arrays:   %.3f s wall, %.3f s CPU (best of %d)\n", store.wall,
-        store.cpu, args.repeats);
-    std::printf("loader with cached sizes:        %.3f s wall, %.3f s CPU (best of %d)\n", loader.wall,
-        loader.cpu, args.repeats);
-    std::printf("load ratio loader / bare scan:   %.2f x wall, %.2f x CPU (target <= 1.3)\n",
-        loader.wall / bare.wall, loader.cpu / bare.cpu);
-    std::printf("loader / scan copying into arrays: %.2f x wall, %.2f x CPU\n", loader.wall / store.wall,
-        loader.cpu / store.cpu);
+    std::printf("%lld rows\n", (long long)rows);
+    PrintRuns("bare C-library scan:", bare);
+    PrintRuns("bare scan copying into arrays:", store);
+    PrintRuns("loader with cached sizes:", loader);
+    const Timing ratio = MedianRatio(loader, bare);
+    std::printf(
+        "load ratio loader / bare scan:   %.2f x wall, %.2f x CPU (median of the rounds; target <= 1.3)\n",
+        ratio.wall, ratio.cpu);
+    const Timing storeRatio = MedianRatio(loader, store);
+    std::printf("loader / scan copying into arrays: %.2f x wall, %.2f x CPU (median of the rounds)\n",
+        storeRatio.wall, storeRatio.cpu);
 }
 
 void MeasureMemory(const BenchArguments& args, WORDS_CHECKER& dictionary)

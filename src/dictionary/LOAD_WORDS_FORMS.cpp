@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -153,6 +154,51 @@ Status CheckFormat(const FormsConnection& db, const QString& path)
             .arg(kFormsFormatVersion));
 }
 
+// A text column's bytes as stored, in the database's encoding; valid until
+// the next step.
+struct StoredWord {
+    const unsigned char* bytes;
+    int size;
+};
+
+// Swaps the two bytes of each of the four 16-bit lanes of bytes[0, 8) into out.
+inline void SwapFourUnits(const unsigned char* bytes, char16_t* out)
+{
+    uint64_t lanes;
+    std::memcpy(&lanes, bytes, sizeof lanes);
+    lanes = ((lanes & 0x00FF00FF00FF00FFull) << 8) | ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+    std::memcpy(out, &lanes, sizeof lanes);
+}
+
+// UTF-16 big-endian into native code units; the converter's files hold it.
+int DecodeUtf16be(const unsigned char* bytes, int units, char16_t* out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units >= 4) {
+            // Four units at a time; the last four overlap what is already
+            // written rather than end in a loop over single units.
+            for (int i = 0; i + 4 < units; i += 4)
+                SwapFourUnits(bytes + 2 * i, out + i);
+            SwapFourUnits(bytes + 2 * (units - 4), out + units - 4);
+            return units;
+        }
+    }
+    for (int i = 0; i < units; ++i)
+        out[i] = char16_t((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    return units;
+}
+
+int DecodeUtf16le(const unsigned char* bytes, int units, char16_t* out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, bytes, size_t(units) * sizeof(char16_t));
+        return units;
+    }
+    for (int i = 0; i < units; ++i)
+        out[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return units;
+}
+
 // One statement over forms.db, read row by row through the C library: the
 // words are taken as stored and turned into UTF-16 here, without SQLite's
 // conversion and its allocation per row.
@@ -184,32 +230,61 @@ public:
 
     int32_t Int(int column) const { return sqlite3_column_int(stmt_, column); }
 
-    // The column's text in scratch (grown as needed, never shrunk).
-    QStringView Text(int column, std::vector<char16_t>& scratch) const
+    StoredWord Word(int column) const
     {
         // For a text value the blob is its bytes as stored, in the database's encoding.
         const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
-        const int size = sqlite3_column_bytes(stmt_, column);
-        if (scratch.size() < size_t(size))
-            scratch.resize(size_t(size));
-        char16_t* out = scratch.data();
-        if (size == 0)
-            return QStringView(out, 0);
-        // Both passes decode alike, so the counted size is what the load needs.
-        if (storedText_ == StoredText::Utf8)
-            return QStringView(out, utf8::Decode(bytes, size, out));
-        const int units = size / 2;
-        if (storedText_ == StoredText::Utf16be)
-            for (int i = 0; i < units; ++i)
-                out[i] = char16_t((bytes[2 * i] << 8) | bytes[2 * i + 1]);
-        else
-            for (int i = 0; i < units; ++i)
-                out[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        return QStringView(out, units);
+        return { bytes, sqlite3_column_bytes(stmt_, column) };
+    }
+
+    // At most the code units that Decode writes for the word.
+    int MaxUnits(StoredWord word) const
+    {
+        return storedText_ == StoredText::Utf8 ? word.size : word.size / 2;
+    }
+
+    // Decodes the word into out, which has room for MaxUnits(word) code units;
+    // returns how many it wrote. Counting and loading decode alike, so the
+    // counted size is what the load needs.
+    int Decode(StoredWord word, char16_t* out) const
+    {
+        if (word.size == 0)
+            return 0;
+        switch (storedText_) {
+        case StoredText::Utf16be:
+            return DecodeUtf16be(word.bytes, word.size / 2, out);
+        case StoredText::Utf16le:
+            return DecodeUtf16le(word.bytes, word.size / 2, out);
+        case StoredText::Utf8:
+            break;
+        }
+        return int(utf8::Decode(word.bytes, word.size, out));
+    }
+
+    // The code units the word decodes to; only UTF-8 needs decoding for that.
+    int Units(StoredWord word, std::vector<char16_t>& scratch) const
+    {
+        if (storedText_ != StoredText::Utf8)
+            return MaxUnits(word);
+        return int(Decode(word, Room(scratch, word)));
+    }
+
+    // The word decoded in scratch (grown as needed, never shrunk).
+    QStringView Text(StoredWord word, std::vector<char16_t>& scratch) const
+    {
+        char16_t* out = Room(scratch, word);
+        return QStringView(out, Decode(word, out));
     }
 
 private:
     QString LastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+    char16_t* Room(std::vector<char16_t>& scratch, StoredWord word) const
+    {
+        if (scratch.size() < size_t(MaxUnits(word)) + 1)
+            scratch.resize(size_t(MaxUnits(word)) + 1);
+        return scratch.data();
+    }
 
     sqlite3* db_;
     StoredText storedText_;
@@ -217,30 +292,48 @@ private:
     QString error_;
 };
 
+// Whether the four code units at a and b differ; if so, which is smaller at
+// the first unit where they do.
+inline bool FourUnitsDiffer(const char16_t* a, const char16_t* b, bool& aSmaller)
+{
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    if (x == y)
+        return false;
+    int unit = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        unit = std::countr_zero(x ^ y) / 16;
+    else
+        unit = std::countl_zero(x ^ y) / 16;
+    aSmaller = a[unit] < b[unit];
+    return true;
+}
+
 // Ordinal a <= b. Neighbouring words share long prefixes, so the common part
-// is skipped four code units at a time.
+// is compared four code units at a time, the last four overlapping the ones
+// before rather than ending in a loop over single units.
 bool OrdinalNotGreater(QStringView a, QStringView b)
 {
     const qsizetype common = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    for (; i + 4 <= common; i += 4) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a.utf16() + i, sizeof x);
-        std::memcpy(&y, b.utf16() + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    for (; i < common; ++i) {
-        if (a.utf16()[i] != b.utf16()[i])
-            return a.utf16()[i] < b.utf16()[i];
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    bool aSmaller = false;
+    if (common >= 4) {
+        for (qsizetype i = 0; i + 4 < common; i += 4) {
+            if (FourUnitsDiffer(x + i, y + i, aSmaller))
+                return aSmaller;
+        }
+        if (FourUnitsDiffer(x + common - 4, y + common - 4, aSmaller))
+            return aSmaller;
+    } else {
+        for (qsizetype i = 0; i < common; ++i) {
+            if (x[i] != y[i])
+                return x[i] < y[i];
+        }
     }
     return a.size() <= b.size();
-}
-
-bool InOrder(const WORDS_CHECKER& dictionary, QStringView word)
-{
-    return dictionary.count == 0 || OrdinalNotGreater(dictionary.WordAt(dictionary.count - 1), word);
 }
 
 // Puts the entries into ascending ordinal order of their words; equal words
@@ -309,17 +402,16 @@ enum class FillResult { Done, NoRoom, Stopped };
 
 struct LoadContext {
     const QThread& thread;
-    std::atomic<int32_t>& rowsRead; // progress for the window, updated every kInterruptionCheckRows
+    std::atomic<int32_t>& rowsRead; // the fill's progress for the window
     const FormsConnection& db;
     WORDS_CHECKER& dictionary;
     Status stop; // why the last pass stopped: Failed or Cancelled
     bool inOrder = true;
     std::vector<char16_t> scratch;
 
-    // Looks before the first row and then every kInterruptionCheckRows rows.
-    bool Interrupted(int64_t row)
+    bool Interrupted()
     {
-        if (row % kInterruptionCheckRows != 0 || !thread.isInterruptionRequested())
+        if (!thread.isInterruptionRequested())
             return false;
         stop = Status::Cancelled(QStringLiteral("загрузка прервана"));
         return true;
@@ -330,6 +422,34 @@ struct LoadContext {
         stop = Status::Failed(QStringLiteral("ошибка чтения таблицы forms: ") + error);
     }
 
+    // Calls row() for every row of the query until it returns false (NoRoom).
+    // Looks for a stop request (and tells progress, when given) before the
+    // first row and then every kInterruptionCheckRows rows, not on every row:
+    // the loop runs millions of times and does little else.
+    template <class BeforeChunk, class Row>
+    FillResult ForEachRow(FormsQuery& query, int64_t& rows, std::atomic<int32_t>* progress,
+        BeforeChunk&& beforeChunk, Row&& row)
+    {
+        rows = 0;
+        for (;;) {
+            if (progress)
+                progress->store(int32_t(std::min<int64_t>(rows, INT32_MAX)), std::memory_order_relaxed);
+            if (Interrupted())
+                return FillResult::Stopped;
+            beforeChunk();
+            for (int i = 0; i < kInterruptionCheckRows; ++i, ++rows) {
+                if (!query.Step()) {
+                    if (query.error().isEmpty())
+                        return FillResult::Done;
+                    QueryFailed(query.error());
+                    return FillResult::Stopped;
+                }
+                if (!row())
+                    return FillResult::NoRoom;
+            }
+        }
+    }
+
     // "select word from forms": the number of rows and the code units the
     // words need with one terminator each.
     bool Count(DictionarySizes& sizes)
@@ -337,15 +457,13 @@ struct LoadContext {
         FormsQuery query(db, kCountStatement);
         int64_t rows = 0;
         int64_t units = 0;
-        while (query.Step()) {
-            if (Interrupted(rows++))
-                return false;
-            units += query.Text(0, scratch).size() + 1;
-        }
-        if (!query.error().isEmpty()) {
-            QueryFailed(query.error());
+        const auto countRow = [&] {
+            units += query.Units(query.Word(0), scratch) + 1;
+            return true;
+        };
+        const auto nothingBeforeChunk = [] {};
+        if (ForEachRow(query, rows, nullptr, nothingBeforeChunk, countRow) != FillResult::Done)
             return false;
-        }
         if (rows > INT32_MAX || units > INT32_MAX) {
             stop = Status::Failed(QStringLiteral("таблица forms слишком велика"));
             return false;
@@ -355,28 +473,51 @@ struct LoadContext {
         return true;
     }
 
-    // The rows in the database's order; NoRoom when the table holds more than
-    // the allocated sizes allow.
+    // The rows in the database's order, each word decoded straight into the
+    // dictionary's text; NoRoom when the table holds more than the allocated
+    // sizes allow.
     FillResult Fill()
     {
         FormsQuery query(db, kLoadStatement);
         inOrder = true;
+        QStringView previous;
+        const auto addRow = [&] {
+            QStringView word;
+            if (!AddRow(query, word))
+                return false;
+            inOrder = inOrder && OrdinalNotGreater(previous, word);
+            previous = word;
+            return true;
+        };
+        // The text the next chunk of rows will likely take, from the sizes: a
+        // little more than the mean, so that a chunk seldom runs past it.
+        const int64_t meanUnits = dictionary.capacity > 0 ? dictionary.textCapacity / dictionary.capacity : 0;
+        const int32_t chunkUnits
+            = int32_t(std::min<int64_t>(kInterruptionCheckRows * (meanUnits + 2), INT32_MAX));
+        const auto prepareChunk = [&] { dictionary.PrepareNext(kInterruptionCheckRows, chunkUnits); };
         int64_t rows = 0;
-        while (query.Step()) {
-            if (rows % kInterruptionCheckRows == 0)
-                rowsRead.store(int32_t(rows), std::memory_order_relaxed);
-            if (Interrupted(rows++))
-                return FillResult::Stopped;
-            const QStringView word = query.Text(1, scratch);
-            inOrder = inOrder && InOrder(dictionary, word);
-            if (!dictionary.Add(query.Int(0), word, query.Int(2)))
-                return FillResult::NoRoom;
-        }
-        if (!query.error().isEmpty()) {
-            QueryFailed(query.error());
-            return FillResult::Stopped;
-        }
-        return FillResult::Done;
+        return ForEachRow(query, rows, &rowsRead, prepareChunk, addRow);
+    }
+
+    // Adds the query's row; added is its word as the dictionary holds it.
+    bool AddRow(const FormsQuery& query, QStringView& added)
+    {
+        const int32_t id = query.Int(0);
+        const int32_t initformId = query.Int(2);
+        const StoredWord word = query.Word(1);
+        const auto decode = [&](char16_t* destination) {
+            const int units = query.Decode(word, destination);
+            added = QStringView(destination, units);
+            return units;
+        };
+        if (dictionary.AddWritten(id, query.MaxUnits(word), initformId, decode))
+            return true;
+        // A UTF-8 word may decode to fewer units than its bytes: near the end
+        // of the text it can fit where its bytes would not.
+        if (!dictionary.Add(id, query.Text(word, scratch), initformId))
+            return false;
+        added = dictionary.WordAt(dictionary.count - 1);
+        return true;
     }
 };
 

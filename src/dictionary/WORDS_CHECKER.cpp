@@ -38,7 +38,35 @@ void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes)
 #endif
 }
 
+// Maps the whole pages of data[from, to) (bytes) now. Faulted in one by one,
+// the pages outside the huge ones cost a few thousand faults per load, each
+// several microseconds in a virtual machine; mapping only as far as the loader
+// is about to write keeps capacity it never fills unmapped.
+void Populate([[maybe_unused]] void* data, [[maybe_unused]] size_t from, [[maybe_unused]] size_t to)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + from) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + to) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
 } // namespace
+
+void WORDS_CHECKER::PrepareNext(int32_t entries, int32_t textUnits)
+{
+    const auto next = [](int32_t at, int32_t more, int32_t limit) {
+        return size_t(std::clamp<int64_t>(int64_t(at) + std::max(more, 0), at, limit));
+    };
+    const size_t entriesEnd = next(count, entries, capacity);
+    Populate(offsets.get(), size_t(count) * sizeof(int32_t), entriesEnd * sizeof(int32_t));
+    Populate(ids.get(), size_t(count) * sizeof(int32_t), entriesEnd * sizeof(int32_t));
+    Populate(initform_ids.get(), size_t(count) * sizeof(int32_t), entriesEnd * sizeof(int32_t));
+    Populate(
+        text.get(), size_t(used) * sizeof(char16_t), next(used, textUnits, textCapacity) * sizeof(char16_t));
+}
 
 void WORDS_CHECKER::Allocate(int32_t entries, int32_t textUnits)
 {
@@ -119,11 +147,4 @@ bool WORDS_CHECKER::Find(QStringView key, int32_t& id, int32_t& initformId) cons
             low = mid;
     }
     return false;
-}
-
-QStringView WORDS_CHECKER::WordAt(int32_t index) const
-{
-    const int32_t begin = offsets[index];
-    const int32_t end = index + 1 < count ? offsets[index + 1] : used;
-    return QStringView(text.get() + begin, end - begin - 1);
 }

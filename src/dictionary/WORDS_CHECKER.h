@@ -30,6 +30,15 @@ public:
     // Appends one entry; returns false (and stores nothing) when either
     // capacity would be exceeded.
     bool Add(int32_t id, QStringView word, int32_t initformId);
+    // Add for a loader that decodes a word straight into the text buffer, with
+    // no copy in between: write(destination) stores at most maxUnits code units
+    // there and returns how many it stored. Returns false (and stores nothing)
+    // when an entry or maxUnits code units and a terminator would not fit.
+    template <class Write> bool AddWritten(int32_t id, int32_t maxUnits, int32_t initformId, Write&& write);
+    // Has the system map the next entries and textUnits code units of the
+    // arrays now, in one call per array, instead of a page fault every 4 KiB
+    // as Add reaches them. Only a hint; the arrays are unchanged.
+    void PrepareNext(int32_t entries, int32_t textUnits);
     // Binary search probing both ends first; on success writes the entry's form
     // id and initial-form id; on failure leaves both untouched.
     bool Find(QStringView key, int32_t& id, int32_t& initformId) const;
@@ -37,5 +46,26 @@ public:
     bool IsReady() const { return ready.load(std::memory_order_acquire); }
     void SetReady() { ready.store(true, std::memory_order_release); }
 
-    QStringView WordAt(int32_t index) const;
+    QStringView WordAt(int32_t index) const
+    {
+        const int32_t begin = offsets[index];
+        const int32_t end = index + 1 < count ? offsets[index + 1] : used;
+        return QStringView(text.get() + begin, end - begin - 1);
+    }
 };
+
+template <class Write>
+bool WORDS_CHECKER::AddWritten(int32_t id, int32_t maxUnits, int32_t initformId, Write&& write)
+{
+    if (count >= capacity || maxUnits < 0 || maxUnits >= textCapacity - used)
+        return false;
+    char16_t* destination = text.get() + used;
+    const int32_t units = int32_t(write(destination));
+    destination[units] = 0;
+    offsets[count] = used;
+    ids[count] = id;
+    initform_ids[count] = initformId;
+    ++count;
+    used += units + 1;
+    return true;
+}

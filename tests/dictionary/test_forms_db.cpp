@@ -152,6 +152,32 @@ TEST_F(FormsDbTest, TheLoaderReadsItWhole)
     ASSERT_TRUE(dictionary.Find(u"стола", id, initformId));
     ASSERT_TRUE(dictionary.Find(u"стол", stolId, initformId));
     EXPECT_EQ(initformId, stolId);
+
+    // Every row, as SQLite itself converts its text, stands at its place in
+    // the dictionary, and Find answers each form with that row's ids.
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db_, "select id, word, initform_id from forms order by word", -1, &stmt, nullptr),
+        SQLITE_OK);
+    int32_t entry = 0;
+    int mismatches = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW && entry < dictionary.count && mismatches < 10) {
+        const QStringView word(static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1)),
+            sqlite3_column_bytes16(stmt, 1) / 2);
+        const int32_t rowId = sqlite3_column_int(stmt, 0);
+        const int32_t rowInitformId = sqlite3_column_int(stmt, 2);
+        const bool held = dictionary.WordAt(entry) == word && dictionary.ids[entry] == rowId
+            && dictionary.initform_ids[entry] == rowInitformId;
+        const bool found
+            = dictionary.Find(word, id, initformId) && id == rowId && initformId == rowInitformId;
+        if (!held || !found) {
+            ++mismatches;
+            ADD_FAILURE() << "entry " << entry << ": " << word.toString().toStdString();
+        }
+        ++entry;
+    }
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(entry, kFormsRows);
 }
 
 // The console's lookup in forms.db itself answers as the loaded dictionary's

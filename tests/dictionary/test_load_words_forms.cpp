@@ -239,6 +239,13 @@ TEST_F(LoaderTest, WordsDeliveredOutOfOrderAreSorted)
         { "create table forms (id integer, word text collate nocase, initform_id integer)",
             { { 1, u"b", 1 }, { 2, u"A", 2 }, { 3, u"a", 3 }, { 4, u"C", 4 }, { 5, u"Я", 5 }, { 6, u"ё", 6 },
                 { 7, u"а", 7 } } },
+        // the same, with the words first out of order after a long common part,
+        // and where a later unit of the same four would say the opposite (the
+        // loader compares four code units at a time)
+        { "create table forms (id integer, word text collate nocase, initform_id integer)",
+            { { 1, u"xxxxxaxxxxxxx", 1 }, { 2, u"xxxxxBxxxxxxx", 2 } } },
+        { "create table forms (id integer, word text collate nocase, initform_id integer)",
+            { { 1, u"xxxxxaA", 1 }, { 2, u"xxxxxBa", 2 } } },
         // UTF-8 byte order puts U+FF01 before U+1F600; UTF-16 order is the other way round
         { kPlainFormsTable,
             { { 1, u"\uFF01", 1 }, { 2, u"\U0001F600", 2 }, { 3, u"x\U0001F600", 3 },
@@ -257,8 +264,10 @@ TEST_F(LoaderTest, WordsDeliveredOutOfOrderAreSorted)
 TEST_F(LoaderTest, ReadsEveryTextEncoding)
 {
     std::vector<FormRow> rows = kRows;
-    rows.insert(
-        rows.end(), { { 20, u"\U0001F600", 20 }, { 21, u"\uFF01", 21 }, { 22, u"x", 22 }, { 23, u"", 23 } });
+    // and words long enough to be decoded several code units at a time
+    rows.insert(rows.end(),
+        { { 20, u"\U0001F600", 20 }, { 21, u"\uFF01", 21 }, { 22, u"x", 22 }, { 23, u"", 23 },
+            { 24, u"переписываю", 24 }, { 25, u"перечитывающимися", 25 } });
     for (const char* encoding : { "UTF-8", "UTF-16le", "UTF-16be" }) {
         SCOPED_TRACE(encoding);
         QFile::remove(FormsDb());
