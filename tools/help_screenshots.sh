@@ -136,7 +136,7 @@ if [[ $every_window == 1 ]]; then
     # Before any search: the export has nothing to write and says so.
     keys ctrl+F1; wait_for "О программе"; shot check-about; keys Escape
     keys F1; wait_for "Строфалин — справка"; shot check-help; keys Escape
-    keys ctrl+o; wait_for Открыть; shot check-open-databases; keys Escape
+    keys ctrl+o; wait_for "Открыть базу данных"; shot check-open-databases; keys Escape
     keys ctrl+s; wait_for "Сохранить как"; shot check-save-results; keys Escape
 fi
 
@@ -187,12 +187,13 @@ if [[ $every_window == 1 ]]; then
     keys Return
     wait_for "Замена файла"; shot check-box-replace; keys Escape
     wait_for "Создание базы предложений"
-    # The template is no sentence database: an error box refuses it.
+    # The template is no sentence database: the dialog refuses it and stays open.
     keys shift+Tab Return # "Добавить в существующую базу данных"
     wait_for "Добавить в существующую базу данных"; shot check-existing-database
     type_text "$program/sample.db"
     keys Return
     wait_for_box; shot check-box-error; keys Return
+    wait_for "Добавить в существующую базу данных"; keys Escape
     wait_for "Создание базы предложений"
 fi
 keys Escape

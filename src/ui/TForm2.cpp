@@ -204,9 +204,12 @@ QString TForm2::FilePath(int row) const
     return CellText(row, FileColumn);
 }
 
+// The cell shows the size grouped for reading (895 547); the job takes plain digits.
 QString TForm2::FileSizeText(int row) const
 {
-    return CellText(row, SizeColumn);
+    QString digits = CellText(row, SizeColumn);
+    digits.removeIf([](QChar c) { return !c.isDigit(); });
+    return digits;
 }
 
 QList<IndexingFile> TForm2::Files() const
@@ -251,7 +254,7 @@ void TForm2::FillRow(int row, const QString& path)
     SetCell(row, NumberColumn, QString::number(row + 1));
     SetCell(row, FileColumn, path);
     SetCell(row, TypeColumn, ExtensionOf(path).toUpper());
-    SetCell(row, SizeColumn, QString::number(FileSizeOf(path)));
+    SetCell(row, SizeColumn, CountText(FileSizeOf(path)));
 }
 
 void TForm2::AddFiles(const QStringList& paths)

@@ -231,6 +231,17 @@ protected:
 
 // --- the file table -------------------------------------------------------------
 
+// The table shows sizes grouped for reading; the job still gets plain digits.
+TEST_F(BuildWindowsTest, SizesAreGroupedOnScreenAndPlainForTheJob)
+{
+    const QString big = WriteText("big.txt", QString(1234567, u'a'));
+    form2()->AddFiles({ big });
+
+    EXPECT_EQ(Cells(3), QStringList({ QStringLiteral("1\u00A0234\u00A0567") }));
+    ASSERT_EQ(form2()->Files().size(), 1);
+    EXPECT_EQ(form2()->Files().constFirst().sizeText, QStringLiteral("1234567"));
+}
+
 TEST_F(BuildWindowsTest, AddingFilesReplacesTheBlankRowThenAppends)
 {
     EXPECT_TRUE(form2()->IsTableEmpty());
