@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class WORDS_CHECKER;
 class WORDS_EXCLUDER;
@@ -75,7 +76,12 @@ private:
     struct Statements;
     Status SearchDatabase(const QString& path);
     Status CheckDictionaryVersion(SqliteDatabase& db, const QString& path);
+    std::vector<int32_t> FoundWordIds(const QString& line) const;
     Status SearchLine(Statements& statements, int lineIndex, const QString& path);
+    Status FindHits(Statements& statements, const std::vector<int32_t>& wordIds);
+    Status CollectAllSentences(Statements& statements, const std::vector<int32_t>& wordIds);
+    Status ReadFragments(
+        Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
     bool CollectSentences(SqliteStatement& query, int32_t id, bool first);
     bool ReadFragment(Statements& statements, SearchFragment& fragment);
     bool ReadBook(Statements& statements, SearchFragment& fragment);
