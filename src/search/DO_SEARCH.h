@@ -66,6 +66,11 @@ public:
         WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent = nullptr);
     ~DO_SEARCH() override; // asks the job to stop and waits for it
 
+    // Runs the job on the calling thread instead of a thread of its own, for a
+    // caller that would only wait for it (the console search): a new thread
+    // costs more than a search of a few rare words.
+    void RunOnCallingThread() { run(); }
+
     // Databases that could not be searched in the last run.
     int failedDatabases() const { return failedDatabases_; }
 
