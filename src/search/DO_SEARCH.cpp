@@ -10,6 +10,7 @@
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
+#include <QHash>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,10 +21,12 @@ const char* const kWordsByForm
     = "select sequence_id from words where form_id= :INIT group by sequence_id limit 0,100000";
 const char* const kWordsByInitForm
     = "select sequence_id from words where initform_id= :INIT group by sequence_id limit 0,100000";
-// A range of the key, so the rows come in id order.
+// A range of the key, so the rows come in id order. The hit sentence's row
+// gives its book id too, so a fragment's book costs no second look at it.
+const char* const kSentenceRangeWithBook
+    = "select id, sequence, book_id from sequences where id>= :BEFORE and id<= :AFTER ";
 const char* const kSentenceRange = "select id, sequence from sequences where id>= :BEFORE and id<= :AFTER ";
-const char* const kBookOfSentence = "select books.id, books.title, books.filename from sequences "
-                                    "join books on books.id=sequences.book_id where sequences.id= :ID ";
+const char* const kBookById = "select id, title, filename from books where id= :ID ";
 
 // Milliseconds to wait while an indexing run holds the file locked.
 constexpr int kBusyTimeoutMs = 10000;
@@ -69,23 +72,28 @@ struct DO_SEARCH::Statements {
     // One grouped query per word position of a line, so that the words of a
     // line can be stepped side by side; made as lines need them.
     std::vector<std::unique_ptr<SqliteStatement>> words;
-    SqliteStatement sentences;
-    // Only for the fragments' books: a database without a usable `books` is
-    // searched as before, its fragments get the empty book.
+    std::unique_ptr<SqliteStatement> sentences;
+    // Only for the fragments' books: a database without a usable `books` (or
+    // without book ids) is searched as before, its fragments get the empty book.
     std::optional<SqliteStatement> book;
+    QHash<int64_t, BookInfo> books; // those read so far; a search adds no book
 
     Statements(SqliteDatabase& database, bool exact)
         : db(database)
         , wordsSql(QString::fromUtf8(exact ? kWordsByForm : kWordsByInitForm))
-        , sentences(db, QString::fromUtf8(kSentenceRange))
-        , book(std::in_place, db, QString::fromUtf8(kBookOfSentence))
+        , sentences(std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRangeWithBook)))
     {
         words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
+        if (!sentences->ok()) {
+            sentences = std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRange));
+            return;
+        }
+        book.emplace(db, QString::fromUtf8(kBookById));
         if (!book->ok())
             book.reset();
     }
-    bool ok() const { return words.front()->ok() && sentences.ok(); }
-    QString error() const { return !words.front()->ok() ? words.front()->error() : sentences.error(); }
+    bool ok() const { return words.front()->ok() && sentences->ok(); }
+    QString error() const { return !words.front()->ok() ? words.front()->error() : sentences->error(); }
 
     SqliteStatement& Words(size_t position)
     {
@@ -265,7 +273,7 @@ Status DO_SEARCH::ReadFragments(
         // A line whose fragments cannot all be read shows and counts none of them.
         if (!ReadFragment(statements, fragment))
             return Status::Failed(
-                statements.sentences.ok() ? statements.book->error() : statements.sentences.error());
+                statements.sentences->ok() ? statements.book->error() : statements.sentences->error());
         fragments.append(std::move(fragment));
     }
     return Status::Ok();
@@ -292,27 +300,36 @@ bool DO_SEARCH::CollectSentences(SqliteStatement& query, int32_t id, bool first)
 bool DO_SEARCH::ReadFragment(Statements& statements, SearchFragment& fragment)
 {
     // 64-bit bounds: an id near the integer limit must not wrap around.
-    SqliteStatement& query = statements.sentences;
+    SqliteStatement& query = *statements.sentences;
     query.Reset();
     query.BindInt64(":BEFORE", int64_t(fragment.hitSentenceId) - request_.options.before);
     query.BindInt64(":AFTER", int64_t(fragment.hitSentenceId) + request_.options.after);
-    while (query.Step())
-        fragment.sentences.append({ query.ColumnInt(0), query.ColumnText(1) });
+    std::optional<int64_t> bookId;
+    while (query.Step()) {
+        const int32_t id = query.ColumnInt(0);
+        fragment.sentences.append({ id, query.ColumnText(1) });
+        if (statements.book && id == fragment.hitSentenceId && !query.ColumnIsNull(2))
+            bookId = query.ColumnInt64(2);
+    }
     if (!query.ok())
         return false;
     query.Reset();
-    return ReadBook(statements, fragment);
+    return !bookId || ReadBook(statements, *bookId, fragment.book);
 }
 
-bool DO_SEARCH::ReadBook(Statements& statements, SearchFragment& fragment)
+bool DO_SEARCH::ReadBook(Statements& statements, int64_t bookId, BookInfo& book)
 {
-    if (!statements.book)
+    if (const auto known = statements.books.constFind(bookId); known != statements.books.cend()) {
+        book = *known;
         return true;
+    }
     SqliteStatement& query = *statements.book;
     query.Reset();
-    query.BindInt(":ID", fragment.hitSentenceId);
-    if (query.Step())
-        fragment.book = { query.ColumnInt(0), query.ColumnText(1), query.ColumnText(2) };
+    query.BindInt64(":ID", bookId);
+    if (query.Step()) {
+        book = { query.ColumnInt(0), query.ColumnText(1), query.ColumnText(2) };
+        statements.books.insert(bookId, book);
+    }
     if (!query.ok())
         return false;
     query.Reset();

@@ -89,7 +89,7 @@ private:
         Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
     bool CollectSentences(SqliteStatement& query, int32_t id, bool first);
     bool ReadFragment(Statements& statements, SearchFragment& fragment);
-    bool ReadBook(Statements& statements, SearchFragment& fragment);
+    bool ReadBook(Statements& statements, int64_t bookId, BookInfo& book);
 
     // Constant after construction.
     const SearchRequest request_;

@@ -491,6 +491,29 @@ TEST_F(SearchJobTest, FragmentsCarryTheirLineDatabaseBookAndSentences)
         steps.events, (QStringList { "append d0 6", "append d0 3", "append d1 6", "append d1 3", "finish" }));
 }
 
+// A sentence table without book ids (not made from the template) is still
+// searched; its fragments get the empty book.
+TEST_F(SearchJobTest, SentencesWithoutBookIdsGiveFragmentsWithoutBooks)
+{
+    const QString path = MakeDatabase(QStringLiteral("no-book-ids.db"), kFirstBook);
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(path).ok());
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into books(id, filename, title, filesize) values (1, "
+                                           "'/texts/first.txt', 'first', 10);"
+                                           "create table plain(id integer primary key, sequence text);"
+                                           "insert into plain select id, sequence from sequences;"
+                                           "drop table sequences; alter table plain rename to sequences;"))
+                        .ok());
+    }
+    RecordingSteps steps;
+    steps.paths = { path };
+    EXPECT_EQ(Run(steps, { QStringLiteral("лес") }, Options(1, 0, 20, false)), 0);
+    ASSERT_EQ(steps.fragments.size(), 1);
+    EXPECT_EQ(steps.fragments.at(0).book, BookInfo());
+    EXPECT_EQ(steps.appended, Fragment({ 5, 6 }));
+}
+
 // A search over a large database is asked to stop from within its first append
 // step: nothing further is reported, not even the finish step.
 TEST_F(SearchJobTest, AStoppedSearchReportsNothingFurther)
