@@ -594,8 +594,8 @@ int main(int argc, char* argv[])
     MeasureExcluder(excluder, args.repeats);
     Print(QStringLiteral(
         "\nlimit 20, no context; times are medians in ms; ratio = search job / FTS5 first 20\n"
-        "fts-all = FTS5 listing every match (the work of the job's intersection); "
-        "ratio-all = search job / fts-all\n"
+        "fts-all = FTS5 listing every match; ratio-all = search job / fts-all (the job stops its "
+        "word queries once the first `limit` hits are known)\n"
         "indexes yes = the covering indexes (form or initial form, sentence) that indexing leaves\n\n"));
     Print(
         QStringLiteral("query     mode     indexes   search-job        fts5     ratio     fts-all ratio-all "
