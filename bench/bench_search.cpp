@@ -2,7 +2,10 @@
 // answering the same queries over the same sentences, measured in the same run.
 //
 //   bench_search [--forms forms.db] [--corpus DIR] [--cache DIR] [--sentences N] [--repeats N]
+//                [--queries NAME,...] [--indexes yes|no|both]
 //
+// --queries keeps only the named query classes (rare-1 ... common-3), and
+// --indexes only one half of the table, for a quicker run while profiling.
 // The table compares every query class without indexes and with the covering
 // indexes that indexing leaves (the default): the job against FTS5 giving the
 // first 20 matches and against FTS5 listing every match. A last line times the
@@ -40,6 +43,8 @@ struct BenchArguments {
     QString cache = QDir::temp().filePath(QStringLiteral("strofalin-bench-search"));
     int sentences = 1000000;
     int repeats = 5;
+    QStringList queries; // empty: all
+    QString indexes = QStringLiteral("both");
 };
 
 void Print(const QString& text)
@@ -491,9 +496,20 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
               .arg(ours / floor, 0, 'f', 1));
 }
 
-// The indexes as the program makes them: the covering pair, or none.
+bool HasIndexes(const QString& path)
+{
+    SqliteDatabase db;
+    bool present = false;
+    return db.Open(path, SqliteDatabase::Mode::ReadOnly).ok() && HasSearchIndexes(db, present).ok()
+        && present;
+}
+
+// The indexes as the program makes them: the covering pair, or none. Existing
+// covering indexes are kept, which spares a run of one half the rebuild.
 bool SetIndexes(const QString& path, bool present)
 {
+    if (present && HasIndexes(path))
+        return true;
     const Status done = RunMaintenanceOn(
         present ? MaintenanceCommand::CreateIndexes : MaintenanceCommand::DropIndexes, path);
     return done.ok() || Fail(done.message());
@@ -525,6 +541,10 @@ bool ParseArguments(const QStringList& list, BenchArguments& args)
             args.sentences = value.toInt();
         else if (name == QLatin1String("--repeats"))
             args.repeats = std::max(1, value.toInt());
+        else if (name == QLatin1String("--queries"))
+            args.queries = value.split(u',');
+        else if (name == QLatin1String("--indexes") && QStringList { "yes", "no", "both" }.contains(value))
+            args.indexes = value;
         else
             return Fail(QStringLiteral("unknown option %1").arg(name));
     }
@@ -574,21 +594,26 @@ int main(int argc, char* argv[])
     MeasureExcluder(excluder, args.repeats);
     Print(QStringLiteral(
         "\nlimit 20, no context; times are medians in ms; ratio = search job / FTS5 first 20\n"
-        "fts-all = FTS5 listing every match (the work of the job's intersection); "
-        "ratio-all = search job / fts-all\n"
+        "fts-all = FTS5 listing every match; ratio-all = search job / fts-all (the job stops its "
+        "word queries once the first `limit` hits are known)\n"
         "indexes yes = the covering indexes (form or initial form, sentence) that indexing leaves\n\n"));
     Print(
         QStringLiteral("query     mode     indexes   search-job        fts5     ratio     fts-all ratio-all "
                        "fragments/all  output\n"));
     for (const bool indexes : { false, true }) {
+        if (args.indexes != QLatin1String("both") && (args.indexes == QLatin1String("yes")) != indexes)
+            continue;
         timer.restart();
         if (!SetIndexes(paths.sentences, indexes))
             return 1;
         if (indexes)
             Print(QStringLiteral("(indexes created in %1 ms)\n").arg(timer.elapsed()));
         for (const bool exact : { true, false }) {
-            for (const QueryClass& query : kQueries)
+            for (const QueryClass& query : kQueries) {
+                if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
+                    continue;
                 PrintRow(Measure(query, exact, indexes, paths, args, dictionary, excluder));
+            }
         }
     }
     MeasureCli(paths.sentences, dictionary, args.repeats);

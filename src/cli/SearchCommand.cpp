@@ -143,8 +143,8 @@ QString ReadStandardInput()
     return QString::fromUtf8(input.readAll());
 }
 
-// The search job's steps for a terminal; they run on the job's thread while
-// the main thread only waits for the job, so nothing needs protecting.
+// The search job's steps for a terminal; the job runs on the main thread, so
+// they do too and nothing needs protecting.
 class ConsoleSearchSteps : public SearchSteps {
 public:
     ConsoleSearchSteps(OutputFormat format, const WordLookup& dictionary, bool exact)
@@ -251,8 +251,7 @@ int RunSearchCommand(const QStringList& arguments)
     ConsoleSearchSteps steps(parsed.format, dictionary, parsed.options.exact);
     DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
     steps.Begin();
-    job.start();
-    job.wait();
+    job.RunOnCallingThread();
     steps.End();
     return job.failedDatabases() > 0 ? 1 : 0;
 }

@@ -65,6 +65,25 @@ void SqliteDatabase::SetBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(db_, milliseconds);
 }
 
+SqliteReadTransaction::SqliteReadTransaction(SqliteDatabase& db)
+    : db_(db)
+{
+    // Deferred: the lock is taken by the first statement that reads. Should
+    // "begin" fail, each statement simply locks for itself as without it.
+    open_ = db_.db_ && sqlite3_exec(db_.db_, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SqliteReadTransaction::End()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    // A transaction that only read has nothing to write back, so its commit
+    // cannot fail for a busy file; rollback is the fallback all the same.
+    if (sqlite3_exec(db_.db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_.db_, "rollback", nullptr, nullptr, nullptr);
+}
+
 SqliteStatement::SqliteStatement(SqliteDatabase& db, const QString& sql)
     : db_(db)
 {

@@ -42,11 +42,32 @@ public:
 
 private:
     friend class SqliteStatement;
+    friend class SqliteReadTransaction;
     void SetError(const QString& text) { lastError_ = text; }
 
     sqlite3* db_ = nullptr;
     QString path_;
     QString lastError_;
+};
+
+// One read transaction, from construction to End() or destruction. Statements
+// run meanwhile take and check the file's shared lock once between them, rather
+// than once each (a lock, an unlock and a look at the file and its journal per
+// statement), and all see one state of the file. A writer, such as the import
+// shell, waits until it ends, so it should span a short piece of work.
+class SqliteReadTransaction {
+public:
+    explicit SqliteReadTransaction(SqliteDatabase& db);
+    ~SqliteReadTransaction() { End(); }
+    SqliteReadTransaction(const SqliteReadTransaction&) = delete;
+    SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;
+
+    // Ends the transaction and releases the lock; statements must be reset first.
+    void End();
+
+private:
+    SqliteDatabase& db_;
+    bool open_ = false;
 };
 
 // One prepared statement with parameters bound by name (":FN").

@@ -35,6 +35,19 @@ Status FormsDbLookup::Fail(const QString& reason)
     return Status::Failed(QStringLiteral("Словарь не загружен: ") + reason);
 }
 
+// A lookup serves one console search and forms.db is only ever read, so one
+// read transaction spans the lookup's life: each Find then skips the lock, the
+// unlock and the look at the file and its journal that a statement of its own
+// takes. The converter writes a new file and renames it over the old one, so
+// the lock never holds it up. The pages are 64 KB: read through a memory map,
+// a Find touches the few parts of each page it needs, where reading copies
+// every page it visits whole into fresh memory.
+void FormsDbLookup::ReadInOneGo()
+{
+    sqlite3_exec(db_, "pragma mmap_size=2147418112", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "begin", nullptr, nullptr, nullptr);
+}
+
 Status FormsDbLookup::Open(const QString& formsDbPath)
 {
     if (!QFileInfo(formsDbPath).isFile())
@@ -42,6 +55,7 @@ Status FormsDbLookup::Open(const QString& formsDbPath)
     if (sqlite3_open_v2(formsDbPath.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return Fail(QStringLiteral("не удалось открыть %1: %2")
                         .arg(formsDbPath, QString::fromUtf8(sqlite3_errmsg(db_))));
+    ReadInOneGo();
     sqlite3_stmt* stmt = nullptr;
     int64_t format = -1;
     if (sqlite3_prepare_v2(db_, "pragma user_version", -1, &stmt, nullptr) == SQLITE_OK
@@ -87,6 +101,6 @@ bool FormsDbLookup::Find(QStringView word, int32_t& id, int32_t& initformId) con
         id = sqlite3_column_int(stmt_, 0);
         initformId = sqlite3_column_int(stmt_, 1);
     }
-    sqlite3_reset(stmt_); // hold no read lock between words
+    sqlite3_reset(stmt_);
     return found;
 }

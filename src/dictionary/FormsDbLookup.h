@@ -30,6 +30,7 @@ public:
 
 private:
     Status Fail(const QString& reason);
+    void ReadInOneGo();
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;

@@ -5,11 +5,15 @@
 #include "database/SqliteReason.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "dictionary/WordLookup.h"
+#include "search/AscendingIntersection.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
+#include <QHash>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -17,10 +21,12 @@ const char* const kWordsByForm
     = "select sequence_id from words where form_id= :INIT group by sequence_id limit 0,100000";
 const char* const kWordsByInitForm
     = "select sequence_id from words where initform_id= :INIT group by sequence_id limit 0,100000";
-// A range of the key, so the rows come in id order.
+// A range of the key, so the rows come in id order. The hit sentence's row
+// gives its book id too, so a fragment's book costs no second look at it.
+const char* const kSentenceRangeWithBook
+    = "select id, sequence, book_id from sequences where id>= :BEFORE and id<= :AFTER ";
 const char* const kSentenceRange = "select id, sequence from sequences where id>= :BEFORE and id<= :AFTER ";
-const char* const kBookOfSentence = "select books.id, books.title, books.filename from sequences "
-                                    "join books on books.id=sequences.book_id where sequences.id= :ID ";
+const char* const kBookById = "select id, title, filename from books where id= :ID ";
 
 // Milliseconds to wait while an indexing run holds the file locked.
 constexpr int kBusyTimeoutMs = 10000;
@@ -61,23 +67,64 @@ DO_SEARCH::~DO_SEARCH()
 
 // The statements of one database, prepared once and rebound for every word and hit.
 struct DO_SEARCH::Statements {
-    SqliteStatement words;
-    SqliteStatement sentences;
-    // Only for the fragments' books: a database without a usable `books` is
-    // searched as before, its fragments get the empty book.
+    SqliteDatabase& db;
+    const QString wordsSql;
+    // One grouped query per word position of a line, so that the words of a
+    // line can be stepped side by side; made as lines need them.
+    std::vector<std::unique_ptr<SqliteStatement>> words;
+    std::unique_ptr<SqliteStatement> sentences;
+    // Only for the fragments' books: a database without a usable `books` (or
+    // without book ids) is searched as before, its fragments get the empty book.
     std::optional<SqliteStatement> book;
+    QHash<int64_t, BookInfo> books; // those read so far; a search adds no book
 
-    Statements(SqliteDatabase& db, bool exact)
-        : words(db, QString::fromUtf8(exact ? kWordsByForm : kWordsByInitForm))
-        , sentences(db, QString::fromUtf8(kSentenceRange))
-        , book(std::in_place, db, QString::fromUtf8(kBookOfSentence))
+    Statements(SqliteDatabase& database, bool exact)
+        : db(database)
+        , wordsSql(QString::fromUtf8(exact ? kWordsByForm : kWordsByInitForm))
+        , sentences(std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRangeWithBook)))
     {
+        words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
+        if (!sentences->ok()) {
+            sentences = std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRange));
+            return;
+        }
+        book.emplace(db, QString::fromUtf8(kBookById));
         if (!book->ok())
             book.reset();
     }
-    bool ok() const { return words.ok() && sentences.ok(); }
-    QString error() const { return !words.ok() ? words.error() : sentences.error(); }
+    bool ok() const { return words.front()->ok() && sentences->ok(); }
+    QString error() const { return !words.front()->ok() ? words.front()->error() : sentences->error(); }
+
+    SqliteStatement& Words(size_t position)
+    {
+        while (words.size() <= position)
+            words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
+        return *words[position];
+    }
 };
+
+namespace {
+
+// One word's grouped query, bound and not yet stepped, as a stream of sentence ids.
+class StatementStream final : public IdStream {
+public:
+    explicit StatementStream(SqliteStatement& query)
+        : query_(query)
+    {
+    }
+    bool Next(int32_t& id) override
+    {
+        if (!query_.Step())
+            return false;
+        id = query_.ColumnInt(0);
+        return true;
+    }
+
+private:
+    SqliteStatement& query_;
+};
+
+} // namespace
 
 void DO_SEARCH::run()
 {
@@ -120,8 +167,11 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
 Status DO_SEARCH::CheckDictionaryVersion(SqliteDatabase& db, const QString& path)
 {
     BuildStamp stamp;
-    if (Status read = ReadBuildStamp(db, stamp); !read.ok())
-        return read;
+    {
+        SqliteReadTransaction transaction(db);
+        if (Status read = ReadBuildStamp(db, stamp); !read.ok())
+            return read;
+    }
     const QString mismatch = DictionaryMismatch(path, stamp, dictionary_.version());
     if (!mismatch.isEmpty() && !isInterruptionRequested())
         steps_.ReportWarning(mismatch + QStringLiteral(" Результаты поиска в ней могут быть неполными. ")
@@ -129,46 +179,103 @@ Status DO_SEARCH::CheckDictionaryVersion(SqliteDatabase& db, const QString& path
     return Status::Ok();
 }
 
-Status DO_SEARCH::SearchLine(Statements& statements, int lineIndex, const QString& path)
+// The ids to look for, one per found word in the order of the line: form ids
+// or initial-form ids. Words the dictionary does not know take no part.
+std::vector<int32_t> DO_SEARCH::FoundWordIds(const QString& line) const
 {
-    const QString& line = request_.query_lines.at(lineIndex);
     QStringList words;
     SplitWords(LowerCase(line), words, kMaxWordLength);
-    excluder_.Clear();
-    int k = 0;
+    std::vector<int32_t> ids;
     for (const QString& word : std::as_const(words)) {
-        if (isInterruptionRequested())
-            return Status::Cancelled();
         int32_t formId = 0;
         int32_t initformId = 0;
-        if (!dictionary_.Find(word, formId, initformId))
-            continue; // words the dictionary does not know take no part
-        if (!CollectSentences(statements.words, request_.options.exact ? formId : initformId, k == 0))
-            return Status::Failed(statements.words.error());
-        ++k;
+        if (dictionary_.Find(word, formId, initformId))
+            ids.push_back(request_.options.exact ? formId : initformId);
     }
-    if (k == 0)
-        return Status::Ok();
+    return ids;
+}
 
+Status DO_SEARCH::SearchLine(Statements& statements, int lineIndex, const QString& path)
+{
+    if (isInterruptionRequested())
+        return Status::Cancelled();
+    excluder_.Clear();
+    const std::vector<int32_t> wordIds = FoundWordIds(request_.query_lines.at(lineIndex));
+    if (wordIds.empty())
+        return Status::Ok();
     QList<SearchFragment> fragments;
-    for (int32_t f = 0; f < excluder_.count && f < request_.options.limit; ++f) {
-        if (isInterruptionRequested())
-            return Status::Cancelled();
-        SearchFragment fragment;
-        fragment.queryLineIndex = lineIndex;
-        fragment.queryLine = line;
-        fragment.databasePath = path;
-        fragment.hitSentenceId = excluder_.sequence_ids[f];
-        // A line whose fragments cannot all be read shows and counts none of them.
-        if (!ReadFragment(statements, fragment))
-            return Status::Failed(statements.error());
-        fragments.append(std::move(fragment));
+    {
+        // One read lock for the line's queries, released before the window's
+        // step, so an import waits at most for one line, never for the window.
+        SqliteReadTransaction transaction(statements.db);
+        if (Status found = FindHits(statements, wordIds); !found.ok())
+            return found;
+        if (Status read = ReadFragments(statements, lineIndex, path, fragments); !read.ok())
+            return read;
     }
     if (isInterruptionRequested())
         return Status::Cancelled();
     shared_.fragments_found += int32_t(fragments.size());
     if (!fragments.isEmpty())
         steps_.Append(fragments);
+    return Status::Ok();
+}
+
+// Leaves in the id list the sentences that hold every word, at least the
+// first `limit` of them, in the order of the full pass.
+Status DO_SEARCH::FindHits(Statements& statements, const std::vector<int32_t>& wordIds)
+{
+    std::vector<StatementStream> streams;
+    streams.reserve(wordIds.size());
+    std::vector<IdStream*> pointers;
+    for (size_t k = 0; k < wordIds.size(); ++k) {
+        SqliteStatement& query = statements.Words(k);
+        query.Reset();
+        query.BindInt(":INIT", wordIds[k]);
+        pointers.push_back(&streams.emplace_back(query));
+    }
+    const IntersectionEnd end = IntersectAscending(pointers, request_.options.limit, excluder_);
+    for (size_t k = 0; k < wordIds.size(); ++k) {
+        SqliteStatement& query = statements.Words(k);
+        if (!query.ok())
+            return Status::Failed(query.error());
+        query.Reset();
+    }
+    return end == IntersectionEnd::Complete ? Status::Ok() : CollectAllSentences(statements, wordIds);
+}
+
+// The full pass: the first word's sentences fill the list, each further word
+// marks those it also occurs in, and the unmarked ones are dropped. Every row
+// of every word is read, in whatever order the queries return them.
+Status DO_SEARCH::CollectAllSentences(Statements& statements, const std::vector<int32_t>& wordIds)
+{
+    excluder_.Clear();
+    for (size_t k = 0; k < wordIds.size(); ++k) {
+        if (isInterruptionRequested())
+            return Status::Cancelled();
+        if (!CollectSentences(statements.Words(0), wordIds[k], k == 0))
+            return Status::Failed(statements.Words(0).error());
+    }
+    return Status::Ok();
+}
+
+Status DO_SEARCH::ReadFragments(
+    Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments)
+{
+    for (int32_t f = 0; f < excluder_.count && f < request_.options.limit; ++f) {
+        if (isInterruptionRequested())
+            return Status::Cancelled();
+        SearchFragment fragment;
+        fragment.queryLineIndex = lineIndex;
+        fragment.queryLine = request_.query_lines.at(lineIndex);
+        fragment.databasePath = path;
+        fragment.hitSentenceId = excluder_.sequence_ids[f];
+        // A line whose fragments cannot all be read shows and counts none of them.
+        if (!ReadFragment(statements, fragment))
+            return Status::Failed(
+                statements.sentences->ok() ? statements.book->error() : statements.sentences->error());
+        fragments.append(std::move(fragment));
+    }
     return Status::Ok();
 }
 
@@ -184,7 +291,7 @@ bool DO_SEARCH::CollectSentences(SqliteStatement& query, int32_t id, bool first)
     }
     if (!query.ok())
         return false;
-    query.Reset(); // hold no read lock between words
+    query.Reset();
     if (!first)
         excluder_.Compact();
     return true;
@@ -193,27 +300,36 @@ bool DO_SEARCH::CollectSentences(SqliteStatement& query, int32_t id, bool first)
 bool DO_SEARCH::ReadFragment(Statements& statements, SearchFragment& fragment)
 {
     // 64-bit bounds: an id near the integer limit must not wrap around.
-    SqliteStatement& query = statements.sentences;
+    SqliteStatement& query = *statements.sentences;
     query.Reset();
     query.BindInt64(":BEFORE", int64_t(fragment.hitSentenceId) - request_.options.before);
     query.BindInt64(":AFTER", int64_t(fragment.hitSentenceId) + request_.options.after);
-    while (query.Step())
-        fragment.sentences.append({ query.ColumnInt(0), query.ColumnText(1) });
+    std::optional<int64_t> bookId;
+    while (query.Step()) {
+        const int32_t id = query.ColumnInt(0);
+        fragment.sentences.append({ id, query.ColumnText(1) });
+        if (statements.book && id == fragment.hitSentenceId && !query.ColumnIsNull(2))
+            bookId = query.ColumnInt64(2);
+    }
     if (!query.ok())
         return false;
     query.Reset();
-    return ReadBook(statements, fragment);
+    return !bookId || ReadBook(statements, *bookId, fragment.book);
 }
 
-bool DO_SEARCH::ReadBook(Statements& statements, SearchFragment& fragment)
+bool DO_SEARCH::ReadBook(Statements& statements, int64_t bookId, BookInfo& book)
 {
-    if (!statements.book)
+    if (const auto known = statements.books.constFind(bookId); known != statements.books.cend()) {
+        book = *known;
         return true;
+    }
     SqliteStatement& query = *statements.book;
     query.Reset();
-    query.BindInt(":ID", fragment.hitSentenceId);
-    if (query.Step())
-        fragment.book = { query.ColumnInt(0), query.ColumnText(1), query.ColumnText(2) };
+    query.BindInt64(":ID", bookId);
+    if (query.Step()) {
+        book = { query.ColumnInt(0), query.ColumnText(1), query.ColumnText(2) };
+        statements.books.insert(bookId, book);
+    }
     if (!query.ok())
         return false;
     query.Reset();

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class WORDS_CHECKER;
 class WORDS_EXCLUDER;
@@ -65,6 +66,11 @@ public:
         WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent = nullptr);
     ~DO_SEARCH() override; // asks the job to stop and waits for it
 
+    // Runs the job on the calling thread instead of a thread of its own, for a
+    // caller that would only wait for it (the console search): a new thread
+    // costs more than a search of a few rare words.
+    void RunOnCallingThread() { run(); }
+
     // Databases that could not be searched in the last run.
     int failedDatabases() const { return failedDatabases_; }
 
@@ -75,10 +81,15 @@ private:
     struct Statements;
     Status SearchDatabase(const QString& path);
     Status CheckDictionaryVersion(SqliteDatabase& db, const QString& path);
+    std::vector<int32_t> FoundWordIds(const QString& line) const;
     Status SearchLine(Statements& statements, int lineIndex, const QString& path);
+    Status FindHits(Statements& statements, const std::vector<int32_t>& wordIds);
+    Status CollectAllSentences(Statements& statements, const std::vector<int32_t>& wordIds);
+    Status ReadFragments(
+        Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
     bool CollectSentences(SqliteStatement& query, int32_t id, bool first);
     bool ReadFragment(Statements& statements, SearchFragment& fragment);
-    bool ReadBook(Statements& statements, SearchFragment& fragment);
+    bool ReadBook(Statements& statements, int64_t bookId, BookInfo& book);
 
     // Constant after construction.
     const SearchRequest request_;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+// Neither array is cleared: Push writes the mark of every position it fills,
+// and only filled positions are read. Clearing the marks would touch the whole
+// megabyte, page by page, in every console search, which fills a few pages.
 WORDS_EXCLUDER::WORDS_EXCLUDER()
     : sequence_ids(new int32_t[kCapacity])
-    , marks(new uint8_t[kCapacity]())
+    , marks(new uint8_t[kCapacity])
 {
 }
 

@@ -324,6 +324,49 @@ TEST_F(SearchJobTest, EachWordContributesAtMostItsFirst100000Sentences)
     EXPECT_EQ(steps.finishedFragments, 1);
 }
 
+// The hits are found by stepping the words' queries side by side in sentence
+// order; rows that come out of that order (a sentence id stored as text sorts
+// after every number and reads as 0) make the search take every row as
+// returned, so the fragments keep the order of the first word's rows.
+TEST_F(SearchJobTest, RowsOutOfSentenceOrderKeepTheOrderTheQueryReturned)
+{
+    const QString path = MakeDatabase(QStringLiteral("disorder.db"), kFirstBook);
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(path).ok());
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into words values(1000, 1, 1, 'x')")).ok());
+    }
+    RecordingSteps steps;
+    steps.paths = { path };
+    EXPECT_EQ(Run(steps, { QStringLiteral("кот"), QStringLiteral("кот пёс") }, Options(0, 0, 20, true)), 0);
+    EXPECT_EQ(steps.appended,
+        Fragment({ 1 }) + Fragment({ 4 }) + Fragment({ 5 }) + QStringList { kSeparator } + Fragment({ 4 }));
+    ASSERT_EQ(steps.fragments.size(), 5);
+    EXPECT_EQ(steps.fragments.at(3).hitSentenceId, 0);
+}
+
+// The line's queries share one read lock, which is given up before the window
+// runs the append step: an import may write while the window shows a line.
+TEST_F(SearchJobTest, TheDatabaseIsNotLockedWhileTheWindowAppends)
+{
+    const QString path = MakeDatabase(QStringLiteral("unlocked.db"), kFirstBook);
+    SqliteDatabase writer;
+    ASSERT_TRUE(writer.Open(path).ok());
+    writer.SetBusyTimeout(0);
+    RecordingSteps steps;
+    steps.paths = { path };
+    QStringList writes;
+    int32_t nextId = 100;
+    steps.onAppend = [&] {
+        const Status written = writer.Exec(
+            QStringLiteral("begin immediate; insert into sequences values(%1, 'Лес.', 1); commit")
+                .arg(nextId++));
+        writes << (written.ok() ? QStringLiteral("ok") : written.message());
+    };
+    EXPECT_EQ(Run(steps, { QStringLiteral("кот"), QStringLiteral("дом") }, Options(0, 0, 20, false)), 0);
+    EXPECT_EQ(writes, (QStringList { "ok", "ok" }));
+}
+
 TEST_F(SearchJobTest, UnusableDatabasesAreReportedAndSkipped)
 {
     const QString notThere = dir_.filePath(QStringLiteral("missing.db"));
@@ -446,6 +489,29 @@ TEST_F(SearchJobTest, FragmentsCarryTheirLineDatabaseBookAndSentences)
     EXPECT_EQ(steps.fragments, expected);
     EXPECT_EQ(
         steps.events, (QStringList { "append d0 6", "append d0 3", "append d1 6", "append d1 3", "finish" }));
+}
+
+// A sentence table without book ids (not made from the template) is still
+// searched; its fragments get the empty book.
+TEST_F(SearchJobTest, SentencesWithoutBookIdsGiveFragmentsWithoutBooks)
+{
+    const QString path = MakeDatabase(QStringLiteral("no-book-ids.db"), kFirstBook);
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(path).ok());
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into books(id, filename, title, filesize) values (1, "
+                                           "'/texts/first.txt', 'first', 10);"
+                                           "create table plain(id integer primary key, sequence text);"
+                                           "insert into plain select id, sequence from sequences;"
+                                           "drop table sequences; alter table plain rename to sequences;"))
+                        .ok());
+    }
+    RecordingSteps steps;
+    steps.paths = { path };
+    EXPECT_EQ(Run(steps, { QStringLiteral("лес") }, Options(1, 0, 20, false)), 0);
+    ASSERT_EQ(steps.fragments.size(), 1);
+    EXPECT_EQ(steps.fragments.at(0).book, BookInfo());
+    EXPECT_EQ(steps.appended, Fragment({ 5, 6 }));
 }
 
 // A search over a large database is asked to stop from within its first append
