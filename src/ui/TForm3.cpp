@@ -106,6 +106,7 @@ QGroupBox* TForm3::BuildTextGroup()
     layout->setContentsMargins(2, layout->contentsMargins().top(), 2, 2);
     layout->setSpacing(0);
     Memo1 = new QPlainTextEdit(group);
+    Memo1->setReadOnly(true); // a preview of the cleaned text; editing it would change nothing
     layout->addWidget(Memo1, 1);
     StatusBar2 = new StatusPanels(
         { { 330, Qt::AlignRight }, { 120, Qt::AlignHCenter }, { 190, Qt::AlignHCenter } }, group);
