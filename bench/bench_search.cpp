@@ -8,7 +8,8 @@
 // --indexes only one half of the table, for a quicker run while profiling.
 // The table compares every query class without indexes and with the covering
 // indexes that indexing leaves (the default): the job against FTS5 giving the
-// first 20 matches and against FTS5 listing every match. A last line times the
+// first 20 matches and against FTS5 listing every match, with its sentence and
+// without (ids only). A last line times the
 // whole strofalin-cli search process for a rare word against the sqlite3 shell
 // process running the same per-word statement.
 //
@@ -234,8 +235,13 @@ struct CollectingSteps : SearchSteps {
     void Finish(int32_t, int32_t) override { }
 };
 
+enum class JobThread {
+    Calling, // as the console search runs it
+    OwnThread, // as the window runs it
+};
+
 QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
-    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
+    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling)
 {
     SearchRequest request;
     request.databases = { path };
@@ -244,8 +250,12 @@ QStringList RunSearchJob(const QString& path, const QString& line, const SearchO
     SearchShared shared;
     CollectingSteps steps;
     DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
-    job.start();
-    job.wait();
+    if (thread == JobThread::OwnThread) {
+        job.start();
+        job.wait();
+    } else {
+        job.RunOnCallingThread();
+    }
     return steps.lines;
 }
 
@@ -297,28 +307,41 @@ QString FtsQuery(const QString& line, bool exact, const WORDS_CHECKER& dictionar
     return terms.join(QStringLiteral(" AND "));
 }
 
-// The same result text from FTS5: the first `limit` matching sentences in id
-// order, each with its context and the separator line.
-QStringList RunFts(
-    const QString& path, const QString& ftsQuery, const SearchOptions& options, int* allMatches)
+// How much of the matches FTS5 gives.
+enum class FtsListing {
+    FirstWithContext, // the first `limit` matches in id order, as the job shows them
+    AllSentences, // every match: its id and its sentence
+    AllIds, // every match: its id only
+};
+
+// The matches of the query from FTS5. For FirstWithContext the same result
+// text as the job's: each sentence with its context and the separator line;
+// for the listings of every match, their count in *matches.
+QStringList RunFts(const QString& path, const QString& ftsQuery, const SearchOptions& options,
+    FtsListing listing, int* matches = nullptr)
 {
     QStringList lines;
     SqliteDatabase db;
     if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok())
         return { QStringLiteral("open failed") };
-    const char* const sql = allMatches ? "select rowid from fts where fts match :Q"
-                                       : "select rowid from fts where fts match :Q order by rowid limit :L";
+    const char* const sql = listing == FtsListing::FirstWithContext
+        ? "select rowid from fts where fts match :Q order by rowid limit :L"
+        : listing == FtsListing::AllSentences ? "select rowid, sequence from fts where fts match :Q"
+                                              : "select rowid from fts where fts match :Q";
     SqliteStatement hits(db, QString::fromLatin1(sql));
     hits.BindText(":Q", ftsQuery);
-    if (!allMatches)
+    if (listing == FtsListing::FirstWithContext)
         hits.BindInt(":L", options.limit);
     std::vector<int32_t> ids;
-    while (hits.Step())
+    while (hits.Step()) {
         ids.push_back(hits.ColumnInt(0));
-    if (allMatches) {
-        *allMatches = int(ids.size());
-        return lines;
+        if (listing == FtsListing::AllSentences)
+            lines.append(hits.ColumnText(1));
     }
+    if (matches)
+        *matches = int(ids.size());
+    if (listing != FtsListing::FirstWithContext)
+        return lines;
     SqliteStatement range(
         db, QStringLiteral("select sequence from fts where rowid>= :BEFORE and rowid<= :AFTER "));
     for (int32_t id : ids) {
@@ -367,14 +390,37 @@ struct Row {
     QString name;
     QString mode;
     bool indexes;
-    double ours;
+    // Medians over the rounds, in ms.
+    double ours; // the job on the calling thread
+    double oursOnThread; // the job on a thread of its own, as the window starts it
     double fts;
     double ftsAll;
+    double ftsIds;
+    // Medians over the rounds of each round's ratio.
+    double ratioFirst;
+    double ratioAll;
+    double ratioIds;
     int fragments;
     int ftsMatches;
     bool same;
 };
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Function> double ElapsedMs(Function&& function)
+{
+    QElapsedTimer timer;
+    timer.start();
+    function();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Each round times the job and the three FTS5 listings back to back, so that
+// a slow spell of a shared machine falls on both sides of a round's ratios.
 Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDatabases& paths,
     const BenchArguments& args, const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
 {
@@ -384,19 +430,38 @@ Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDataba
     const QString line = QString::fromUtf8(query.line);
     const QString ftsQuery = FtsQuery(line, exact, dictionary);
     Row row { QString::fromUtf8(query.name), exact ? QStringLiteral("exact") : QStringLiteral("initial"),
-        indexes, 0, 0, 0, 0, 0, false };
+        indexes, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false };
     QStringList ours;
     QStringList fts;
-    // Slow cases (full scans without indexes) are timed fewer times.
-    QElapsedTimer probe;
-    probe.start();
-    ours = RunSearchJob(paths.sentences, line, options, dictionary, excluder);
-    const int repeats = probe.elapsed() > 2000 ? 1 : args.repeats;
-    row.ours = MedianMs(
-        repeats, [&] { ours = RunSearchJob(paths.sentences, line, options, dictionary, excluder); });
-    fts = RunFts(paths.fts, ftsQuery, options, nullptr);
-    row.fts = MedianMs(args.repeats, [&] { fts = RunFts(paths.fts, ftsQuery, options, nullptr); });
-    row.ftsAll = MedianMs(args.repeats, [&] { RunFts(paths.fts, ftsQuery, options, &row.ftsMatches); });
+    // Slow cases (full scans without indexes) are timed fewer times, quick ones more.
+    const double firstMs
+        = ElapsedMs([&] { ours = RunSearchJob(paths.sentences, line, options, dictionary, excluder); });
+    const int rounds = firstMs > 2000 ? 1 : firstMs > 100 ? args.repeats : args.repeats * 10;
+    std::vector<double> job, onThread, first, all, ids, ratioFirst, ratioAll, ratioIds;
+    for (int round = 0; round < rounds; ++round) {
+        job.push_back(ElapsedMs([&] {
+            ours = RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::Calling);
+        }));
+        onThread.push_back(ElapsedMs([&] {
+            RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::OwnThread);
+        }));
+        first.push_back(
+            ElapsedMs([&] { fts = RunFts(paths.fts, ftsQuery, options, FtsListing::FirstWithContext); }));
+        all.push_back(ElapsedMs(
+            [&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences, &row.ftsMatches); }));
+        ids.push_back(ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllIds); }));
+        ratioFirst.push_back(job.back() / first.back());
+        ratioAll.push_back(job.back() / all.back());
+        ratioIds.push_back(job.back() / ids.back());
+    }
+    row.ours = Median(job);
+    row.oursOnThread = Median(onThread);
+    row.fts = Median(first);
+    row.ftsAll = Median(all);
+    row.ftsIds = Median(ids);
+    row.ratioFirst = Median(ratioFirst);
+    row.ratioAll = Median(ratioAll);
+    row.ratioIds = Median(ratioIds);
     row.fragments = int(ours.count(QString::fromLatin1(kSearchSeparator)));
     row.same = ours == fts;
     return row;
@@ -404,22 +469,25 @@ Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDataba
 
 void PrintRow(const Row& row)
 {
-    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
               .arg(row.name, -9)
               .arg(row.mode, -8)
               .arg(row.indexes ? QStringLiteral("yes") : QStringLiteral("no"), -8)
               .arg(row.ours, 11, 'f', 2)
-              .arg(row.fts, 11, 'f', 2)
-              .arg(row.ours / row.fts, 9, 'f', 1)
-              .arg(row.ftsAll, 11, 'f', 2)
-              .arg(row.ours / row.ftsAll, 9, 'f', 2)
+              .arg(row.oursOnThread, 10, 'f', 2)
+              .arg(row.fts, 10, 'f', 2)
+              .arg(row.ratioFirst, 7, 'f', 2)
+              .arg(row.ftsAll, 10, 'f', 2)
+              .arg(row.ratioAll, 9, 'f', 2)
+              .arg(row.ftsIds, 9, 'f', 2)
+              .arg(row.ratioIds, 9, 'f', 2)
               .arg(QStringLiteral("%1/%2").arg(row.fragments).arg(row.ftsMatches), 13)
               .arg(row.same ? QStringLiteral("same") : QStringLiteral("differs")));
 }
 
-double ProcessMs(const QString& program, const QStringList& arguments, int repeats)
+double ProcessMs(const QString& program, const QStringList& arguments)
 {
-    return MedianMs(repeats, [&] {
+    return ElapsedMs([&] {
         QProcess process;
         process.setProgram(program);
         process.setArguments(arguments);
@@ -430,7 +498,8 @@ double ProcessMs(const QString& program, const QStringList& arguments, int repea
 }
 
 // The console search's whole run (start, forms.db lookups, search, output) for
-// one rare word, against the sqlite3 shell answering that word's statement.
+// one rare word, against the sqlite3 shell answering that word's statement;
+// the two processes take turns, a round each.
 void MeasureCli(const QString& database, const WORDS_CHECKER& dictionary, int repeats)
 {
     const QString word = QStringLiteral("влажный");
@@ -439,18 +508,22 @@ void MeasureCli(const QString& database, const WORDS_CHECKER& dictionary, int re
     dictionary.Find(word, id, initformId);
     const QString cli = QStringLiteral(STROFALIN_OUTPUT_DIR "/strofalin-cli");
     const QString shell = QStringLiteral(STROFALIN_OUTPUT_DIR "/sqlite3");
-    const double ours
-        = ProcessMs(cli, { QStringLiteral("search"), QStringLiteral("-q"), word, database }, repeats);
     const QString sql = QStringLiteral(
         "select sequence_id from words where initform_id= %1 group by sequence_id limit 0,100000")
                             .arg(initformId);
-    const double peer = ProcessMs(shell, { database, sql }, repeats);
+    std::vector<double> ours, peer, ratios;
+    for (int round = 0; round < repeats * 4; ++round) {
+        ours.push_back(ProcessMs(cli, { QStringLiteral("search"), QStringLiteral("-q"), word, database }));
+        peer.push_back(ProcessMs(shell, { database, sql }));
+        ratios.push_back(ours.back() / peer.back());
+    }
     Print(QStringLiteral("\nstrofalin-cli search -q %1: %2 ms; sqlite3 shell, the same per-word statement: "
-                         "%3 ms; ratio %4\n")
+                         "%3 ms; ratio %4 (medians of %5 rounds)\n")
               .arg(word)
-              .arg(ours, 0, 'f', 1)
-              .arg(peer, 0, 'f', 1)
-              .arg(ours / peer, 0, 'f', 2));
+              .arg(Median(ours), 0, 'f', 1)
+              .arg(Median(peer), 0, 'f', 1)
+              .arg(Median(ratios), 0, 'f', 2)
+              .arg(ours.size()));
 }
 
 // The intersection of three words of 100,000 sentences each, as the job runs it
@@ -593,13 +666,20 @@ int main(int argc, char* argv[])
     WORDS_EXCLUDER excluder;
     MeasureExcluder(excluder, args.repeats);
     Print(QStringLiteral(
-        "\nlimit 20, no context; times are medians in ms; ratio = search job / FTS5 first 20\n"
-        "fts-all = FTS5 listing every match; ratio-all = search job / fts-all (the job stops its "
-        "word queries once the first `limit` hits are known)\n"
-        "indexes yes = the covering indexes (form or initial form, sentence) that indexing leaves\n\n"));
+        "\nlimit 20, no context; times are medians over the rounds in ms, ratios the medians of each round's "
+        "ratios\n"
+        "search-job = the job on the calling thread, as strofalin-cli runs it; on-thread = the same job "
+        "started on a thread of its own, as the window does (the difference is the thread's start)\n"
+        "fts5 = FTS5 giving the first 20 matches with their text; ratio = search-job / fts5\n"
+        "fts-all = FTS5 listing every match (its id and sentence); ratio-all = search-job / fts-all\n"
+        "fts-ids = FTS5 listing the ids of every match, no text; ratio-ids = search-job / fts-ids\n"
+        "(the job stops its word queries once the first `limit` hits are known, and reads the text of those)\n"
+        "indexes yes = the covering indexes (form or initial form, sentence) that indexing leaves\n"
+        "output = the job's fragments against FTS5's first 20; they differ where FTS5 finds a word past "
+        "the 30th of a sentence, which indexing leaves out by default\n\n"));
     Print(
-        QStringLiteral("query     mode     indexes   search-job        fts5     ratio     fts-all ratio-all "
-                       "fragments/all  output\n"));
+        QStringLiteral("query     mode     indexes   search-job  on-thread       fts5   ratio    fts-all ratio-all   fts-ids "
+                       "ratio-ids fragments/all  output\n"));
     for (const bool indexes : { false, true }) {
         if (args.indexes != QLatin1String("both") && (args.indexes == QLatin1String("yes")) != indexes)
             continue;

@@ -46,11 +46,12 @@ Status ReadBuildStamp(SqliteDatabase& db, BuildStamp& stamp)
     stamp = BuildStamp();
     Status status = ReadFlag(db,
         "select count(*) from sqlite_master where type='table' and name='strofalin_meta'", stamp.hasTable);
-    if (status.ok())
-        status = ReadFlag(db, "select exists(select 1 from sequences)", stamp.hasSentences);
-    if (status.ok() && stamp.hasTable)
-        status = ReadVersion(db, stamp.version);
-    return status;
+    if (!status.ok())
+        return status;
+    // With a record, whether sentences exist tells nothing; not reading it
+    // spares the search a walk down the sentence table.
+    return stamp.hasTable ? ReadVersion(db, stamp.version)
+                          : ReadFlag(db, "select exists(select 1 from sequences)", stamp.hasSentences);
 }
 
 Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version)

@@ -15,7 +15,7 @@ class SqliteDatabase;
 // search find some occurrences of a word and silently miss the others.
 struct BuildStamp {
     bool hasTable = false; // strofalin_meta exists
-    bool hasSentences = false; // sequences holds at least one row
+    bool hasSentences = false; // sequences holds at least one row; read only without the table
     DictionaryVersion version; // as recorded; empty without the table
 };
 

@@ -9,6 +9,24 @@ SqliteDatabase::~SqliteDatabase()
 
 Status SqliteDatabase::Open(const QString& path, Mode mode)
 {
+    if (Status opened = OpenFile(path, mode); !opened.ok())
+        return opened;
+    // A file that is not a database opens fine; the first read tells.
+    if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        Close();
+        return Status::Failed(lastError_);
+    }
+    return Status::Ok();
+}
+
+Status SqliteDatabase::OpenReadOnlyUnread(const QString& path)
+{
+    return OpenFile(path, Mode::ReadOnly);
+}
+
+Status SqliteDatabase::OpenFile(const QString& path, Mode mode)
+{
     Close();
     lastError_.clear();
     path_ = path;
@@ -26,12 +44,6 @@ Status SqliteDatabase::Open(const QString& path, Mode mode)
     // Wait for a lock held by another process (the import shell, a second
     // program) instead of failing at once; callers may change it.
     sqlite3_busy_timeout(db_, kDefaultBusyTimeoutMs);
-    // A file that is not a database opens fine; the first read tells.
-    if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        Close();
-        return Status::Failed(lastError_);
-    }
     return Status::Ok();
 }
 
@@ -65,12 +77,16 @@ void SqliteDatabase::SetBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(db_, milliseconds);
 }
 
-SqliteReadTransaction::SqliteReadTransaction(SqliteDatabase& db)
+SqliteReadTransaction::SqliteReadTransaction(SqliteDatabase& db, Lock lock)
     : db_(db)
 {
-    // Deferred: the lock is taken by the first statement that reads. Should
-    // "begin" fail, each statement simply locks for itself as without it.
+    // Should "begin" fail, each statement simply locks for itself as without it.
     open_ = db_.db_ && sqlite3_exec(db_.db_, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Reading a header field needs no schema; it starts the read, and the
+    // lock stays until the end. A failure here (a file that is not a
+    // database) is met again, and reported, by the first real statement.
+    if (open_ && lock == Lock::Now)
+        sqlite3_exec(db_.db_, "pragma schema_version", nullptr, nullptr, nullptr);
 }
 
 void SqliteReadTransaction::End()

@@ -26,6 +26,11 @@ public:
     // is not a database fails here. A failure carries SQLite's reason, which is
     // also kept in lastError().
     Status Open(const QString& path, Mode mode = Mode::ReadWrite);
+    // Opens an existing file read-only without reading it yet: the first
+    // statement reads the schema, and fails there for a file that is not a
+    // database. A reader that begins with a read transaction so takes the
+    // file's lock once instead of twice.
+    Status OpenReadOnlyUnread(const QString& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
@@ -43,6 +48,7 @@ public:
 private:
     friend class SqliteStatement;
     friend class SqliteReadTransaction;
+    Status OpenFile(const QString& path, Mode mode);
     void SetError(const QString& text) { lastError_ = text; }
 
     sqlite3* db_ = nullptr;
@@ -57,7 +63,12 @@ private:
 // shell, waits until it ends, so it should span a short piece of work.
 class SqliteReadTransaction {
 public:
-    explicit SqliteReadTransaction(SqliteDatabase& db);
+    enum class Lock {
+        AtFirstRead, // taken by the first statement that reads
+        Now, // taken at once, so that even reading the schema (on a connection
+             // opened unread) falls within this transaction
+    };
+    explicit SqliteReadTransaction(SqliteDatabase& db, Lock lock = Lock::AtFirstRead);
     ~SqliteReadTransaction() { End(); }
     SqliteReadTransaction(const SqliteReadTransaction&) = delete;
     SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;

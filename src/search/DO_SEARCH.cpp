@@ -150,13 +150,32 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
         return Status::Cancelled();
     // The search only reads, so it never needs (or takes) write access.
     SqliteDatabase db;
-    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok())
+    if (!db.OpenReadOnlyUnread(path).ok())
         return Status::Failed(FailureText(path, db.lastError()));
     db.SetBusyTimeout(kBusyTimeoutMs);
+    // The schema, the statements, the build stamp and the first line's queries
+    // in one lock of the file; a file that is not a database fails at the
+    // first statement. Every later line takes the lock anew. The lock is let
+    // go before each window step, so an import waits for one line at most.
+    std::optional<SqliteReadTransaction> read(std::in_place, db, SqliteReadTransaction::Lock::Now);
     Statements statements(db, request_.options.exact);
-    Status status = statements.ok() ? CheckDictionaryVersion(db, path) : Status::Failed(statements.error());
-    for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i)
-        status = SearchLine(statements, int(i), path);
+    BuildStamp stamp;
+    Status status = statements.ok() ? ReadBuildStamp(db, stamp) : Status::Failed(statements.error());
+    const bool stampRead = status.ok();
+    for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i) {
+        if (!read)
+            read.emplace(db);
+        QList<SearchFragment> fragments;
+        status = ReadLine(statements, int(i), path, fragments);
+        read.reset();
+        if (i == 0)
+            WarnOfOtherDictionary(path, stamp);
+        if (status.ok())
+            status = ShowLine(fragments);
+    }
+    read.reset();
+    if (stampRead && request_.query_lines.isEmpty())
+        WarnOfOtherDictionary(path, stamp);
     return status.failed() ? Status::Failed(FailureText(path, status.message())) : status;
 }
 
@@ -164,19 +183,12 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
 // forms that both versions share keep their ids, so most of what it holds is
 // found, and refusing would leave a large database unusable until it is
 // indexed again. The user is told that its results may be incomplete.
-Status DO_SEARCH::CheckDictionaryVersion(SqliteDatabase& db, const QString& path)
+void DO_SEARCH::WarnOfOtherDictionary(const QString& path, const BuildStamp& stamp)
 {
-    BuildStamp stamp;
-    {
-        SqliteReadTransaction transaction(db);
-        if (Status read = ReadBuildStamp(db, stamp); !read.ok())
-            return read;
-    }
     const QString mismatch = DictionaryMismatch(path, stamp, dictionary_.version());
     if (!mismatch.isEmpty() && !isInterruptionRequested())
         steps_.ReportWarning(mismatch + QStringLiteral(" Результаты поиска в ней могут быть неполными. ")
             + QString::fromUtf8(kIndexAgainAdvice));
-    return Status::Ok();
 }
 
 // The ids to look for, one per found word in the order of the line: form ids
@@ -195,7 +207,9 @@ std::vector<int32_t> DO_SEARCH::FoundWordIds(const QString& line) const
     return ids;
 }
 
-Status DO_SEARCH::SearchLine(Statements& statements, int lineIndex, const QString& path)
+// The line's hits and their fragments; the caller holds the read lock.
+Status DO_SEARCH::ReadLine(
+    Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments)
 {
     if (isInterruptionRequested())
         return Status::Cancelled();
@@ -203,16 +217,13 @@ Status DO_SEARCH::SearchLine(Statements& statements, int lineIndex, const QStrin
     const std::vector<int32_t> wordIds = FoundWordIds(request_.query_lines.at(lineIndex));
     if (wordIds.empty())
         return Status::Ok();
-    QList<SearchFragment> fragments;
-    {
-        // One read lock for the line's queries, released before the window's
-        // step, so an import waits at most for one line, never for the window.
-        SqliteReadTransaction transaction(statements.db);
-        if (Status found = FindHits(statements, wordIds); !found.ok())
-            return found;
-        if (Status read = ReadFragments(statements, lineIndex, path, fragments); !read.ok())
-            return read;
-    }
+    if (Status found = FindHits(statements, wordIds); !found.ok())
+        return found;
+    return ReadFragments(statements, lineIndex, path, fragments);
+}
+
+Status DO_SEARCH::ShowLine(const QList<SearchFragment>& fragments)
+{
     if (isInterruptionRequested())
         return Status::Cancelled();
     shared_.fragments_found += int32_t(fragments.size());

@@ -16,6 +16,7 @@ class WORDS_EXCLUDER;
 class WordLookup;
 class SqliteStatement;
 class SqliteDatabase;
+struct BuildStamp;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -80,9 +81,11 @@ protected:
 private:
     struct Statements;
     Status SearchDatabase(const QString& path);
-    Status CheckDictionaryVersion(SqliteDatabase& db, const QString& path);
+    void WarnOfOtherDictionary(const QString& path, const BuildStamp& stamp);
     std::vector<int32_t> FoundWordIds(const QString& line) const;
-    Status SearchLine(Statements& statements, int lineIndex, const QString& path);
+    Status ReadLine(
+        Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
+    Status ShowLine(const QList<SearchFragment>& fragments);
     Status FindHits(Statements& statements, const std::vector<int32_t>& wordIds);
     Status CollectAllSentences(Statements& statements, const std::vector<int32_t>& wordIds);
     Status ReadFragments(
