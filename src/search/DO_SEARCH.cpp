@@ -161,20 +161,22 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
     Statements statements(db, request_.options.exact);
     BuildStamp stamp;
     Status status = statements.ok() ? ReadBuildStamp(db, stamp) : Status::Failed(statements.error());
-    const bool stampRead = status.ok();
+    bool warned = !status.ok(); // without a stamp there is nothing to tell
     for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i) {
         if (!read)
             read.emplace(db);
         QList<SearchFragment> fragments;
         status = ReadLine(statements, int(i), path, fragments);
         read.reset();
-        if (i == 0)
+        if (!warned) {
+            warned = true;
             WarnOfOtherDictionary(path, stamp);
+        }
         if (status.ok())
             status = ShowLine(fragments);
     }
     read.reset();
-    if (stampRead && request_.query_lines.isEmpty())
+    if (!warned)
         WarnOfOtherDictionary(path, stamp);
     return status.failed() ? Status::Failed(FailureText(path, status.message())) : status;
 }
