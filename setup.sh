@@ -38,9 +38,11 @@ as_root() {
 }
 
 install_packages() {
+  # The windows are laid out for DejaVu Sans Condensed (fonts-dejavu-extra); with
+  # only DejaVu Sans they come out wider than designed.
   local packages=(g++ cmake make pkg-config qt6-base-dev libsqlite3-dev sqlite3
-                  libgtest-dev libgmock-dev fonts-dejavu-core ca-certificates openssl
-                  qt6-translations-l10n)
+                  libgtest-dev libgmock-dev fonts-dejavu-core fonts-dejavu-extra
+                  ca-certificates openssl qt6-translations-l10n)
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
   # clang with its libFuzzer runtime, for the short fuzzing run of "test" (fuzz/run.sh).
   packages+=(clang libclang-rt-14-dev)

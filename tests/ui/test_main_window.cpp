@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -183,6 +184,16 @@ protected:
 };
 
 // ---- Start, size, settings -----------------------------------------------------
+
+// The windows' sizes are designed for the narrow DejaVu face (fonts-dejavu-extra,
+// which setup.sh installs); with only DejaVu Sans every window comes out wider.
+TEST(ProgramFontTest, WindowsFontMissingOnAFreshMachine)
+{
+    const QString family = QFontInfo(ProgramFont()).family();
+    EXPECT_TRUE(family == QStringLiteral("Tahoma") || family == QStringLiteral("DejaVu Sans Condensed"))
+        << "the windows' font resolves to " << family.toStdString()
+        << "; install fonts-dejavu-extra (setup.sh does)";
+}
 
 TEST_F(MainWindowTest, FirstStartWithoutFilesShowsDefaults)
 {
