@@ -4,6 +4,7 @@
 // window's hooks, and every file lives in a temporary program folder.
 #include "common/StrictCsv.h"
 #include "common/TestDictionary.h"
+#include "common/TestSupport.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -32,6 +33,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -652,7 +654,10 @@ QString MakeSentenceDatabase(const QString& path)
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 2, 1, 3), (6, 4, 3, 3), (7, 5, 5, 4);
     )";
-    return db.Exec(QString::fromUtf8(sql)).ok() ? QString() : db.lastError();
+    if (!db.Exec(QString::fromUtf8(sql)).ok())
+        return db.lastError();
+    // As every database that indexing fills ends.
+    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
 }
 
 TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
@@ -1074,6 +1079,47 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
         QStringList({ "error:" + kConnectError + "\n" + bare
                 + "\nв файле нет таблицы базы предложений (no such table: main.words)",
             "information:" + kOperationDone, "information:" + kOperationDone }));
+}
+
+// «Проверить базу данных» stands beside the maintenance commands; it waits
+// for the dictionary, then reports each listed database on its own.
+TEST_F(MainWindowTest, CheckCommandReportsEachListedDatabase)
+{
+    TForm1& w = Open();
+    QList<QAction*> items;
+    for (QAction* menu : w.menuBar()->actions()) {
+        if (menu->menu() && menu->menu()->actions().contains(w.N28))
+            items = menu->menu()->actions();
+    }
+    ASSERT_GE(items.indexOf(w.N28), 0);
+    EXPECT_EQ(items.value(items.indexOf(w.N28) + 1), w.N29);
+    EXPECT_EQ(w.N29->text(), QStringLiteral("Проверить базу данных"));
+
+    const QString good = File("good.db");
+    const QString changed = File("changed.db");
+    ASSERT_EQ(MakeSentenceDatabase(good), QString());
+    ASSERT_EQ(MakeSentenceDatabase(changed), QString());
+    ASSERT_TRUE(ExecSql(changed, "update words set form_id = 99 where id = 4"));
+    w.ListBox1->addItems({ good, File("missing.db"), changed });
+    w.N29->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList { "information:" + kWaitForDictionary });
+
+    ASSERT_TRUE(BuildDictionary(state->dictionary,
+        { { 1, "война", 1 }, { 2, "войны", 1 }, { 3, "мир", 3 }, { 4, "мира", 3 }, { 5, "дом", 5 },
+            { 6, "дому", 5 } }));
+    boxes.boxes.clear();
+    w.N29->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 3) << boxes.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.boxes[0].kind, QStringLiteral("information"));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral("База данных %1: проверено предложений 5, словоупотреблений 7.\nРасхождений")
+            .arg(good)))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes[1].kind, QStringLiteral("error"));
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("предложение 2 «Мир дому.»")))
+        << boxes.boxes[1].text.toStdString();
+    EXPECT_EQ(boxes.Texts().last(), "information:" + kOperationDone);
+    EXPECT_EQ(QueryNumber(good, "select count(*) from strofalin_meta"), 3);
 }
 
 // ---- About box and help targets ----------------------------------------------------------
