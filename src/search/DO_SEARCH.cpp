@@ -198,15 +198,19 @@ void DO_SEARCH::WarnOfOtherDictionary(const QString& path, const BuildStamp& sta
             + QString::fromUtf8(kIndexAgainAdvice));
 }
 
-// Whether the database lacks the covering search indexes and the user has not
-// yet been told so in this program run. Without them every word's query reads
-// the whole occurrence table.
+// Whether the database holds sentences but lacks the covering search indexes,
+// and the user has not yet been told so in this program run. Without them
+// every word's query reads the whole occurrence table.
 bool DO_SEARCH::LacksSearchIndexes(SqliteDatabase& db, const QString& path) const
 {
     if (shared_.warnedWithoutIndexes.contains(path))
         return false;
     bool present = true;
-    return HasSearchIndexes(db, present).ok() && !present;
+    if (!HasSearchIndexes(db, present).ok() || present)
+        return false;
+    // An empty database (a new one whose first run failed) is no slower without them.
+    SqliteStatement any(db, QStringLiteral("select 1 from sequences limit 1"));
+    return any.Step();
 }
 
 void DO_SEARCH::WarnOfMissingIndexes(const QString& path, bool slow)

@@ -3,6 +3,7 @@
 #include "database/Maintenance.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "indexing/DatabaseCheck.h"
+#include "ui/AppState.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OffUiThread.h"
 #include "ui/TForm1.h"

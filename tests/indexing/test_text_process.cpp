@@ -6,6 +6,7 @@
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "indexing/DatabaseCheck.h"
 #include "indexing/ImportLock.h"
 #include "text/ReadTextFile.h"
 #include "text/Segmentation.h"
@@ -725,6 +726,83 @@ TEST_F(IndexingJob, IdsPastTheLimitWrapToNegative)
         EXPECT_EQ(QueryRows(target, "select * from sequences order by id"), sentencesBefore);
         EXPECT_EQ(QueryRows(target, "select * from words order by id"), wordsBefore);
     }
+}
+
+// A database of the first version records no dictionary: indexing refused it
+// for ever ("построена со словарём другой версии (неизвестной…)"), with no way
+// to prove that it matches. A check that finds no difference stamps it.
+TEST_F(IndexingJob, FirstVersionDatabaseIsRefusedForever)
+{
+    dictionary.version = { "az", "0.2.3", "2" };
+    const QString longSentence = ThirtyFiveWords().join(u' ') + u'.';
+    Run({ Listed(TextFile("a.txt", "Мама мыла раму. Кот спал.")),
+        Listed(TextFile("long.txt", longSentence)) });
+    ASSERT_TRUE(status.ok());
+    wholeSentences = true; // all 35 words of this one
+    Run({ Listed(TextFile("whole.txt", longSentence + " Кот.")) });
+    wholeSentences = false;
+    ASSERT_TRUE(status.ok());
+    ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta"));
+    Run({ Listed(TextFile("b.txt", "Кот спал.")) });
+    ASSERT_TRUE(status.failed());
+    ASSERT_TRUE(status.message().contains(QStringLiteral("другой версии (неизвестной")))
+        << status.message().toStdString();
+
+    DatabaseCheckReport report;
+    ASSERT_TRUE(CheckDatabase(database, dictionary, report).ok());
+    EXPECT_TRUE(report.matches()) << report.examples.join(u'\n').toStdString();
+    EXPECT_TRUE(report.stamped);
+    EXPECT_EQ(report.sentences, 5);
+    EXPECT_EQ(report.occurrences, QueryNumber(database, "select count(*) from words"));
+    EXPECT_EQ(report.occurrences, 5 + 30 + 35 + 1);
+    const QString text = DatabaseCheckText(database, dictionary, report);
+    EXPECT_TRUE(text.contains(QStringLiteral("Расхождений со словарём (az 0.2.3, состав 2) нет")))
+        << text.toStdString();
+    EXPECT_EQ(QueryRows(database, "select key, value from strofalin_meta order by key"),
+        (QStringList { "forms_content_version|2", "forms_source|az", "forms_source_version|0.2.3" }));
+
+    Run({ Listed(TextFile("b.txt", "Кот спал.")) });
+    EXPECT_TRUE(status.ok()) << status.message().toStdString();
+    EXPECT_EQ(Count("sequences"), 6);
+}
+
+// What differs is counted and shown, and the database is not stamped.
+TEST_F(IndexingJob, DifferencesAreReportedAndNothingIsStamped)
+{
+    dictionary.version = { "az", "0.2.3", "2" };
+    Run({ Listed(TextFile("a.txt", "Мама мыла раму. Кот спал. Мама спала.")) });
+    ASSERT_TRUE(status.ok());
+    ASSERT_TRUE(ExecSql(database,
+        "drop table strofalin_meta;"
+        "update words set form_id = 11 where id = 2;" // "мыла" in sentence 1
+        "delete from words where sequence_id = 2 and form_id = 80;" // "спал"
+        "insert into words values (100, 10, 10, 77);")); // of no sentence
+    DatabaseCheckReport report;
+    ASSERT_TRUE(CheckDatabase(database, dictionary, report).ok());
+    EXPECT_FALSE(report.matches());
+    EXPECT_FALSE(report.stamped);
+    EXPECT_EQ(report.sentences, 3);
+    EXPECT_EQ(report.differingSentences, 2);
+    EXPECT_EQ(report.strayOccurrences, 1);
+    ASSERT_EQ(report.examples.size(), 3);
+    EXPECT_TRUE(report.examples[0].startsWith(
+        QStringLiteral("предложение 1 «Мама мыла раму.»: по словарю "
+                       "словоупотреблений 3, в базе 3, первое расхождение — 2-е")))
+        << report.examples[0].toStdString();
+    EXPECT_TRUE(report.examples[1].startsWith(QStringLiteral("предложение 2 «Кот спал.»")))
+        << report.examples[1].toStdString();
+    EXPECT_TRUE(report.examples[2].contains(QStringLiteral("предложения 77")))
+        << report.examples[2].toStdString();
+    EXPECT_EQ(QueryNumber(database, "select count(*) from sqlite_master where name = 'strofalin_meta'"), 0);
+    EXPECT_TRUE(DatabaseCheckText(database, dictionary, report)
+                    .contains(QStringLiteral("Версия словаря в базу не записана")));
+
+    // A file that is no sentence database fails with the reason explained.
+    const QString notADatabase = program.WriteFile("plain.db", "just text, no database");
+    const Status failed = CheckDatabase(notADatabase, dictionary, report);
+    EXPECT_TRUE(failed.failed());
+    EXPECT_TRUE(failed.message().contains(QStringLiteral("не является базой предложений")))
+        << failed.message().toStdString();
 }
 
 } // namespace

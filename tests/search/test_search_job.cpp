@@ -502,14 +502,10 @@ TEST_F(SearchJobTest, FragmentsCarryTheirLineDatabaseBookAndSentences)
 TEST_F(SearchJobTest, ContextCrossesBooks)
 {
     const QString path = MakeDatabase(QStringLiteral("two-books.db"), kFirstBook);
-    {
-        SqliteDatabase db;
-        ASSERT_TRUE(db.Open(path).ok());
-        ASSERT_TRUE(db.Exec(QStringLiteral("insert into books(id, filename, title, filesize) values (1, "
-                                           "'/texts/first.txt', 'first', 10), (2, '/texts/second.txt', "
-                                           "'second', 20); update sequences set book_id = 2 where id >= 4;"))
-                        .ok());
-    }
+    ASSERT_TRUE(ExecSql(path,
+        "insert into books(id, filename, title, filesize) values (1, '/texts/first.txt', "
+        "'first', 10), (2, '/texts/second.txt', 'second', 20);"
+        "update sequences set book_id = 2 where id >= 4;"));
     RecordingSteps steps;
     steps.paths = { path };
     // "коту" ends the first book (sentence 3), "пёс" starts the second (sentence 4).
@@ -539,11 +535,7 @@ TEST_F(SearchJobTest, ContextCrossesBooks)
 TEST_F(SearchJobTest, MissingSearchIndexesAreNeverMentioned)
 {
     const QString path = MakeDatabase(QStringLiteral("no-indexes.db"), kFirstBook);
-    {
-        SqliteDatabase db;
-        ASSERT_TRUE(db.Open(path).ok());
-        ASSERT_TRUE(db.Exec(QStringLiteral("drop index words_form_id; drop index words_initform_id;")).ok());
-    }
+    ASSERT_TRUE(ExecSql(path, "drop index words_form_id; drop index words_initform_id;"));
     RecordingSteps steps;
     steps.paths = { path, MakeDatabase(QStringLiteral("indexed.db"), kFirstBook) };
     EXPECT_EQ(Run(steps, { QStringLiteral("лес"), QStringLiteral("пёс") }, Options(0, 0, 20, false)), 0);
