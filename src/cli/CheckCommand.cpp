@@ -1,6 +1,7 @@
 // strofalin-cli check: the main window's "Проверить базу данных", without windows.
 #include "cli/Commands.h"
 #include "cli/LoadDictionary.h"
+#include "common/CountText.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/DatabaseCheck.h"
 
@@ -75,6 +76,6 @@ int RunCheckCommand(const QStringList& arguments)
     Print(stdout,
         QStringLiteral("Время проверки: %1 с (%2 предложений в секунду)")
             .arg(seconds, 0, 'f', 1)
-            .arg(seconds > 0 ? qint64(double(report.sentences) / seconds) : report.sentences));
+            .arg(CountText(seconds > 0 ? qint64(double(report.sentences) / seconds) : report.sentences)));
     return report.matches() ? 0 : kDifferences;
 }

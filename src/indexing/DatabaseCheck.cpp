@@ -1,5 +1,6 @@
 #include "indexing/DatabaseCheck.h"
 
+#include "common/CountText.h"
 #include "database/BuildStamp.h"
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
@@ -254,9 +255,7 @@ QString DatabaseCheckText(
     const QString& path, const WORDS_CHECKER& dictionary, const DatabaseCheckReport& report)
 {
     QString text = QStringLiteral("База данных %1: проверено предложений %2, словоупотреблений %3.\n")
-                       .arg(path)
-                       .arg(report.sentences)
-                       .arg(report.occurrences);
+                       .arg(path, CountText(report.sentences), CountText(report.occurrences));
     if (report.matches())
         return text
             + QStringLiteral("Расхождений со словарём (%1) нет. Версия словаря записана в базу: в неё можно "
@@ -265,9 +264,8 @@ QString DatabaseCheckText(
     text += QStringLiteral("Расхождения со словарём (%1): предложений %2, словоупотреблений без своего "
                            "предложения %3. Версия словаря в базу не записана: добавлять в неё тексты с этим "
                            "словарём нельзя.\nПервые расхождения:")
-                .arg(dictionary.version.text())
-                .arg(report.differingSentences)
-                .arg(report.strayOccurrences);
+                .arg(dictionary.version.text(), CountText(report.differingSentences),
+                    CountText(report.strayOccurrences));
     for (const QString& example : report.examples)
         text += QStringLiteral("\n  ") + example;
     return text;

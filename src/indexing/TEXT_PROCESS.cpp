@@ -1,5 +1,6 @@
 #include "indexing/TEXT_PROCESS.h"
 
+#include "common/CountText.h"
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
 #include "database/ProgramDatabases.h"
@@ -75,8 +76,7 @@ QString FullText(const QString& what)
 {
     return QStringLiteral("база данных заполнена: номера %1 в ней дошли бы до предела %2. "
                           "Добавляйте тексты в новую базу данных")
-        .arg(what)
-        .arg(INT32_MAX);
+        .arg(what, CountText(INT32_MAX));
 }
 
 void AppendNumber(QByteArray& out, int64_t value)
