@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexingSteps.h"
 #include "cli/LoadDictionary.h"
+#include "database/ProgramDatabases.h"
 #include "database/Template.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/TEXT_PROCESS.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <atomic>
@@ -44,7 +46,8 @@ void PrintIndexHelp(FILE* stream)
         << "  --new       make DATABASE first as a copy of sample.db from the program's\n"
         << "              folder; refused when DATABASE already exists (nothing is\n"
         << "              overwritten: delete the file yourself or leave out --new to\n"
-        << "              add files to it)\n"
+        << "              add files to it). When the dictionary or the database fails\n"
+        << "              before anything is stored, the new file is removed again\n"
         << "  --whole-sentences\n"
         << "              store every sentence and index every word of it; by default\n"
         << "              sentences over 300 characters are left out and only the first\n"
@@ -53,8 +56,9 @@ void PrintIndexHelp(FILE* stream)
         << "  --          end of options: a DATABASE that starts with \"-\" follows\n\n"
         << "Without --new, DATABASE must exist. The word-form dictionary forms.db is\n"
         << "loaded from the program's folder first. A database built with another\n"
-        << "version of forms.db is refused. At the end the database has both search\n"
-        << "indexes.\n\n"
+        << "version of forms.db is refused (see 'strofalin-cli check'), and so are the\n"
+        << "program's own sample.db and forms.db. However the run ends, the database\n"
+        << "has both search indexes; a database found without them gets them first.\n\n"
         << "Progress and messages go to standard error: a one-line progress bar on a\n"
         << "terminal, one line per file otherwise; the counters and the outcome\n"
         << "follow at the end.\n\n"
@@ -100,14 +104,14 @@ int ParseArguments(const QStringList& arguments, IndexOptions& options)
             continue;
         }
         if (argument != QLatin1String("--new")) {
-            PrintError(QStringLiteral("unknown option %1").arg(argument));
+            PrintError(QStringLiteral("неизвестный параметр %1").arg(argument));
             PrintIndexHelp(stderr);
             return kUsageError;
         }
         options.makeNew = true;
     }
     if (i >= arguments.size()) {
-        PrintError(QStringLiteral("no DATABASE given"));
+        PrintError(QStringLiteral("не указана база данных (DATABASE)"));
         PrintIndexHelp(stderr);
         return kUsageError;
     }
@@ -121,8 +125,20 @@ bool MakeDatabase(const QString& programDir, const QString& database)
     const QString sample = QDir(programDir).filePath(QStringLiteral("sample.db"));
     const Status made = CreateDatabaseFromTemplate(sample, database);
     if (!made.ok())
-        PrintError(QStringLiteral("cannot copy %1 to %2: %3").arg(sample, database, made.message()));
+        PrintError(QStringLiteral("не удалось создать базу данных %1 из шаблона %2: %3")
+                       .arg(database, sample, made.message()));
     return made.ok();
+}
+
+// A database that --new made and that nothing was stored in, because the
+// dictionary or the database itself failed, goes again: it would only stand in
+// the way of the next try with --new.
+void RemoveUnusedDatabase(const QString& database)
+{
+    if (QFile::remove(database))
+        PrintError(QStringLiteral("база данных %1 удалена: в неё ничего не записано").arg(database));
+    else
+        PrintError(QStringLiteral("не удалось удалить пустую базу данных %1").arg(database));
 }
 
 // Set by the first Ctrl+C (or SIGTERM); the console steps turn it into the
@@ -136,7 +152,7 @@ void AskToStop(int signalNumber)
     stopAsked.store(true);
     std::signal(signalNumber, SIG_DFL); // a second one ends the program at once
     static const char notice[]
-        = "\nstrofalin-cli index: stopping after the file in hand (Ctrl+C again ends at once)\n";
+        = "\nstrofalin-cli index: остановка после текущего файла (ещё одно Ctrl+C — остановить сразу)\n";
     if (write(fileno(stderr), notice, sizeof notice - 1) < 0) {
         // nothing to do: the stop goes ahead without the notice
     }
@@ -173,20 +189,29 @@ int RunIndexCommand(const QStringList& arguments)
     if (const int status = ParseArguments(arguments, options); status >= 0)
         return status;
     const QString programDir = QCoreApplication::applicationDirPath();
+    if (const QString refusal = ProgramDatabaseWriteRefusal(options.database, programDir);
+        !refusal.isEmpty()) {
+        PrintError(refusal);
+        return kFailure;
+    }
     if (options.makeNew && QFileInfo::exists(options.database)) {
-        PrintError(QStringLiteral("%1 already exists; --new never overwrites a file").arg(options.database));
+        PrintError(QStringLiteral("файл %1 уже существует; с --new существующий файл не заменяется")
+                       .arg(options.database));
         return kUsageError;
     }
     if (options.makeNew && !MakeDatabase(programDir, options.database))
         return kFailure;
     if (!options.makeNew && !QFileInfo(options.database).isFile()) {
-        PrintError(QStringLiteral("%1 does not exist; use --new to make it").arg(options.database));
+        PrintError(QStringLiteral("нет файла %1; чтобы создать новую базу данных, добавьте --new")
+                       .arg(options.database));
         return kUsageError;
     }
 
     WORDS_CHECKER dictionary;
     if (const Status loaded = LoadDictionary(programDir, dictionary); !loaded.ok()) {
         PrintError(loaded.message());
+        if (options.makeNew)
+            RemoveUnusedDatabase(options.database);
         return kFailure;
     }
 
@@ -207,5 +232,7 @@ int RunIndexCommand(const QStringList& arguments)
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);
     RunJob(job);
+    if (options.makeNew && job.databaseFailed() && shared.SentenceTotal == 0)
+        RemoveUnusedDatabase(options.database);
     return ExitStatus(job);
 }

@@ -107,16 +107,16 @@ QString ParseArguments(const QStringList& arguments, SearchArguments& parsed)
             || argument == QLatin1String("--format");
         if (!takesValue) {
             if (argument.startsWith(u'-') && argument.size() > 1)
-                return QStringLiteral("unknown option %1").arg(argument);
+                return QStringLiteral("неизвестный параметр %1").arg(argument);
             parsed.databases.append(argument);
             continue;
         }
         if (++i >= arguments.size())
-            return QStringLiteral("%1 needs a value").arg(argument);
+            return QStringLiteral("после %1 нужно значение").arg(argument);
         const QString& value = arguments.at(i);
         if (argument == QLatin1String("--format")) {
             if (!ParseFormat(value, parsed.format))
-                return QStringLiteral("--format takes text, tsv, csv or json, not '%1'").arg(value);
+                return QStringLiteral("--format принимает text, tsv, csv или json, а не «%1»").arg(value);
             continue;
         }
         if (argument == QLatin1String("-q")) {
@@ -128,10 +128,10 @@ QString ParseArguments(const QStringList& arguments, SearchArguments& parsed)
             : argument == QLatin1String("--after")              ? parsed.options.after
                                                                 : parsed.options.limit;
         if (!ParseCount(value, target))
-            return QStringLiteral("%1 needs a whole number of 0 or more, not '%2'").arg(argument, value);
+            return QStringLiteral("%1 принимает целое число от 0, а не «%2»").arg(argument, value);
     }
     if (parsed.databases.isEmpty())
-        return QStringLiteral("no database given");
+        return QStringLiteral("не указана база данных");
     return {};
 }
 

@@ -1,5 +1,6 @@
 // strofalin-cli: indexing and search without windows, for scripts and large corpora.
 #include "cli/Commands.h"
+#include "common/Translations.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -14,6 +15,7 @@ void PrintUsage(FILE* stream)
         << "Commands:\n"
         << "  index [--new] DATABASE FILE...   index text files into a sentence database\n"
         << "  search [OPTIONS] DATABASE...     search sentence databases for query lines\n"
+        << "  check DATABASE                   compare a database with the dictionary\n"
         << "\nRun 'strofalin-cli COMMAND --help' for the options of a command.\n";
 }
 
@@ -23,6 +25,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("strofalin-cli"));
+    // The file system's reasons come from Qt in Russian, as in the windows.
+    InstallQtRussianTranslations(app);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help")
         || arguments.first() == QLatin1String("-h")) {
@@ -34,7 +38,9 @@ int main(int argc, char* argv[])
         return RunIndexCommand(arguments);
     if (command == QLatin1String("search"))
         return RunSearchCommand(arguments);
-    QTextStream(stderr) << "Unknown command: " << command << "\n";
+    if (command == QLatin1String("check"))
+        return RunCheckCommand(arguments);
+    QTextStream(stderr) << QStringLiteral("Неизвестная команда: ") << command << "\n";
     PrintUsage(stderr);
     return 2;
 }

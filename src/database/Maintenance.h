@@ -34,5 +34,9 @@ Status CreateSearchIndexes(SqliteDatabase& db);
 
 MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases);
 
+// The menu command that builds the search indexes, as messages name it.
+inline const char* const kCreateIndexesCommand
+    = "«Базы данных» → «Создание индексов для ускорения поисковых запросов»";
+
 // The first line of every failure message of the commands.
 inline const char* const kMaintenanceConnectError = "Ошибка подключения к базе данных предложений!";

@@ -214,3 +214,8 @@ bool SqliteStatement::ColumnIsNull(int column) const
 {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
+
+int SqliteStatement::ColumnCount() const
+{
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}

@@ -111,6 +111,8 @@ public:
     // The text as UTF-16 code units without a copy; valid until the next Step.
     const char16_t* ColumnText16(int column, int* length) const;
     bool ColumnIsNull(int column) const;
+    // The number of columns of the statement's rows.
+    int ColumnCount() const;
 
 private:
     void Fail(const QString& what);

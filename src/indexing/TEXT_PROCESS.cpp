@@ -1,12 +1,15 @@
 #include "indexing/TEXT_PROCESS.h"
 
+#include "common/CountText.h"
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
+#include "database/ProgramDatabases.h"
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/ImportLock.h"
 #include "indexing/IndexedBooks.h"
+#include "indexing/IndexingRules.h"
 #include "indexing/RunRedirected.h"
 #include "text/FilePaths.h"
 #include "text/LowerCase.h"
@@ -21,6 +24,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <optional>
 #include <sqlite3.h>
 #include <utility>
 #include <vector>
@@ -49,9 +54,9 @@ const QString kDeleteOccurrences
                      "and sequences.book_id<> :BOOK )");
 const QString kDeleteBook = QStringLiteral("delete from books where id= :ID ");
 const QString kSelectBookSentence = QStringLiteral("select id from sequences where book_id= :ID limit 1");
+const QString kSelectAnySentence = QStringLiteral("select id from sequences limit 1");
 
 constexpr int kTagSpan = 1000;
-constexpr int kWordWindow = 30; // words per sentence that are looked up
 // The occurrences of a file are made this many sentences at a time, so that
 // the words looked at never need to be held for a whole large file.
 constexpr qsizetype kSentenceBatch = 1 << 16;
@@ -65,6 +70,14 @@ const QString kShellName = QStringLiteral("sqlite3.exe");
 #else
 const QString kShellName = QStringLiteral("sqlite3");
 #endif
+
+// Why a file is refused when the ids of what (sentences, occurrences) run out.
+QString FullText(const QString& what)
+{
+    return QStringLiteral("база данных заполнена: номера %1 в ней дошли бы до предела %2. "
+                          "Добавляйте тексты в новую базу данных")
+        .arg(what, CountText(INT32_MAX));
+}
 
 void AppendNumber(QByteArray& out, int64_t value)
 {
@@ -138,9 +151,9 @@ private:
 struct FileRows {
     int64_t bookRowId = 0;
     int32_t bookId = -1; // what its sentences carry
-    int32_t firstSentenceId = 0;
+    int64_t firstSentenceId = 0;
     int32_t sentenceCount = 0;
-    int32_t firstOccurrenceId = 0;
+    int64_t firstOccurrenceId = 0; // may be one past the largest id when the file has none
     int32_t occurrenceCount = 0;
 };
 
@@ -158,11 +171,16 @@ public:
 
 private:
     void TakeEntry();
+    Status IndexFiles();
     Status Stopped() const;
     Status NotCompleted() const;
+    Status Completed() const;
+    QString FailureSummary() const;
+    bool RefuseProgramDatabase();
+    bool CompleteSearchIndexes();
     bool Open();
     bool ReadFirstIds();
-    bool ReadLargestId(const QString& sql, int32_t& nextId);
+    bool ReadLargestId(const QString& sql, int64_t& nextId);
     bool CheckDictionaryVersion();
     Status Finished(Status status);
     int SplitFileSentences();
@@ -173,13 +191,14 @@ private:
     bool ImportUnderLock(int sentenceCount);
     bool ImportFile(int sentenceCount);
     bool FindBook(int64_t& bookRowId);
-    bool HasSentences(int64_t bookId, bool& has);
+    bool HasSentences(std::optional<int64_t> bookId, bool& has);
     bool IsProvenDone(int64_t bookRowId, bool& done);
     bool IsIndexed(int64_t bookRowId, int sentenceCount, bool& indexed);
     bool IsInterrupted(int64_t bookRowId, bool& interrupted);
     bool RegisterBook(FileRows& rows, int32_t& bookId);
     QString WriteSentenceLines(int32_t bookId) const;
     QString WriteOccurrenceLines(int32_t& occurrences);
+    QString RefuseIdsPastLimit(int sentenceCount) const;
     void CollectWindows(qsizetype first, qsizetype end);
     void BoundWordCache();
     QString RunShell();
@@ -200,8 +219,9 @@ private:
     ReadTextFile& reader_;
 
     SqliteDatabase db_;
-    int32_t nextSentenceId_ = 1;
-    int32_t nextOccurrenceId_ = 1;
+    // 64 bits, so that the id after the largest a database can hold is seen, not wrapped.
+    int64_t nextSentenceId_ = 1;
+    int64_t nextOccurrenceId_ = 1;
     QStringList sentences_;
     QStringList words_;
     // What Find said of each distinct word met in this run (at most
@@ -212,6 +232,7 @@ private:
     std::vector<int32_t> windowWords_;
     std::vector<int32_t> windowSizes_;
     int failedFiles_ = 0;
+    QStringList fileFailures_; // their messages, in run order
     bool stoppedWaiting_ = false; // a stop request came while another run imported
     QString databaseError_;
     bool indexesAtStart_ = false; // both search indexes were there when the run began
@@ -233,13 +254,21 @@ Status IndexingRun::Execute()
     shared_.WordTotal = 0;
     shared_.LongSentenceTotal = 0;
     shared_.WordsPastWindowTotal = 0;
-    if (!Open() || !ReadFirstIds() || !CheckDictionaryVersion())
+    shared_.FileIndex = 0;
+    shared_.FileCount = int(setup_.files.size()); // the end step tells how many were listed
+    if (!RefuseProgramDatabase() || !Open() || !ReadFirstIds() || !CheckDictionaryVersion()
+        || !CompleteSearchIndexes())
         return NotCompleted();
-    shared_.FileCount = int(setup_.files.size());
     steps_.Start(shared_);
+    return Finished(IndexFiles());
+}
+
+// However the loop ends (done, stopped, a database error), Finished follows.
+Status IndexingRun::IndexFiles()
+{
     for (shared_.FileIndex = 0; shared_.FileIndex < shared_.FileCount; ++shared_.FileIndex) {
         if (thread_.isInterruptionRequested())
-            return Finished(Stopped());
+            return Stopped();
         TakeEntry();
         steps_.File(shared_);
         if (!IndexFile())
@@ -248,7 +277,34 @@ Status IndexingRun::Execute()
             return Stopped(); // the file at hand was not begun
         steps_.Progress(shared_);
     }
-    return Finished(Status::Ok(QString::fromUtf8(kTaskCompleted)));
+    return Completed();
+}
+
+// The template and the dictionary beside the program are never written into,
+// whoever starts the run (a window, the console, a test).
+bool IndexingRun::RefuseProgramDatabase()
+{
+    databaseError_ = ProgramDatabaseWriteRefusal(setup_.targetDatabasePath, setup_.programDir);
+    return databaseError_.isEmpty();
+}
+
+// A database with sentences but without its search indexes was left by a run
+// that ended before building them (killed, or the power went): they are built
+// before anything is added, so that it is searchable at speed whatever happens
+// to this run.
+bool IndexingRun::CompleteSearchIndexes()
+{
+    if (indexesAtStart_)
+        return true;
+    bool hasSentences = false;
+    if (!HasSentences(std::nullopt, hasSentences))
+        return false;
+    if (!hasSentences)
+        return true; // a new database gets them at the end, which costs far less
+    if (const Status made = CreateSearchIndexes(db_); !made.ok())
+        return DatabaseFailed(made.message());
+    indexesAtStart_ = true;
+    return true;
 }
 
 // A database holds the form ids of one dictionary version only: one built with
@@ -281,13 +337,41 @@ bool IndexingRun::CheckDictionaryVersion()
 // keeping them during its imports.
 Status IndexingRun::Finished(Status status)
 {
-    if (!indexesAtStart_) {
-        if (const Status made = CreateSearchIndexes(db_); !made.ok()) {
-            DatabaseFailed(made.message());
-            return NotCompleted();
-        }
-    }
+    if (indexesAtStart_)
+        return status;
+    if (const Status made = CreateSearchIndexes(db_); !made.ok() && !status.failed()) {
+        DatabaseFailed(made.message());
+        return NotCompleted();
+    } // after a database error the first reason is the one to tell
     return status;
+}
+
+// Every listed file handled: each indexed, skipped or reported. A run whose
+// every file failed stored nothing and says so.
+Status IndexingRun::Completed() const
+{
+    if (failedFiles_ == 0)
+        return Status::Ok(QString::fromUtf8(kTaskCompleted));
+    if (failedFiles_ < shared_.FileCount)
+        return Status::Ok(
+            QStringLiteral("%1, но не проиндексировано файлов: %2 из %3 (причины — в сообщениях)")
+                .arg(QString::fromUtf8(kTaskCompleted))
+                .arg(failedFiles_)
+                .arg(shared_.FileCount));
+    return Status::Failed(QStringLiteral("%1: не проиндексирован ни один файл из %2.\n%3")
+                              .arg(QString::fromUtf8(kTaskNotCompleted))
+                              .arg(shared_.FileCount)
+                              .arg(FailureSummary()));
+}
+
+// The first few file failures, one a line; the messages box holds them all.
+QString IndexingRun::FailureSummary() const
+{
+    constexpr qsizetype kShownFailures = 3;
+    QStringList lines = fileFailures_.mid(0, kShownFailures);
+    if (fileFailures_.size() > kShownFailures)
+        lines << QStringLiteral("… и ещё %1").arg(fileFailures_.size() - kShownFailures);
+    return lines.join(u'\n');
 }
 
 // The sentences of CurrentText, counting those the length cap left out.
@@ -354,12 +438,12 @@ bool IndexingRun::ReadFirstIds()
         && ReadLargestId(QStringLiteral("select max(id) from words"), nextOccurrenceId_);
 }
 
-bool IndexingRun::ReadLargestId(const QString& sql, int32_t& nextId)
+bool IndexingRun::ReadLargestId(const QString& sql, int64_t& nextId)
 {
     SqliteStatement statement(db_, sql);
     if (!statement.Step())
         return DatabaseFailed(statement.error());
-    nextId = statement.ColumnIsNull(0) ? 1 : statement.ColumnInt(0) + 1;
+    nextId = statement.ColumnIsNull(0) ? 1 : statement.ColumnInt64(0) + 1;
     return true;
 }
 
@@ -374,10 +458,12 @@ bool IndexingRun::FindBook(int64_t& bookRowId)
     return true;
 }
 
-bool IndexingRun::HasSentences(int64_t bookId, bool& has)
+// Whether the book (any book when none is given) has a stored sentence.
+bool IndexingRun::HasSentences(std::optional<int64_t> bookId, bool& has)
 {
-    SqliteStatement statement(db_, kSelectBookSentence);
-    statement.BindInt64(":ID", bookId);
+    SqliteStatement statement(db_, bookId ? kSelectBookSentence : kSelectAnySentence);
+    if (bookId)
+        statement.BindInt64(":ID", *bookId);
     has = statement.Step();
     if (!statement.ok())
         return DatabaseFailed(statement.error());
@@ -489,7 +575,6 @@ bool IndexingRun::ImportUnderLock(int sentenceCount)
         if (!DeleteBook(bookRowId, error))
             return DatabaseFailed(error);
     }
-    shared_.SentenceTotal += sentenceCount;
     return ImportFile(sentenceCount);
 }
 
@@ -523,6 +608,10 @@ bool IndexingRun::ReadCleanText()
 // skipping it as done; its ids are then free again.
 bool IndexingRun::ImportFile(int sentenceCount)
 {
+    if (const QString full = RefuseIdsPastLimit(sentenceCount); !full.isEmpty()) {
+        FileFailed(QStringLiteral("Файл не проиндексирован: %1 (%2)").arg(shared_.CurrentFileName, full));
+        return true;
+    }
     FileRows rows;
     int32_t bookId = -1;
     if (!RegisterBook(rows, bookId))
@@ -542,13 +631,13 @@ bool IndexingRun::ImportFile(int sentenceCount)
     if (failure.isEmpty()) {
         nextSentenceId_ += rows.sentenceCount;
         nextOccurrenceId_ += rows.occurrenceCount;
+        shared_.SentenceTotal += rows.sentenceCount; // the counters tell what was stored
         shared_.WordTotal += rows.occurrenceCount;
         ReportLeftOut();
         return true;
     }
     if (!RemoveRows(rows))
         return false;
-    shared_.SentenceTotal -= sentenceCount; // the counters tell what was stored
     FileFailed(QStringLiteral("Файл не проиндексирован: %1 (%2)").arg(shared_.CurrentFileName, failure));
     return true;
 }
@@ -577,7 +666,7 @@ bool IndexingRun::RegisterBook(FileRows& rows, int32_t& bookId)
 QString IndexingRun::WriteSentenceLines(int32_t bookId) const
 {
     ImportFileWriter out(ProgramFile(QStringLiteral("sequences.in")));
-    int32_t id = nextSentenceId_;
+    int64_t id = nextSentenceId_;
     for (const QString& sentence : sentences_) {
         QByteArray& line = out.buffer();
         AppendNumber(line, id++);
@@ -593,8 +682,8 @@ QString IndexingRun::WriteSentenceLines(int32_t bookId) const
 QString IndexingRun::WriteOccurrenceLines(int32_t& occurrences)
 {
     ImportFileWriter out(ProgramFile(QStringLiteral("words.in")));
-    int32_t occurrenceId = nextOccurrenceId_;
-    int32_t sentenceId = nextSentenceId_;
+    int64_t occurrenceId = nextOccurrenceId_;
+    int64_t sentenceId = nextSentenceId_;
     for (qsizetype first = 0; first < sentences_.size(); first += kSentenceBatch) {
         CollectWindows(first, std::min(sentences_.size(), first + kSentenceBatch));
         auto word = windowWords_.cbegin();
@@ -603,6 +692,8 @@ QString IndexingRun::WriteOccurrenceLines(int32_t& occurrences)
                 const WordIds& ids = lookups_[size_t(*word)];
                 if (!ids.found)
                     continue;
+                if (occurrenceId > INT32_MAX) // the file is refused; what was written is never imported
+                    return FullText(QStringLiteral("словоупотреблений"));
                 QByteArray& line = out.buffer();
                 AppendNumber(line, occurrenceId++);
                 line.append('|');
@@ -616,8 +707,18 @@ QString IndexingRun::WriteOccurrenceLines(int32_t& occurrences)
             ++sentenceId;
         }
     }
-    occurrences = occurrenceId - nextOccurrenceId_;
+    occurrences = int32_t(occurrenceId - nextOccurrenceId_);
     return out.Finish();
+}
+
+// Sentence and occurrence ids are 32-bit: a file whose ids would pass the
+// largest is refused before anything of it is stored. Its occurrences are
+// counted while they are written (WriteOccurrenceLines).
+QString IndexingRun::RefuseIdsPastLimit(int sentenceCount) const
+{
+    if (nextSentenceId_ + sentenceCount - 1 > INT32_MAX)
+        return FullText(QStringLiteral("предложений"));
+    return {};
 }
 
 // Forgets every remembered word once there are too many. Find answers the
@@ -711,12 +812,12 @@ bool IndexingRun::CheckArrived(const FileRows& rows, QString& shortfall)
 // Binds the file's id ranges and book to one of the statements above.
 void BindFileRows(SqliteStatement& statement, const QString& sql, const FileRows& rows)
 {
-    statement.BindInt(":FS", rows.firstSentenceId)
-        .BindInt(":LS", rows.firstSentenceId + rows.sentenceCount - 1)
+    statement.BindInt64(":FS", rows.firstSentenceId)
+        .BindInt64(":LS", rows.firstSentenceId + rows.sentenceCount - 1)
         .BindInt(":BOOK", rows.bookId);
     if (sql.contains(QStringLiteral(":FO")))
-        statement.BindInt(":FO", rows.firstOccurrenceId)
-            .BindInt(":LO", rows.firstOccurrenceId + rows.occurrenceCount - 1);
+        statement.BindInt64(":FO", rows.firstOccurrenceId)
+            .BindInt64(":LO", rows.firstOccurrenceId + rows.occurrenceCount - 1);
 }
 
 bool IndexingRun::CountRows(const QString& sql, const FileRows& rows, int32_t& arrived)
@@ -780,6 +881,7 @@ bool IndexingRun::DatabaseFailed(const QString& reason)
 void IndexingRun::FileFailed(const QString& text)
 {
     ++failedFiles_;
+    fileFailures_.append(text);
     steps_.Message(shared_, text);
 }
 
@@ -822,14 +924,16 @@ TEXT_PROCESS::~TEXT_PROCESS()
 void TEXT_PROCESS::run()
 {
     failedFiles_ = 0;
+    databaseFailed_ = false;
     QString databaseError;
     {
         IndexingRun job(setup_, steps_, shared_, *this);
         status_ = job.Execute();
         failedFiles_ = job.failedFiles();
         databaseError = job.databaseError();
+        databaseFailed_ = !databaseError.isEmpty();
     } // the connection is closed before the window hears of the end
-    if (status_.failed())
+    if (!databaseError.isEmpty())
         steps_.Message(shared_, databaseError);
     steps_.End(shared_, status_);
 }

@@ -88,11 +88,17 @@ public:
     ~TEXT_PROCESS() override; // asks to stop and waits
 
     // After the run: Ok ("Задание выполнено") when every listed file was
-    // handled; Failed ("Задание не выполнено: " + reason) when a database error
-    // ended it; Cancelled when a stop request ended it before the last file.
+    // handled and at least one did not fail (the failed ones are counted in
+    // the text); Failed ("Задание завершено с ошибками: " + what failed) when
+    // a database error ended it or every file failed; Cancelled when a stop
+    // request ended it before the last file. Whatever the outcome, a database
+    // the run could write ends with both search indexes.
     const Status& status() const { return status_; }
     // Files that failed (unreadable, import failed) during the run.
     int failedFiles() const { return failedFiles_; }
+    // The run ended on the database itself (not opened, refused, a statement
+    // failed), as opposed to files that failed.
+    bool databaseFailed() const { return databaseFailed_; }
 
 protected:
     void run() override;
@@ -103,12 +109,15 @@ private:
     IndexingShared& shared_;
     Status status_;
     int failedFiles_ = 0;
+    bool databaseFailed_ = false;
 };
 
 // Texts shown by the job.
 inline const char* const kTaskCompleted = "Задание выполнено";
-// Start of the final message when a database error ended the run; the reason follows.
-inline const char* const kTaskNotCompleted = "Задание не выполнено";
+// Start of the final message when the run stored nothing it was asked to: the
+// database could not be used (the reason follows) or every file failed (what
+// failed follows).
+inline const char* const kTaskNotCompleted = "Задание завершено с ошибками";
 // Start of the final message when a stop request ended the run early; what was done follows.
 inline const char* const kTaskCancelled = "Задание прервано";
 // Told once per file while another run (another window or strofalin-cli) imports

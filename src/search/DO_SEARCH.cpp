@@ -1,6 +1,7 @@
 #include "search/DO_SEARCH.h"
 
 #include "database/BuildStamp.h"
+#include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -161,6 +162,7 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
     Statements statements(db, request_.options.exact);
     BuildStamp stamp;
     Status status = statements.ok() ? ReadBuildStamp(db, stamp) : Status::Failed(statements.error());
+    const bool slow = status.ok() && LacksSearchIndexes(db, path);
     bool warned = !status.ok(); // without a stamp there is nothing to tell
     for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i) {
         if (!read)
@@ -171,13 +173,16 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
         if (!warned) {
             warned = true;
             WarnOfOtherDictionary(path, stamp);
+            WarnOfMissingIndexes(path, slow);
         }
         if (status.ok())
             status = ShowLine(fragments);
     }
     read.reset();
-    if (!warned)
+    if (!warned) {
         WarnOfOtherDictionary(path, stamp);
+        WarnOfMissingIndexes(path, slow);
+    }
     return status.failed() ? Status::Failed(FailureText(path, status.message())) : status;
 }
 
@@ -191,6 +196,32 @@ void DO_SEARCH::WarnOfOtherDictionary(const QString& path, const BuildStamp& sta
     if (!mismatch.isEmpty() && !isInterruptionRequested())
         steps_.ReportWarning(mismatch + QStringLiteral(" Результаты поиска в ней могут быть неполными. ")
             + QString::fromUtf8(kIndexAgainAdvice));
+}
+
+// Whether the database holds sentences but lacks the covering search indexes,
+// and the user has not yet been told so in this program run. Without them
+// every word's query reads the whole occurrence table.
+bool DO_SEARCH::LacksSearchIndexes(SqliteDatabase& db, const QString& path) const
+{
+    if (shared_.warnedWithoutIndexes.contains(path))
+        return false;
+    bool present = true;
+    if (!HasSearchIndexes(db, present).ok() || present)
+        return false;
+    // An empty database (a new one whose first run failed) is no slower without them.
+    SqliteStatement any(db, QStringLiteral("select 1 from sequences limit 1"));
+    return any.Step();
+}
+
+void DO_SEARCH::WarnOfMissingIndexes(const QString& path, bool slow)
+{
+    if (!slow || isInterruptionRequested())
+        return;
+    shared_.warnedWithoutIndexes.insert(path);
+    steps_.ReportWarning(
+        QStringLiteral("В базе данных %1 нет индексов для ускорения поиска, поэтому поиск в ней "
+                       "идёт медленно. Создайте их командой меню %2.")
+            .arg(path, QString::fromUtf8(kCreateIndexesCommand)));
 }
 
 // The ids to look for, one per found word in the order of the line: form ids
@@ -310,6 +341,9 @@ bool DO_SEARCH::CollectSentences(SqliteStatement& query, int32_t id, bool first)
     return true;
 }
 
+// The hit sentence with its context from the same book: the sentences of the
+// range that carry the hit's book id and are not cut off from it by another
+// book's sentence. At a book's edge the fragment has less context.
 bool DO_SEARCH::ReadFragment(Statements& statements, SearchFragment& fragment)
 {
     // 64-bit bounds: an id near the integer limit must not wrap around.
@@ -317,17 +351,42 @@ bool DO_SEARCH::ReadFragment(Statements& statements, SearchFragment& fragment)
     query.Reset();
     query.BindInt64(":BEFORE", int64_t(fragment.hitSentenceId) - request_.options.before);
     query.BindInt64(":AFTER", int64_t(fragment.hitSentenceId) + request_.options.after);
-    std::optional<int64_t> bookId;
+    const bool withBooks = query.ColumnCount() > 2;
+    std::vector<std::optional<int64_t>> bookIds;
     while (query.Step()) {
-        const int32_t id = query.ColumnInt(0);
-        fragment.sentences.append({ id, query.ColumnText(1) });
-        if (statements.book && id == fragment.hitSentenceId && !query.ColumnIsNull(2))
-            bookId = query.ColumnInt64(2);
+        fragment.sentences.append({ query.ColumnInt(0), query.ColumnText(1) });
+        bookIds.push_back(
+            withBooks && !query.ColumnIsNull(2) ? std::optional(query.ColumnInt64(2)) : std::nullopt);
     }
     if (!query.ok())
         return false;
     query.Reset();
-    return !bookId || ReadBook(statements, *bookId, fragment.book);
+    const std::optional<int64_t> bookId = KeepHitBook(fragment, bookIds);
+    return !statements.book || !bookId || ReadBook(statements, *bookId, fragment.book);
+}
+
+// Leaves in the fragment the run of sentences around the hit whose book is the
+// hit's; returns the hit's book id (none when its row is missing, or a
+// database without book ids, whose sentences all stay).
+std::optional<int64_t> DO_SEARCH::KeepHitBook(
+    SearchFragment& fragment, const std::vector<std::optional<int64_t>>& bookIds)
+{
+    qsizetype hit = 0;
+    while (hit < fragment.sentences.size() && fragment.sentences[hit].id != fragment.hitSentenceId)
+        ++hit;
+    if (hit == fragment.sentences.size()) {
+        fragment.sentences.clear();
+        return std::nullopt;
+    }
+    const std::optional<int64_t> book = bookIds[size_t(hit)];
+    qsizetype first = hit;
+    while (first > 0 && bookIds[size_t(first - 1)] == book)
+        --first;
+    qsizetype end = hit + 1;
+    while (end < fragment.sentences.size() && bookIds[size_t(end)] == book)
+        ++end;
+    fragment.sentences = fragment.sentences.mid(first, end - first);
+    return book;
 }
 
 bool DO_SEARCH::ReadBook(Statements& statements, int64_t bookId, BookInfo& book)

@@ -4,11 +4,13 @@
 #include "search/SearchFragment.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class WORDS_CHECKER;
@@ -38,6 +40,8 @@ struct SearchRequest {
 struct SearchShared {
     int32_t fragments_found = 0; // of the last job
     int32_t searches_run = 0; // lives as long as the program
+    // Databases the user was told lack their search indexes; each is told once.
+    QSet<QString> warnedWithoutIndexes;
 };
 
 // The search job's user-interface steps, called on the job's thread; a window
@@ -82,6 +86,8 @@ private:
     struct Statements;
     Status SearchDatabase(const QString& path);
     void WarnOfOtherDictionary(const QString& path, const BuildStamp& stamp);
+    bool LacksSearchIndexes(SqliteDatabase& db, const QString& path) const;
+    void WarnOfMissingIndexes(const QString& path, bool slow);
     std::vector<int32_t> FoundWordIds(const QString& line) const;
     Status ReadLine(
         Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
@@ -92,6 +98,8 @@ private:
         Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
     bool CollectSentences(SqliteStatement& query, int32_t id, bool first);
     bool ReadFragment(Statements& statements, SearchFragment& fragment);
+    static std::optional<int64_t> KeepHitBook(
+        SearchFragment& fragment, const std::vector<std::optional<int64_t>>& bookIds);
     bool ReadBook(Statements& statements, int64_t bookId, BookInfo& book);
 
     // Constant after construction.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/ProgramDatabases.h"
+
 #include <QFileDialog>
 #include <QSortFilterProxyModel>
 
@@ -7,11 +9,6 @@
 // window: they start where the user last used a database and keep the
 // program's own databases beside it (the dictionary forms.db and the template
 // sample.db) out of reach, since neither can be searched or written into.
-
-// What the file is to the program, in words ("словарь словоформ", "шаблон
-// новых баз данных"), when path names forms.db or sample.db in programDir,
-// whether or not it exists yet; empty for any other path.
-QString ProgramDatabaseRole(const QString& path, const QString& programDir);
 
 // Where a database dialog starts: the folder of the database used last, if it
 // is still there; else the user's Documents folder, else the home folder.

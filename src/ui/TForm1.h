@@ -109,6 +109,7 @@ public:
     QAction* N26;
     QAction* N27;
     QAction* N28;
+    QAction* N29; // "Проверить базу данных"
     QAction* HelpItem;
     QAction* OnlineHelpItem;
     QAction* AboutItem;
@@ -138,6 +139,7 @@ public slots:
     void N26Click();
     void N27Click();
     void N28Click();
+    void N29Click(); // "Проверить базу данных": each listed database against the dictionary
     void Timer2Timer();
     void ExitClick(); // "Выход": leaves the message loop without saving
     void AboutClick();

@@ -339,6 +339,7 @@ void TForm1::CreateMenus()
     N27 = item(databases, QStringLiteral("Удаление индексов для ускорения добавления информации"), -1, none,
         &TForm1::N27Click);
     N28 = item(databases, QStringLiteral("Сжатие"), -1, none, &TForm1::N28Click);
+    N29 = item(databases, QStringLiteral("Проверить базу данных"), -1, none, &TForm1::N29Click);
 
     auto open = [this](QString (*target)(const AppState&)) {
         return [this, target] { HelpLinks::Open(target(state_)); };

@@ -78,13 +78,10 @@ bool TForm2::RefuseEmptyTable()
 // start every later new database.
 bool TForm2::RefuseProgramFile(const QString& databasePath)
 {
-    const QString role = ProgramDatabaseRole(databasePath, state_.ProgramDir);
-    if (role.isEmpty())
+    const QString refusal = ProgramDatabaseWriteRefusal(databasePath, state_.ProgramDir);
+    if (refusal.isEmpty())
         return false;
-    ShowError(this,
-        QStringLiteral("Файл «%1» — %2 программы, а не база предложений. В него нельзя записывать тексты.\n"
-                       "Выберите другую базу данных.")
-            .arg(QDir::toNativeSeparators(databasePath), role));
+    ShowError(this, refusal);
     return true;
 }
 

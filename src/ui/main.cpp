@@ -1,9 +1,9 @@
+#include "common/Translations.h"
 #include "ui/AppState.h"
 #include "ui/BuildWindows.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm1.h"
-#include "ui/Translations.h"
 #include "ui/WindowFit.h"
 
 #include <QApplication>

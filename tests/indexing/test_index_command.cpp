@@ -32,9 +32,15 @@ protected:
     // command runs in a process group of its own, as a terminal starts it.
     int Run(const QStringList& arguments, const QString& errorFile = {})
     {
+        return RunCli(QStringList { "index" } + arguments, errorFile);
+    }
+
+    // Any command; its standard output lands in output.
+    int RunCli(const QStringList& arguments, const QString& errorFile = {})
+    {
         QProcess process;
         process.setProgram(program.path("strofalin-cli"));
-        process.setArguments(QStringList { "index" } + arguments);
+        process.setArguments(arguments);
         process.setWorkingDirectory(program.dir());
         if (!errorFile.isEmpty()) {
             process.setStandardErrorFile(program.path(errorFile));
@@ -44,12 +50,14 @@ protected:
         process.waitForFinished(-1);
         errors = errorFile.isEmpty() ? QString::fromUtf8(process.readAllStandardError())
                                      : QString::fromUtf8(program.ReadFile(errorFile));
+        output = QString::fromUtf8(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     ProgramFolder program;
     QString text;
     QString errors;
+    QString output;
 };
 
 TEST_F(IndexCommand, IndexesReportsFailuresAndSkipsWhatIsDone)
@@ -60,7 +68,9 @@ TEST_F(IndexCommand, IndexesReportsFailuresAndSkipsWhatIsDone)
     EXPECT_TRUE(errors.contains("[1/2] " + text)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(missing)) << errors.toStdString();
     EXPECT_TRUE(errors.contains("Предложений: 2, Слов: 3")) << errors.toStdString();
-    EXPECT_TRUE(errors.trimmed().endsWith("Задание выполнено")) << errors.toStdString();
+    EXPECT_TRUE(errors.trimmed().endsWith(
+        "Задание выполнено, но не проиндексировано файлов: 1 из 2 (причины — в сообщениях)"))
+        << errors.toStdString();
     EXPECT_EQ(QueryRows(database, "select id, sequence, book_id from sequences"),
         (QStringList { "1|Мама мыла раму.|1", "2|Кот спал.|1" }));
     EXPECT_EQ(QueryRows(database, "select id, form_id, initform_id, sequence_id from words"),
@@ -103,7 +113,7 @@ TEST_F(IndexCommand, CtrlCFinishesTheFileInHandAndReportsTheStop)
         "  touch signalled\n"
         "  kill -INT -$PPID\n"
         "  i=0\n"
-        "  while [ $i -lt 600 ] && ! grep -q 'stopping after the file in hand' cli.err; do\n"
+        "  while [ $i -lt 600 ] && ! grep -q 'остановка после текущего файла' cli.err; do\n"
         "    sleep 0.1; i=$((i + 1))\n"
         "  done\n"
         "fi\n"
@@ -118,6 +128,80 @@ TEST_F(IndexCommand, CtrlCFinishesTheFileInHandAndReportsTheStop)
     EXPECT_EQ(QueryRows(database, "select id, sequence, book_id from sequences"),
         (QStringList { "1|Мама мыла раму.|1", "2|Кот спал.|1" }));
     EXPECT_EQ(QueryNumber(database, "select count(*) from words"), 3);
+}
+
+// The guard lived in the build window: the console wrote a text into the
+// program's template, and every later new database started with it.
+TEST_F(IndexCommand, ConsoleIndexesIntoTheProgramsTemplate)
+{
+    const QByteArray before = program.ReadFile("sample.db");
+    EXPECT_EQ(Run({ program.path("sample.db"), text }), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("шаблон новых баз данных программы, а не база предложений")))
+        << errors.toStdString();
+    EXPECT_EQ(program.ReadFile("sample.db"), before);
+}
+
+// --new left an empty database behind when forms.db failed to load or the
+// database could not take rows; the next --new then refused the name.
+TEST_F(IndexCommand, NewDatabaseIsLeftBehindWhenNothingCanBeStored)
+{
+    const QString withoutDictionary = program.path("no-dictionary.db");
+    QFile::rename(program.path("forms.db"), program.path("forms.db.away"));
+    EXPECT_EQ(Run({ "--new", withoutDictionary, text }), 1);
+    EXPECT_FALSE(QFile::exists(withoutDictionary));
+    EXPECT_TRUE(errors.contains(QStringLiteral("удалена: в неё ничего не записано"))) << errors.toStdString();
+    QFile::rename(program.path("forms.db.away"), program.path("forms.db"));
+
+    ASSERT_TRUE(ExecSql(program.path("sample.db"), "drop table books"));
+    const QString brokenTemplate = program.path("broken.db");
+    EXPECT_EQ(Run({ "--new", brokenTemplate, text }), 1);
+    EXPECT_FALSE(QFile::exists(brokenTemplate));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Файлов: 0 из 1"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Задание завершено с ошибками: ошибка базы данных")))
+        << errors.toStdString();
+}
+
+// The console's own messages were English ("does not exist; use --new").
+TEST_F(IndexCommand, ConsoleSpeaksEnglish)
+{
+    const QString existing = program.NewDatabase("existing.db");
+    const struct {
+        QStringList arguments;
+        const char* said;
+    } cases[] = {
+        { { "index", "--bogus" }, "неизвестный параметр --bogus" },
+        { { "index" }, "не указана база данных" },
+        { { "index", program.path("absent.db"), text }, "нет файла " },
+        { { "index", "--new", existing, text }, "уже существует" },
+        { { "index", "--new", program.path("no-folder/new.db"), text }, "не удалось создать базу данных" },
+        { { "search", "--limit", "many", existing }, "принимает целое число" },
+        { { "check" }, "укажите одну базу данных" },
+        { { "frobnicate" }, "Неизвестная команда: frobnicate" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(RunCli(c.arguments), 0);
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(c.said))) << errors.toStdString();
+    }
+}
+
+// strofalin-cli check stamps a database that matches the dictionary, so that
+// a database of the first version can be extended again; one that differs is
+// reported with exit status 3 and left unstamped.
+TEST_F(IndexCommand, CheckCommandStampsOnlyAMatchingDatabase)
+{
+    const QString database = program.path("checked.db");
+    ASSERT_EQ(Run({ "--new", database, text }), 0) << errors.toStdString();
+    ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta"));
+    EXPECT_EQ(RunCli({ "check", database }), 0) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("проверено предложений 2, словоупотреблений 3")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Время проверки: "))) << output.toStdString();
+    EXPECT_EQ(QueryNumber(database, "select count(*) from strofalin_meta"), 3);
+
+    ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta; update words set form_id = 99 where id = 1"));
+    EXPECT_EQ(RunCli({ "check", database }), 3) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Расхождения со словарём"))) << output.toStdString();
+    EXPECT_EQ(QueryNumber(database, "select count(*) from sqlite_master where name = 'strofalin_meta'"), 0);
 }
 
 } // namespace

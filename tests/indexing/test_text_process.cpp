@@ -6,6 +6,8 @@
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "indexing/DatabaseCheck.h"
+#include "indexing/ImportLock.h"
 #include "text/ReadTextFile.h"
 #include "text/Segmentation.h"
 
@@ -380,7 +382,8 @@ TEST_F(IndexingJob, FailedImportIsReportedAndUndone)
         SCOPED_TRACE(c.name);
         c.breakImport();
         auto steps = Run({ Listed(path) });
-        EXPECT_TRUE(status.ok());
+        EXPECT_TRUE(status.failed()); // its only file failed
+        EXPECT_TRUE(status.message().contains(steps->messages.value(0))) << status.message().toStdString();
         EXPECT_EQ(failedFiles, 1);
         ASSERT_EQ(steps->messages.size(), 1);
         EXPECT_TRUE(steps->messages[0].contains(path)) << steps->messages[0].toStdString();
@@ -419,7 +422,7 @@ TEST_F(IndexingJob, DatabaseErrorEndsTheRunWithoutClaimingSuccess)
     auto steps = Run({ Listed(path), Listed(path) }, missingTable);
     EXPECT_TRUE(status.failed());
     EXPECT_TRUE(steps->ended);
-    EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание не выполнено")))
+    EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание завершено с ошибками")))
         << steps->status.message().toStdString();
     EXPECT_TRUE(steps->status.message().contains("books")) << steps->status.message().toStdString();
     EXPECT_EQ(steps->events, (QStringList { "Start 2", "File 0", "Message 0", "End Failed" }));
@@ -430,7 +433,7 @@ TEST_F(IndexingJob, DatabaseErrorEndsTheRunWithoutClaimingSuccess)
     ASSERT_TRUE(other.Exec("begin exclusive").ok());
     steps = Run({ Listed(path) });
     EXPECT_TRUE(status.failed());
-    EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание не выполнено")));
+    EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание завершено с ошибками")));
     EXPECT_TRUE(steps->status.message().contains("locked")) << steps->status.message().toStdString();
     other.Exec("rollback").IgnoreError();
     other.Close();
@@ -561,6 +564,245 @@ TEST_F(IndexingJob, DatabaseOfAnotherDictionaryVersionIsRefused)
         EXPECT_EQ(QueryRows(c.path, "select id, sequence from sequences order by id"), before);
         EXPECT_EQ(QueryNumber(c.path, "select count(*) from books where filename like '%new.txt'"), 0);
     }
+}
+
+bool HasBothSearchIndexes(const QString& path)
+{
+    SqliteDatabase db;
+    bool present = false;
+    return db.Open(path).ok() && HasSearchIndexes(db, present).ok() && present;
+}
+
+// The guard against indexing into the program's own template and dictionary
+// lived in the build window: the console and any other caller wrote into
+// sample.db, and every later new database started with that text.
+TEST_F(IndexingJob, IndexingWritesIntoTheProgramsOwnDatabases)
+{
+    const QString text = TextFile("a.txt", "Мама мыла раму.");
+    const QString formsCopy = program.NewDatabase("forms.db"); // a database, so only the guard stops it
+    for (const QString& target : { program.path("sample.db"), formsCopy }) {
+        const QByteArray before = program.ReadFile(QFileInfo(target).fileName());
+        ASSERT_FALSE(before.isEmpty());
+        auto steps = Run({ Listed(text) }, target);
+        EXPECT_TRUE(status.failed()) << target.toStdString();
+        EXPECT_TRUE(status.message().startsWith(QStringLiteral("Задание завершено с ошибками: Файл «")))
+            << status.message().toStdString();
+        EXPECT_TRUE(
+            status.message().contains(QStringLiteral("программы, а не база предложений. В него нельзя "
+                                                     "записывать тексты.")))
+            << status.message().toStdString();
+        EXPECT_EQ(steps->events, (QStringList { "Message 0", "End Failed" }));
+        EXPECT_EQ(program.ReadFile(QFileInfo(target).fileName()), before);
+    }
+}
+
+// A run stopped while it waited for another run's import lock returned without
+// building the search indexes of a new database, and so did a run that a
+// database error ended after storing a file.
+TEST_F(IndexingJob, RunsThatEndEarlyLeaveNoSearchIndexes)
+{
+    const QString a = TextFile("a.txt", "Мама мыла раму.");
+    const QString b = TextFile("b.txt", "Папа читал книгу.");
+    ImportLock other(program.dir());
+    auto steps = Run({ Listed(a), Listed(b) }, {}, [&](IndexingShared& s, TEXT_PROCESS& job) {
+        if (s.FileIndex != 1)
+            return;
+        ASSERT_EQ(other.Acquire([] { return false; }, [] {}), ImportLock::Outcome::Locked);
+        job.requestInterruption(); // seen while the job waits for the lock
+    });
+    other.Release();
+    EXPECT_TRUE(status.cancelled()) << status.message().toStdString();
+    EXPECT_TRUE(steps->messages.contains(QString::fromUtf8(kWaitingForImport)));
+    EXPECT_EQ(Count("sequences"), 1);
+    EXPECT_TRUE(HasBothSearchIndexes(database));
+
+    const QString broken = program.NewDatabase("broken.db");
+    Run({ Listed(a), Listed(b) }, broken, [&](IndexingShared& s, TEXT_PROCESS&) {
+        if (s.FileIndex == 1) {
+            ASSERT_TRUE(ExecSql(broken, "drop table books"));
+        }
+    });
+    EXPECT_TRUE(status.failed());
+    EXPECT_TRUE(status.message().contains("books")) << status.message().toStdString();
+    EXPECT_TRUE(HasBothSearchIndexes(broken));
+}
+
+// A run killed with kill -9 left its database with sentences and no search
+// indexes; the next run built them only at its end, so a second kill left
+// them missing again. They are built before the next run's first file.
+TEST_F(IndexingJob, KilledRunsDatabaseGetsItsIndexesOnlyAtTheEnd)
+{
+    const QString a = TextFile("a.txt", "Мама мыла раму.");
+    const QString b = TextFile("b.txt", "Папа читал книгу.");
+    Run({ Listed(a) });
+    ASSERT_TRUE(status.ok());
+    ASSERT_TRUE(ExecSql(database, "drop index words_form_id; drop index words_initform_id;"));
+    bool indexedBeforeTheFile = false;
+    Run({ Listed(b) }, {},
+        [&](IndexingShared&, TEXT_PROCESS&) { indexedBeforeTheFile = HasBothSearchIndexes(database); });
+    EXPECT_TRUE(status.ok());
+    EXPECT_TRUE(indexedBeforeTheFile);
+    EXPECT_TRUE(HasBothSearchIndexes(database));
+    EXPECT_EQ(Count("sequences"), 2);
+}
+
+// "Задание выполнено" when every file failed, "Файлов: 0 из 0" when the
+// database could not be opened, and sentences counted that were never stored.
+TEST_F(IndexingJob, RunsThatStoredNothingClaimSuccess)
+{
+    const QString missing = program.path("texts/missing.txt");
+    const QString good = TextFile("good.txt", "Мама мыла раму. Кот спал.");
+    auto steps = Run({ { missing, "10" }, { "", "0" } });
+    EXPECT_TRUE(status.failed());
+    EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание завершено с ошибками: не "
+                                                                  "проиндексирован ни один файл из 2")))
+        << steps->status.message().toStdString();
+    EXPECT_TRUE(steps->status.message().contains(missing)) << steps->status.message().toStdString();
+    EXPECT_EQ(steps->events.last(), QStringLiteral("End Failed"));
+
+    steps = Run({ Listed(good), { missing, "10" } });
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(steps->status.message(),
+        QStringLiteral("Задание выполнено, но не проиндексировано файлов: 1 из 2 (причины — в сообщениях)"));
+
+    steps = Run({ Listed(good), Listed(missing) }, program.path("absent.db"));
+    EXPECT_TRUE(status.failed());
+    EXPECT_TRUE(steps->status.message().startsWith(
+        QStringLiteral("Задание завершено с ошибками: ошибка базы данных")))
+        << steps->status.message().toStdString();
+    EXPECT_EQ(shared.FileCount, 2);
+
+    // The registration of the file fails: its two sentences were counted.
+    const QString refusing = program.NewDatabase("refusing.db");
+    ASSERT_TRUE(ExecSql(
+        refusing, "create trigger refuse before insert on books begin select raise(abort, 'refused'); end;"));
+    steps = Run({ Listed(good) }, refusing);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(shared.SentenceTotal, 0);
+    EXPECT_EQ(shared.WordTotal, 0);
+}
+
+// Sentence and occurrence ids are 32-bit: near the limit they wrapped to
+// negative numbers, and a search then returned a sentence without the word.
+// A file whose ids would pass 2147483647 is refused whole; one that just fits is stored.
+TEST_F(IndexingJob, IdsPastTheLimitWrapToNegative)
+{
+    const QString text = TextFile("two.txt", "Мама мыла раму. Кот спал."); // 2 sentences, 5 occurrences
+    const struct {
+        const char* setup;
+        bool stored;
+        const char* said;
+    } cases[] = {
+        { "insert into sequences values (2147483646, 'Старое.', -1)", false, "номера предложений" },
+        { "insert into sequences values (1, 'Старое.', -1); insert into words values (2147483646, 1, 1, 1)",
+            false, "номера словоупотреблений" },
+        { "insert into sequences values (2147483645, 'Старое.', -1); insert into words values (2147483642, "
+          "1, 1, "
+          "2147483645)",
+            true, "" },
+    };
+    for (const auto& c : cases) {
+        const QString target = program.NewDatabase(QStringLiteral("full-%1.db").arg(&c - cases));
+        ASSERT_TRUE(ExecSql(target, c.setup));
+        const QStringList sentencesBefore = QueryRows(target, "select * from sequences order by id");
+        const QStringList wordsBefore = QueryRows(target, "select * from words order by id");
+        auto steps = Run({ Listed(text) }, target);
+        if (c.stored) {
+            EXPECT_TRUE(status.ok()) << status.message().toStdString();
+            EXPECT_EQ(QueryRows(target, "select max(id), min(id) from sequences"),
+                QStringList { "2147483647|2147483645" });
+            EXPECT_EQ(QueryRows(target, "select max(id), min(id) from words"),
+                QStringList { "2147483647|2147483642" });
+            continue;
+        }
+        EXPECT_TRUE(status.failed()) << status.message().toStdString();
+        ASSERT_EQ(steps->messages.size(), 1);
+        EXPECT_TRUE(steps->messages[0].contains(QStringLiteral("база данных заполнена")))
+            << steps->messages[0].toStdString();
+        EXPECT_TRUE(steps->messages[0].contains(QString::fromUtf8(c.said)))
+            << steps->messages[0].toStdString();
+        EXPECT_TRUE(steps->messages[0].contains(QStringLiteral("новую базу данных")));
+        EXPECT_EQ(QueryNumber(target, "select count(*) from books"), 0);
+        EXPECT_EQ(QueryRows(target, "select * from sequences order by id"), sentencesBefore);
+        EXPECT_EQ(QueryRows(target, "select * from words order by id"), wordsBefore);
+    }
+}
+
+// A database of the first version records no dictionary: indexing refused it
+// for ever ("построена со словарём другой версии (неизвестной…)"), with no way
+// to prove that it matches. A check that finds no difference stamps it.
+TEST_F(IndexingJob, FirstVersionDatabaseIsRefusedForever)
+{
+    dictionary.version = { "az", "0.2.3", "2" };
+    const QString longSentence = ThirtyFiveWords().join(u' ') + u'.';
+    Run({ Listed(TextFile("a.txt", "Мама мыла раму. Кот спал.")),
+        Listed(TextFile("long.txt", longSentence)) });
+    ASSERT_TRUE(status.ok());
+    wholeSentences = true; // all 35 words of this one
+    Run({ Listed(TextFile("whole.txt", longSentence + " Кот.")) });
+    wholeSentences = false;
+    ASSERT_TRUE(status.ok());
+    ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta"));
+    Run({ Listed(TextFile("b.txt", "Кот спал.")) });
+    ASSERT_TRUE(status.failed());
+    ASSERT_TRUE(status.message().contains(QStringLiteral("другой версии (неизвестной")))
+        << status.message().toStdString();
+
+    DatabaseCheckReport report;
+    ASSERT_TRUE(CheckDatabase(database, dictionary, report).ok());
+    EXPECT_TRUE(report.matches()) << report.examples.join(u'\n').toStdString();
+    EXPECT_TRUE(report.stamped);
+    EXPECT_EQ(report.sentences, 5);
+    EXPECT_EQ(report.occurrences, QueryNumber(database, "select count(*) from words"));
+    EXPECT_EQ(report.occurrences, 5 + 30 + 35 + 1);
+    const QString text = DatabaseCheckText(database, dictionary, report);
+    EXPECT_TRUE(text.contains(QStringLiteral("Расхождений со словарём (az 0.2.3, состав 2) нет")))
+        << text.toStdString();
+    EXPECT_EQ(QueryRows(database, "select key, value from strofalin_meta order by key"),
+        (QStringList { "forms_content_version|2", "forms_source|az", "forms_source_version|0.2.3" }));
+
+    Run({ Listed(TextFile("b.txt", "Кот спал.")) });
+    EXPECT_TRUE(status.ok()) << status.message().toStdString();
+    EXPECT_EQ(Count("sequences"), 6);
+}
+
+// What differs is counted and shown, and the database is not stamped.
+TEST_F(IndexingJob, DifferencesAreReportedAndNothingIsStamped)
+{
+    dictionary.version = { "az", "0.2.3", "2" };
+    Run({ Listed(TextFile("a.txt", "Мама мыла раму. Кот спал. Мама спала.")) });
+    ASSERT_TRUE(status.ok());
+    ASSERT_TRUE(ExecSql(database,
+        "drop table strofalin_meta;"
+        "update words set form_id = 11 where id = 2;" // "мыла" in sentence 1
+        "delete from words where sequence_id = 2 and form_id = 80;" // "спал"
+        "insert into words values (100, 10, 10, 77);")); // of no sentence
+    DatabaseCheckReport report;
+    ASSERT_TRUE(CheckDatabase(database, dictionary, report).ok());
+    EXPECT_FALSE(report.matches());
+    EXPECT_FALSE(report.stamped);
+    EXPECT_EQ(report.sentences, 3);
+    EXPECT_EQ(report.differingSentences, 2);
+    EXPECT_EQ(report.strayOccurrences, 1);
+    ASSERT_EQ(report.examples.size(), 3);
+    EXPECT_TRUE(report.examples[0].startsWith(
+        QStringLiteral("предложение 1 «Мама мыла раму.»: по словарю "
+                       "словоупотреблений 3, в базе 3, первое расхождение — 2-е")))
+        << report.examples[0].toStdString();
+    EXPECT_TRUE(report.examples[1].startsWith(QStringLiteral("предложение 2 «Кот спал.»")))
+        << report.examples[1].toStdString();
+    EXPECT_TRUE(report.examples[2].contains(QStringLiteral("предложения 77")))
+        << report.examples[2].toStdString();
+    EXPECT_EQ(QueryNumber(database, "select count(*) from sqlite_master where name = 'strofalin_meta'"), 0);
+    EXPECT_TRUE(DatabaseCheckText(database, dictionary, report)
+                    .contains(QStringLiteral("Версия словаря в базу не записана")));
+
+    // A file that is no sentence database fails with the reason explained.
+    const QString notADatabase = program.WriteFile("plain.db", "just text, no database");
+    const Status failed = CheckDatabase(notADatabase, dictionary, report);
+    EXPECT_TRUE(failed.failed());
+    EXPECT_TRUE(failed.message().contains(QStringLiteral("не является базой предложений")))
+        << failed.message().toStdString();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "SearchFixtures.h"
 #include "database/BuildStamp.h"
+#include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WordLookup.h"
 #include "search/DO_SEARCH.h"
+#include "search/ResultExport.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
@@ -140,6 +142,8 @@ protected:
                 EXPECT_TRUE(word.Run()) << word.error().toStdString();
             }
         }
+        // As every database that indexing fills ends.
+        EXPECT_TRUE(CreateSearchIndexes(db).ok());
         return path;
     }
 
@@ -477,18 +481,75 @@ TEST_F(SearchJobTest, FragmentsCarryTheirLineDatabaseBookAndSentences)
         return list;
     };
     const BookInfo second { 2, QStringLiteral("second"), QStringLiteral("/texts/second.txt") };
-    // Context may reach into another book; the book is the hit's. Sentence 6 has no books row.
+    // Context stays within the hit's book. Sentence 6 has no books row.
     const QList<SearchFragment> expected = {
-        { 0, lines.at(0), withBooks, 4, second, sentences({ 3, 4 }) },
+        { 0, lines.at(0), withBooks, 4, second, sentences({ 4 }) },
         { 0, lines.at(0), withBooks, 5, second, sentences({ 4, 5 }) },
-        { 1, lines.at(1), withBooks, 6, BookInfo(), sentences({ 5, 6 }) },
+        { 1, lines.at(1), withBooks, 6, BookInfo(), sentences({ 6 }) },
         { 0, lines.at(0), withoutBooks, 4, BookInfo(), sentences({ 3, 4 }) },
         { 0, lines.at(0), withoutBooks, 5, BookInfo(), sentences({ 4, 5 }) },
         { 1, lines.at(1), withoutBooks, 6, BookInfo(), sentences({ 5, 6 }) },
     };
     EXPECT_EQ(steps.fragments, expected);
     EXPECT_EQ(
-        steps.events, (QStringList { "append d0 6", "append d0 3", "append d1 6", "append d1 3", "finish" }));
+        steps.events, (QStringList { "append d0 5", "append d0 2", "append d1 6", "append d1 3", "finish" }));
+}
+
+// A hit in a book's last sentence took its "after" context from the first
+// sentence of the next book (and one in a first sentence its "before" from the
+// book before), under the hit's book. The fragment, the result text and the
+// export records now hold the hit's book only.
+TEST_F(SearchJobTest, ContextCrossesBooks)
+{
+    const QString path = MakeDatabase(QStringLiteral("two-books.db"), kFirstBook);
+    ASSERT_TRUE(ExecSql(path,
+        "insert into books(id, filename, title, filesize) values (1, '/texts/first.txt', "
+        "'first', 10), (2, '/texts/second.txt', 'second', 20);"
+        "update sequences set book_id = 2 where id >= 4;"));
+    RecordingSteps steps;
+    steps.paths = { path };
+    // "коту" ends the first book (sentence 3), "пёс" starts the second (sentence 4).
+    EXPECT_EQ(Run(steps, { QStringLiteral("коту"), QStringLiteral("пёс и") }, Options(2, 2, 20, true)), 0);
+    ASSERT_EQ(steps.fragments.size(), 2);
+    const SearchFragment& last = steps.fragments[0];
+    const SearchFragment& first = steps.fragments[1];
+    EXPECT_EQ(last.book.title, QStringLiteral("first"));
+    EXPECT_EQ(first.book.title, QStringLiteral("second"));
+    EXPECT_EQ(steps.appended, Fragment({ 1, 2, 3 }) + Fragment({ 4, 5, 6 }));
+
+    const ResultRecord lastRecord = MakeResultRecord(last, *dictionary_, true);
+    EXPECT_EQ(lastRecord.contextBefore, kFirstBook[0] + u' ' + kFirstBook[1]);
+    EXPECT_EQ(lastRecord.contextAfter, QString());
+    const ResultRecord firstRecord = MakeResultRecord(first, *dictionary_, true);
+    EXPECT_EQ(firstRecord.contextBefore, QString());
+    EXPECT_EQ(firstRecord.contextAfter, kFirstBook[4] + u' ' + kFirstBook[5]);
+    const QByteArray json = ResultJson(lastRecord);
+    EXPECT_TRUE(json.contains("\"context_after\":\"\"")) << json.toStdString();
+    EXPECT_FALSE(json.contains(kFirstBook[3].toUtf8())) << json.toStdString();
+    EXPECT_FALSE(ResultsCsv({ lastRecord }).contains(kFirstBook[3]));
+}
+
+// A database without its search indexes (an indexing run killed before it
+// built them) made every search a full scan and said nothing. Now the first
+// search that meets it says so once, naming the menu command that builds them.
+TEST_F(SearchJobTest, MissingSearchIndexesAreNeverMentioned)
+{
+    const QString path = MakeDatabase(QStringLiteral("no-indexes.db"), kFirstBook);
+    ASSERT_TRUE(ExecSql(path, "drop index words_form_id; drop index words_initform_id;"));
+    RecordingSteps steps;
+    steps.paths = { path, MakeDatabase(QStringLiteral("indexed.db"), kFirstBook) };
+    EXPECT_EQ(Run(steps, { QStringLiteral("лес"), QStringLiteral("пёс") }, Options(0, 0, 20, false)), 0);
+    EXPECT_EQ(steps.events,
+        (QStringList { "warning", "append d0 2", "append d0 4", "append d1 2", "append d1 4", "finish" }));
+    ASSERT_EQ(steps.warnings.size(), 1);
+    EXPECT_TRUE(steps.warnings[0].contains(path)) << steps.warnings[0].toStdString();
+    EXPECT_TRUE(steps.warnings[0].contains(QString::fromUtf8(kCreateIndexesCommand)))
+        << steps.warnings[0].toStdString();
+
+    RecordingSteps again; // the same program run: told once is enough
+    again.paths = { path };
+    EXPECT_EQ(Run(again, { QStringLiteral("лес") }, Options(0, 0, 20, false)), 0);
+    EXPECT_TRUE(again.warnings.isEmpty());
 }
 
 // A sentence table without book ids (not made from the template) is still

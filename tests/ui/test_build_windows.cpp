@@ -611,7 +611,8 @@ TEST_F(BuildWindowsTest, DatabaseErrorEndsTheRunWithAnErrorBox)
     ASSERT_EQ(boxes.boxes.size(), 2);
     const ScriptedBoxes::Box& end = boxes.boxes.first();
     EXPECT_EQ(end.kind, QStringLiteral("error"));
-    EXPECT_TRUE(end.text.startsWith(QStringLiteral("Задание не выполнено: "))) << end.text.toStdString();
+    EXPECT_TRUE(end.text.startsWith(QStringLiteral("Задание завершено с ошибками: ")))
+        << end.text.toStdString();
     EXPECT_TRUE(end.text.contains(QStringLiteral("books"))) << end.text.toStdString();
     EXPECT_EQ(end.parent, form3());
     EXPECT_EQ(boxes.boxes.last().text, kClearQuestion);

@@ -1,8 +1,8 @@
 // The help window and Qt's Russian texts, offscreen.
 #include "common/TestSupport.h"
+#include "common/Translations.h"
 #include "ui/HelpLinks.h"
 #include "ui/HelpWindow.h"
-#include "ui/Translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>

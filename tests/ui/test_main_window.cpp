@@ -32,6 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -652,7 +653,10 @@ QString MakeSentenceDatabase(const QString& path)
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 2, 1, 3), (6, 4, 3, 3), (7, 5, 5, 4);
     )";
-    return db.Exec(QString::fromUtf8(sql)).ok() ? QString() : db.lastError();
+    if (!db.Exec(QString::fromUtf8(sql)).ok())
+        return db.lastError();
+    // As every database that indexing fills ends.
+    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
 }
 
 TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
@@ -787,7 +791,9 @@ QString MakeResultsDatabase(const QString& path)
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 3, 3, 3), (6, 4, 3, 3), (7, 5, 5, 3);
     )";
-    return db.Exec(QString::fromUtf8(sql)).ok() ? QString() : db.lastError();
+    if (!db.Exec(QString::fromUtf8(sql)).ok())
+        return db.lastError();
+    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
 }
 
 // Each line of the box: matched words in [ ], a line wholly in the context
@@ -860,8 +866,9 @@ protected:
 
     QString database;
     const QString hit3 = QStringLiteral("Мир без мира, \"дом\" | сад.");
+    // "Мир дому." ends the first book: its fragment has no sentence after it.
     const QString expectedText
-        = QStringLiteral("Война и мир.\nМир дому.\n%1\nМир дому.\n%2\n%1\n%2\nКонец.\n%1\n")
+        = QStringLiteral("Война и мир.\nМир дому.\n%1\nМир дому.\n%1\n%2\nКонец.\n%1\n")
               .arg(kSeparator, hit3);
 };
 
@@ -874,8 +881,8 @@ TEST_F(ResultsTest, MatchedWordsStandOutAndThePlainTextStaysAsItWas)
     EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
     EXPECT_EQ(TForm1::BoxText(w.Memo2), ResultText(w.lastFragments()));
     EXPECT_EQ(Highlighting(w.Memo2),
-        QStringList({ "Война и [мир].", "~Мир дому.", s, "[Мир] дому.", u'~' + hit3, s,
-            "[Мир] без [мира], \"дом\" | сад.", "~Конец.", s, "" }));
+        QStringList({ "Война и [мир].", "~Мир дому.", s, "[Мир] дому.", s, "[Мир] без [мира], \"дом\" | сад.",
+            "~Конец.", s, "" }));
 
     // "Копировать" gives the text alone; "Сохранить" writes it as before.
     QGuiApplication::clipboard()->clear();
@@ -894,8 +901,8 @@ TEST_F(ResultsTest, MatchedWordsStandOutAndThePlainTextStaysAsItWas)
     Search(true);
     EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
     EXPECT_EQ(Highlighting(w.Memo2),
-        QStringList({ "Война и [мир].", "~Мир дому.", s, "[Мир] дому.", u'~' + hit3, s,
-            "[Мир] без мира, \"дом\" | сад.", "~Конец.", s, "" }));
+        QStringList({ "Война и [мир].", "~Мир дому.", s, "[Мир] дому.", s, "[Мир] без мира, \"дом\" | сад.",
+            "~Конец.", s, "" }));
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.Texts().join(u'\n').toStdString();
 }
 
@@ -908,7 +915,7 @@ TEST_F(ResultsTest, TheFragmentUnderThePointerShowsItsBook)
     const QString bookB
         = QStringLiteral("Книга: Повесть, вторая\nФайл: /книги/Повесть, вторая.txt\nБаза данных: ")
         + database;
-    // Lines 0 to 2 are the first fragment (its separator too), 6 to 8 the third.
+    // Lines 0 to 2 are the first fragment (its separator too), 5 to 7 the third.
     for (int line : { 0, 1, 2 }) {
         MoveTo(w, PointOnLine(w, line));
         EXPECT_EQ(w.PanelText(3), QStringLiteral("a — a.txt")) << line;
@@ -959,7 +966,7 @@ TEST_F(ResultsTest, ExportWritesTheLastSearchAsCsvThatReadsBack)
     EXPECT_EQ(table.rows,
         QList<QStringList>(
             { ResultColumns(), { "мир", database, "a", a, "1", "", "Война и мир.", "Мир дому.", "мир" },
-                { "мир", database, "a", a, "2", "", "Мир дому.", hit3, "Мир" },
+                { "мир", database, "a", a, "2", "", "Мир дому.", "", "Мир" },
                 { "мир", database, titleB, b, "3", "", hit3, "Конец.", "Мир мира" } }));
 
     // The button beside "Сохранить" does the same; a failure says why.
@@ -1074,6 +1081,51 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
         QStringList({ "error:" + kConnectError + "\n" + bare
                 + "\nв файле нет таблицы базы предложений (no such table: main.words)",
             "information:" + kOperationDone, "information:" + kOperationDone }));
+}
+
+// «Проверить базу данных» stands beside the maintenance commands; it waits
+// for the dictionary, then reports each listed database on its own.
+TEST_F(MainWindowTest, CheckCommandReportsEachListedDatabase)
+{
+    TForm1& w = Open();
+    QList<QAction*> items;
+    for (QAction* menu : w.menuBar()->actions()) {
+        if (menu->menu() && menu->menu()->actions().contains(w.N28))
+            items = menu->menu()->actions();
+    }
+    ASSERT_GE(items.indexOf(w.N28), 0);
+    EXPECT_EQ(items.value(items.indexOf(w.N28) + 1), w.N29);
+    EXPECT_EQ(w.N29->text(), QStringLiteral("Проверить базу данных"));
+
+    const QString good = File("good.db");
+    const QString changed = File("changed.db");
+    ASSERT_EQ(MakeSentenceDatabase(good), QString());
+    ASSERT_EQ(MakeSentenceDatabase(changed), QString());
+    ASSERT_TRUE(ExecSql(changed, "update words set form_id = 99 where id = 4"));
+    w.ListBox1->addItems({ good, File("missing.db"), changed });
+    w.N29->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList { "information:" + kWaitForDictionary });
+
+    ASSERT_TRUE(BuildDictionary(state->dictionary,
+        { { 1, "война", 1 }, { 2, "войны", 1 }, { 3, "мир", 3 }, { 4, "мира", 3 }, { 5, "дом", 5 },
+            { 6, "дому", 5 } }));
+    boxes.boxes.clear();
+    w.N29->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 3) << boxes.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.boxes[0].kind, QStringLiteral("information"));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral("База данных %1: проверено предложений 5, словоупотреблений 7.\nРасхождений")
+            .arg(good)))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes[1].kind, QStringLiteral("error"));
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("предложение 2 «Мир дому.»")))
+        << boxes.boxes[1].text.toStdString();
+    EXPECT_EQ(boxes.Texts().last(), "information:" + kOperationDone);
+    SqliteDatabase stamped;
+    ASSERT_TRUE(stamped.Open(good, SqliteDatabase::Mode::ReadOnly).ok());
+    SqliteStatement stamp(stamped, "select count(*) from strofalin_meta");
+    ASSERT_TRUE(stamp.Step()) << stamp.error().toStdString();
+    EXPECT_EQ(stamp.ColumnInt(0), 3);
 }
 
 // ---- About box and help targets ----------------------------------------------------------
