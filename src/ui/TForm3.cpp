@@ -199,8 +199,7 @@ void TForm3::FitToScreen()
     if (!screen)
         return;
     const int room = screen->availableGeometry().height() - FrameAllowance(*this).height();
-    const int height = std::min(std::max(this->height(), kFirstSize.height()), room);
-    resize(width(), std::max(height, minimumSizeHint().height()));
+    resize(width(), std::max(std::min(height(), room), minimumSizeHint().height()));
 }
 
 void TForm3::showEvent(QShowEvent* event)
