@@ -67,7 +67,7 @@ struct IndexingFile {
 // Everything the job needs beside its steps. Constant while the job runs.
 struct IndexingSetup {
     QString programDir; // sqlite3, sqlite-commands.dat and the import files
-    QString targetDatabasePath; // TargetDatabasePath
+    QString targetDatabasePath; // the sentence database the files go into
     const WORDS_CHECKER* dictionary = nullptr;
     ReadTextFile* reader = nullptr; // a private reader is used when null
     int busyTimeoutMs = 5000; // how long a statement waits for a lock
