@@ -33,7 +33,6 @@ public:
     int FileRowCount() const;
     QString FilePath(int row) const;
     qint64 FileSize(int row) const; // in bytes, as read when the row was added
-
     bool IsTableEmpty() const;
     // Every file row, in table order, as the job's file list.
     QList<IndexingFile> Files() const;

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int kShownTextLength = 4000;
-// The first size; the file's text gives up height first when the screen is lower.
+// The first size; on a lower screen the file's text and the messages give up height.
 constexpr QSize kFirstSize(645, 763);
 constexpr int kTextGroupMinimumHeight = 120;
 const QString kPercentFormat = QStringLiteral("%p%");
