@@ -653,7 +653,7 @@ TEST_F(IndexingJob, RunsThatStoredNothingClaimSuccess)
 {
     const QString missing = program.path("texts/missing.txt");
     const QString good = TextFile("good.txt", "Мама мыла раму. Кот спал.");
-    auto steps = Run({ { missing, "10" }, { "", "0" } });
+    auto steps = Run({ { missing, 10 }, { "", 0 } });
     EXPECT_TRUE(status.failed());
     EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание завершено с ошибками: не "
                                                                   "проиндексирован ни один файл из 2")))
@@ -661,7 +661,7 @@ TEST_F(IndexingJob, RunsThatStoredNothingClaimSuccess)
     EXPECT_TRUE(steps->status.message().contains(missing)) << steps->status.message().toStdString();
     EXPECT_EQ(steps->events.last(), QStringLiteral("End Failed"));
 
-    steps = Run({ Listed(good), { missing, "10" } });
+    steps = Run({ Listed(good), { missing, 10 } });
     EXPECT_TRUE(status.ok());
     EXPECT_EQ(steps->status.message(),
         QStringLiteral("Задание выполнено, но не проиндексировано файлов: 1 из 2 (причины — в сообщениях)"));
