@@ -1023,7 +1023,7 @@ TEST_F(ResultsTest, RemoveOthersHadNoWayBackAndCtrlZBringsTheResultsBack)
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const QStringList highlighted = Highlighting(w.Memo2);
-    const QString bookB = w.FragmentSourceAt(PointOnLine(w, 7));
+    const QString bookB = w.FragmentSourceAt(PointOnLine(w, 6));
     ASSERT_FALSE(bookB.isEmpty());
     EXPECT_FALSE(w.UndoItem->isEnabled());
 
@@ -1035,7 +1035,7 @@ TEST_F(ResultsTest, RemoveOthersHadNoWayBackAndCtrlZBringsTheResultsBack)
         [&] { w.UndoItem->trigger(); },
     };
     for (const auto& undo : ways) {
-        w.Memo2->setTextCursor(QTextCursor(w.Memo2->document()->findBlockByNumber(7)));
+        w.Memo2->setTextCursor(QTextCursor(w.Memo2->document()->findBlockByNumber(6)));
         w.BitBtn6Click();
         ASSERT_EQ(TForm1::BoxText(w.Memo2), QStringLiteral("Конец."));
         EXPECT_TRUE(w.UndoItem->isEnabled());
@@ -1050,12 +1050,12 @@ TEST_F(ResultsTest, RemoveOthersHadNoWayBackAndCtrlZBringsTheResultsBack)
         undo();
         EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
         EXPECT_EQ(Highlighting(w.Memo2), highlighted);
-        EXPECT_EQ(w.FragmentSourceAt(PointOnLine(w, 7)), bookB);
+        EXPECT_EQ(w.FragmentSourceAt(PointOnLine(w, 6)), bookB);
         EXPECT_FALSE(w.UndoItem->isEnabled());
     }
 
     // A new search leaves nothing to bring back.
-    w.Memo2->setTextCursor(QTextCursor(w.Memo2->document()->findBlockByNumber(7)));
+    w.Memo2->setTextCursor(QTextCursor(w.Memo2->document()->findBlockByNumber(6)));
     w.BitBtn6Click();
     Search(false);
     EXPECT_FALSE(w.UndoItem->isEnabled());
