@@ -132,7 +132,7 @@ Timing IndexAll(const QString& programDir, const QStringList& files, const WORDS
     setup.dictionary = &dictionary;
     setup.reader = &reader;
     for (const QString& file : files)
-        setup.files.append({ file, QString::number(QFileInfo(file).size()) });
+        setup.files.append({ file, QFileInfo(file).size() });
     KeepingSteps steps(programDir, keepDir);
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);

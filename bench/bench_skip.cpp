@@ -108,7 +108,7 @@ int main(int argc, char* argv[])
     setup.programDir = app.applicationDirPath(); // nothing is imported
     setup.targetDatabasePath = database;
     for (const QString& file : files)
-        setup.files.append({ file, QString::number(QFileInfo(file).size()) });
+        setup.files.append({ file, QFileInfo(file).size() });
     CountingSteps steps;
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);

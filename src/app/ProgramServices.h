@@ -10,10 +10,10 @@
 
 // The program's services, created once at start-up and alive until the program
 // ends: the dictionary with its loader, the sentence-id list of the search, the
-// one text-file reader, the program folder and the database an indexing run
-// fills. No windows here; the windows reach these through AppState.
+// one text-file reader and the program folder. No windows here; the windows
+// reach these through AppState.
 //
-// Threads: ProgramDir, sizes and TargetDatabasePath are used on the UI thread
+// Threads: ProgramDir and sizes are used on the UI thread
 // only. The dictionary is written by the loader alone and read by everybody once
 // it is ready (see WORDS_CHECKER). The excluder belongs to the running search job,
 // the reader to the running indexing job.
@@ -24,7 +24,6 @@ struct ProgramServices {
     ReadTextFile reader;
     DictionarySizes sizes; // WordFormCount, WordFormTextSize
     LOAD_WORDS_FORMS* loader = nullptr; // started last by the main window
-    QString TargetDatabasePath; // set by the build window
 
     // ProgramDir + separator + name.
     QString ProgramFile(const QString& name) const { return ProgramDir + QDir::separator() + name; }

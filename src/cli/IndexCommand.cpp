@@ -225,7 +225,7 @@ int RunIndexCommand(const QStringList& arguments)
     // The skip rule compares paths, so a file is listed the same way from any folder.
     for (const QString& file : options.files) {
         const QFileInfo info(file);
-        setup.files.append({ file.isEmpty() ? file : info.absoluteFilePath(), QString::number(info.size()) });
+        setup.files.append({ file.isEmpty() ? file : info.absoluteFilePath(), info.size() });
     }
     ConsoleIndexingSteps steps(stderr, isatty(fileno(stderr)) != 0, &stopAsked);
     steps.SetWholeSentences(options.wholeSentences);

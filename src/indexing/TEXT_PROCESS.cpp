@@ -25,6 +25,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <utility>
@@ -407,7 +408,7 @@ void IndexingRun::TakeEntry()
 {
     const IndexingFile& entry = setup_.files.at(shared_.FileIndex);
     shared_.CurrentFileName = entry.path;
-    shared_.CurrentFileSize = FileSizeFromText(entry.sizeText);
+    shared_.CurrentFileSize = ListedFileSize(entry.size);
 }
 
 // The files before FileIndex are done, each indexed, skipped or reported.
@@ -533,11 +534,19 @@ bool IndexingRun::IndexFile()
         return true;
     steps_.Text(shared_);
     const int sentenceCount = SplitFileSentences();
+    const bool blank = sentenceCount == 0 && shared_.CurrentText.trimmed().isEmpty();
     // The text step has shown it, and the sentences hold what is stored of it:
     // a large file's text need not stay beside them.
     shared_.CurrentText = QString();
     if (bookRowId != 0 && sentenceCount == 0) { // registered and complete: nothing to import
         steps_.Skip(shared_);
+        return true;
+    }
+    if (sentenceCount == 0) { // nothing to store, so nothing is registered either
+        steps_.Message(shared_,
+            QStringLiteral("Файл пропущен: %1 (%2)")
+                .arg(shared_.CurrentFileName,
+                    blank ? QStringLiteral("файл пуст") : QStringLiteral("в файле нет предложений")));
         return true;
     }
     return ImportUnderLock(sentenceCount);
@@ -887,11 +896,9 @@ void IndexingRun::FileFailed(const QString& text)
 
 } // namespace
 
-int32_t FileSizeFromText(const QString& sizeText)
+int32_t ListedFileSize(qint64 size)
 {
-    bool ok = false;
-    const int32_t size = sizeText.toInt(&ok);
-    return ok ? size : 0;
+    return size >= 0 && size <= std::numeric_limits<int32_t>::max() ? int32_t(size) : 0;
 }
 
 QString LeftOutText(int longSentences, int wordsPastWindow, const QString& path)

@@ -58,16 +58,16 @@ public:
     virtual void End(IndexingShared& shared, const Status& status) = 0;
 };
 
-// One entry of the file list as the build window's table holds it.
+// One entry of the file list: a path and its size in bytes as it was listed.
 struct IndexingFile {
     QString path;
-    QString sizeText; // read with FileSizeFromText
+    qint64 size = 0; // stored as ListedFileSize gives it
 };
 
 // Everything the job needs beside its steps. Constant while the job runs.
 struct IndexingSetup {
     QString programDir; // sqlite3, sqlite-commands.dat and the import files
-    QString targetDatabasePath; // TargetDatabasePath
+    QString targetDatabasePath; // the sentence database the files go into
     const WORDS_CHECKER* dictionary = nullptr;
     ReadTextFile* reader = nullptr; // a private reader is used when null
     int busyTimeoutMs = 5000; // how long a statement waits for a lock
@@ -124,9 +124,9 @@ inline const char* const kTaskCancelled = "Задание прервано";
 // through the same program folder; the job goes on when that import is done.
 inline const char* const kWaitingForImport = "Ожидание: другой процесс индексирует файл…";
 
-// The file step's size rule: the size text read as a decimal integer, 0 when
-// it is not a number that fits 32 bits (a file of 2 GiB or more).
-int32_t FileSizeFromText(const QString& sizeText);
+// The file step's size rule: the listed size as the database stores it, 0 when
+// it does not fit 32 bits (a file of 2 GiB or more) or is negative.
+int32_t ListedFileSize(qint64 size);
 
 // What the caps left out, as the progress window and the console say it: of one
 // file (with its path) or, with an empty path, of the whole run.

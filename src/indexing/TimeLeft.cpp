@@ -55,7 +55,7 @@ QString TimeLeftText(int64_t seconds)
 RunBytes::RunBytes(const QList<IndexingFile>& files)
 {
     for (const IndexingFile& file : files) {
-        sizes_.append(std::max<int64_t>(file.sizeText.toLongLong(), 0));
+        sizes_.append(std::max<int64_t>(file.size, 0));
         total_ += sizes_.constLast();
     }
     skipped_.fill(false, sizes_.size());

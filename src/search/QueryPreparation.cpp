@@ -9,7 +9,7 @@
 namespace {
 
 const char* const kNoDatabasesMessage
-    = "Сначала выберите одну или несколько базу данных с проиндексированным текстом!";
+    = "Сначала выберите одну или несколько баз данных с проиндексированным текстом!";
 
 // Lines as a memo holds them: CR LF, LF and a lone CR each end a line, and a
 // break at the very end does not start a further, empty line.

@@ -2,8 +2,6 @@
 
 #include "app/ProgramServices.h"
 
-#include <functional>
-
 class TAboutBox;
 class TForm2;
 class TForm3;
@@ -16,8 +14,4 @@ struct AppState : ProgramServices {
     TSelectFilesFromDir* directoryPicker = nullptr;
     TForm3* progressWindow = nullptr;
     TAboutBox* aboutBox = nullptr;
-
-    // Set by the main window: puts a database just built into its list (if it
-    // is not there yet) and selects it; true when it was added.
-    std::function<bool(const QString& path)> addBuiltDatabase;
 };

@@ -122,6 +122,7 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
         QFileDialog dialog(this, QStringLiteral("Экспорт результатов в CSV"), QString(),
             QStringLiteral("CSV файлы (*.csv)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
@@ -136,7 +137,6 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
             state_.dictionary, state_.sizes, state_.ProgramFile(QStringLiteral("forms.db")), this, this);
         state_.loader->start();
     }
-    state_.addBuiltDatabase = [this](const QString& path) { return AddBuiltDatabase(path); };
     // While the dictionary loads, the first status panel says how far it is.
     loadingTimer_ = new QTimer(this);
     loadingTimer_->setInterval(200);
@@ -164,7 +164,6 @@ TForm1::~TForm1()
     // and its last steps need the progress and build windows.
     if (state_.progressWindow)
         state_.progressWindow->FinishBeforeExit();
-    state_.addBuiltDatabase = nullptr;
     // A worker may still be inside a step that waits for this thread, so keep
     // serving them until it has ended.
     StopSearch();
@@ -248,8 +247,17 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+// Leaves as closing the window does: the settings, the query lines and the
+// database list are saved first, and a failed save keeps the program open.
 void TForm1::ExitClick()
 {
+    if (maintenanceRunning_)
+        return;
+    const Status saved = SaveState();
+    if (!saved.ok()) {
+        ShowError(this, saved.message());
+        return;
+    }
     exiting_ = true;
     QCoreApplication::exit(0);
 }
@@ -372,6 +380,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         }
         return QMainWindow::eventFilter(watched, event);
     }
+    // Ctrl+Z in the result box brings back what "Удалить остальные" removed,
+    // unless the box has edits of its own to undo.
+    if (watched == Memo2 && event->type() == QEvent::ShortcutOverride) {
+        if (removedResults_ && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)
+            && !Memo2->document()->isUndoAvailable())
+            return true;
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (watched == ListBox1->viewport() && event->type() == QEvent::Resize)
+        ShowEmptyListHint();
     if (watched != Memo2->viewport())
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -451,6 +469,7 @@ void TForm1::BitBtn1Click()
     ListBox3->addItems(query.notFoundWords);
     BitBtn1->setEnabled(false);
     SetPanelText(kSourcePanel, QString());
+    DropRemovedResults();
     search_.reset();
     lastFragments_.clear();
     lastExact_ = request.options.exact;
@@ -486,10 +505,20 @@ void TForm1::BitBtn3Click()
     QGuiApplication::clipboard()->setText(Memo2->textCursor().selection().toPlainText());
 }
 
+// Both ways of writing the results put the same question before an existing
+// file is replaced; the file dialogs leave it to them.
+bool TForm1::ConfirmReplacingFile(const QString& path)
+{
+    return !QFileInfo::exists(path)
+        || AskYesNo(this,
+            QStringLiteral("Файл «%1» уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("Замена файла"));
+}
+
 void TForm1::BitBtn4Click()
 {
     const QString path = chooseResultsFile();
-    if (path.isEmpty())
+    if (path.isEmpty() || !ConfirmReplacingFile(path))
         return;
     QString text;
     for (const QString& line : BoxLines(Memo2))
@@ -506,7 +535,7 @@ void TForm1::ExportCsvClick()
         return;
     }
     const QString path = chooseCsvFile();
-    if (path.isEmpty())
+    if (path.isEmpty() || !ConfirmReplacingFile(path))
         return;
     const QList<ResultRecord> records = MakeResultRecords(lastFragments_, state_.dictionary, lastExact_);
     const Status written = WriteResultsCsvFile(path, records);
@@ -516,6 +545,7 @@ void TForm1::ExportCsvClick()
 
 void TForm1::BitBtn5Click()
 {
+    DropRemovedResults();
     Memo2->clear();
 }
 
@@ -528,12 +558,38 @@ void TForm1::BitBtn6Click()
     cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
     QString line = cursor.selectedText();
     line.replace(QChar::ParagraphSeparator, u'\n');
+    // The box's document goes aside whole, highlighting and sources included,
+    // for "Отменить"; the box gets a new one of its own with the line.
+    QTextDocument* results = Memo2->document();
+    resultsOwner_ = results->parent();
+    results->setParent(nullptr);
+    removedResults_.reset(results);
+    Memo2->setDocument(nullptr);
     Memo2->setPlainText(line);
+    UndoItem->setEnabled(true);
+}
+
+void TForm1::UndoClick()
+{
+    if (!removedResults_)
+        return;
+    // Back to its owner, which lets the kept line's document go now and this
+    // one at the next exchange.
+    QTextDocument* results = removedResults_.release();
+    results->setParent(resultsOwner_);
+    Memo2->setDocument(results);
+    UndoItem->setEnabled(false);
+}
+
+void TForm1::DropRemovedResults()
+{
+    removedResults_.reset();
+    UndoItem->setEnabled(false);
 }
 
 // ---- Database list ---------------------------------------------------------------
 
-bool TForm1::AddBuiltDatabase(const QString& path)
+void TForm1::AddBuiltDatabase(const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -541,12 +597,12 @@ bool TForm1::AddBuiltDatabase(const QString& path)
         const QString entry = ListBox1->item(i)->text();
         if (entry == shown || (!canonical.isEmpty() && QFileInfo(entry).canonicalFilePath() == canonical)) {
             ListBox1->setCurrentRow(i);
-            return false;
+            return;
         }
     }
     ListBox1->addItem(shown);
     ListBox1->setCurrentRow(ListBox1->count() - 1);
-    return true;
+    emit builtDatabaseListed(path);
 }
 
 void TForm1::BitBtn9Click()
@@ -590,6 +646,14 @@ void TForm1::BitBtn10Click()
 void TForm1::BitBtn11Click()
 {
     ListBox1->clear();
+}
+
+// Over the empty list: "Добавить" opens databases that exist; a first one is
+// made in the build window, which the hint's link opens.
+void TForm1::ShowEmptyListHint()
+{
+    EmptyListHint->setGeometry(ListBox1->viewport()->geometry());
+    EmptyListHint->setVisible(ListBox1->count() == 0);
 }
 
 // ---- Captions and other windows ----------------------------------------------------

@@ -18,6 +18,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTextDocument;
 class QTimer;
 enum class MaintenanceCommand;
 
@@ -47,9 +48,6 @@ public:
 
     // Returns when the running search has ended, running its steps meanwhile.
     void WaitForSearch();
-    // Puts a database just built into the list unless it is there, and selects it.
-    // True when it was added.
-    bool AddBuiltDatabase(const QString& path);
     // The dictionary loader is still running: the program then ends without
     // waiting for it. A running search is stopped and waited for by the destructor.
     bool LoaderRunning() const;
@@ -76,6 +74,7 @@ public:
     QPlainTextEdit* Memo1;
     QPlainTextEdit* Memo2;
     QLabel* StaticText1;
+    QLabel* EmptyListHint; // over the empty database list: how to make a first database
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
@@ -103,6 +102,7 @@ public:
     QAction* SaveItem;
     QAction* ExportCsvItem; // "Экспорт результатов в CSV…"
     QAction* ExitItem;
+    QAction* UndoItem; // "Отменить": brings back what "Удалить остальные" removed
     QAction* PasteItem;
     QAction* CopyItem;
     QAction* CreateDatabaseItem;
@@ -123,7 +123,13 @@ public:
     std::function<QString()> chooseResultsFile;
     std::function<QString()> chooseCsvFile;
 
+signals:
+    // A database just built has joined the list (AddBuiltDatabase).
+    void builtDatabaseListed(const QString& path);
+
 public slots:
+    // Puts a database just built into the list unless it is there, and selects it.
+    void AddBuiltDatabase(const QString& path);
     void BitBtn1Click(); // "Искать"
     void BitBtn2Click(); // "Очистить" the query box
     void BitBtn3Click(); // "Копировать"
@@ -141,7 +147,8 @@ public slots:
     void N28Click();
     void N29Click(); // "Проверить базу данных": each listed database against the dictionary
     void Timer2Timer();
-    void ExitClick(); // "Выход": leaves the message loop without saving
+    void ExitClick(); // "Выход": saves as closing does, then leaves the message loop
+    void UndoClick(); // "Отменить"
     void AboutClick();
     void CreateDatabaseClick();
 
@@ -164,6 +171,9 @@ private:
     Status SaveState();
     void RunMaintenanceCommand(MaintenanceCommand command);
     bool RefuseProgramDatabase(const QString& path);
+    bool ConfirmReplacingFile(const QString& path);
+    void DropRemovedResults();
+    void ShowEmptyListHint();
     SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     void StopSearch();
     void SetPanelText(int panel, const QString& text);
@@ -187,6 +197,10 @@ private:
     // The last search: written on the UI thread, except lastExact_, which is
     // set before its job starts and only read while it runs.
     QList<SearchFragment> lastFragments_;
+    // The result box's document as "Удалить остальные" found it, for "Отменить";
+    // resultsOwner_ owned it in the box.
+    std::unique_ptr<QTextDocument> removedResults_;
+    QObject* resultsOwner_ = nullptr;
     bool lastExact_ = false;
 };
 

@@ -131,6 +131,7 @@ void TForm1::CreateControls()
     CreateMenus();
     CreateStatusBar();
     SetTabOrder();
+    ShowEmptyListHint();
 
     // At first the client area below the menu is 1008 by 673; the window may be
     // resized and maximised, and the result box takes what it gains.
@@ -150,6 +151,21 @@ QWidget* TForm1::CreateDatabaseGroup()
     ListBox1 = new QListWidget(GroupBox1);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     layout->addWidget(ListBox1, 1);
+    EmptyListHint
+        = new QLabel(QStringLiteral("Список баз данных пуст. «Добавить» открывает готовые базы; "
+                                    "чтобы сделать первую из своих текстов, "
+                                    "<a href=\"build\">создайте базу данных предложений</a> (Ctrl+D)."),
+            ListBox1);
+    EmptyListHint->setObjectName(QStringLiteral("EmptyListHint"));
+    EmptyListHint->setWordWrap(true);
+    EmptyListHint->setAlignment(Qt::AlignCenter);
+    EmptyListHint->setContentsMargins(8, 0, 8, 0);
+    EmptyListHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(EmptyListHint, &QLabel::linkActivated, this, &TForm1::CreateDatabaseClick);
+    ListBox1->viewport()->installEventFilter(this); // the hint keeps to the list's inside
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(ListBox1->model(), signal, this, &TForm1::ShowEmptyListHint);
+    connect(ListBox1->model(), &QAbstractItemModel::modelReset, this, &TForm1::ShowEmptyListHint);
 
     auto* row = ButtonRow();
     row->addStretch(1);
@@ -251,6 +267,7 @@ QWidget* TForm1::CreateResultsGroup()
     // The source of the fragment under the pointer goes to a panel and a tooltip.
     Memo2->viewport()->setMouseTracking(true);
     Memo2->viewport()->installEventFilter(this);
+    Memo2->installEventFilter(this); // Ctrl+Z after "Удалить остальные"
     layout->addWidget(Memo2, 1);
 
     auto* row = ButtonRow();
@@ -326,6 +343,9 @@ void TForm1::CreateMenus()
     ExitItem = item(file, QStringLiteral("Выход"), 21, none, &TForm1::ExitClick);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Редактирование"));
+    UndoItem = item(edit, QStringLiteral("Отменить"), -1, QKeySequence::Undo, &TForm1::UndoClick);
+    UndoItem->setEnabled(false);
+    edit->addSeparator();
     PasteItem = item(edit, QStringLiteral("Вставить"), 20, none, &TForm1::BitBtn7Click);
     edit->addSeparator();
     CopyItem = item(edit, QStringLiteral("Копировать"), 8, none, &TForm1::BitBtn3Click);

@@ -13,7 +13,6 @@
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusPanels.h"
-#include "ui/TForm3.h"
 #include "ui/TSelectFilesFromDir.h"
 
 #include <QCheckBox>
@@ -33,6 +32,8 @@
 namespace {
 
 enum Column { NumberColumn = 0, FileColumn = 1, TypeColumn = 2, SizeColumn = 3, ColumnCount = 4 };
+// The size cell shows the size grouped for reading (895 547) and holds the number here.
+constexpr int kSizeRole = Qt::UserRole;
 
 QPushButton* MakeButton(const QString& caption, int width, int icon, QWidget* parent)
 {
@@ -204,20 +205,30 @@ QString TForm2::FilePath(int row) const
     return CellText(row, FileColumn);
 }
 
-// The cell shows the size grouped for reading (895 547); the job takes plain digits.
-QString TForm2::FileSizeText(int row) const
+qint64 TForm2::FileSize(int row) const
 {
-    QString digits = CellText(row, SizeColumn);
-    digits.removeIf([](QChar c) { return !c.isDigit(); });
-    return digits;
+    const QTableWidgetItem* item = StringGrid1->item(row, SizeColumn);
+    return item ? item->data(kSizeRole).toLongLong() : 0;
 }
 
 QList<IndexingFile> TForm2::Files() const
 {
     QList<IndexingFile> files;
     for (int row = 0; row < FileRowCount(); ++row)
-        files.append({ FilePath(row), FileSizeText(row) });
+        files.append({ FilePath(row), FileSize(row) });
     return files;
+}
+
+IndexingSetup TForm2::SetupFor(const QString& databasePath) const
+{
+    IndexingSetup setup;
+    setup.programDir = state_.ProgramDir;
+    setup.targetDatabasePath = databasePath;
+    setup.dictionary = &state_.dictionary;
+    setup.reader = &state_.reader;
+    setup.files = Files();
+    setup.wholeSentences = WholeSentences();
+    return setup;
 }
 
 bool TForm2::IsTableEmpty() const
@@ -254,7 +265,9 @@ void TForm2::FillRow(int row, const QString& path)
     SetCell(row, NumberColumn, QString::number(row + 1));
     SetCell(row, FileColumn, path);
     SetCell(row, TypeColumn, ExtensionOf(path).toUpper());
-    SetCell(row, SizeColumn, CountText(FileSizeOf(path)));
+    const qint64 size = FileSizeOf(path);
+    SetCell(row, SizeColumn, CountText(size));
+    StringGrid1->item(row, SizeColumn)->setData(kSizeRole, size);
 }
 
 void TForm2::AddFiles(const QStringList& paths)
@@ -305,7 +318,7 @@ void TForm2::RemoveSelectedRows()
     // The number column stays put, so the rows below keep counting from 1.
     for (int row = last + 1; row < rows; ++row) {
         for (int column : { FileColumn, TypeColumn, SizeColumn })
-            SetCell(row - k, column, CellText(row, column));
+            StringGrid1->setItem(row - k, column, StringGrid1->takeItem(row, column));
     }
     StringGrid1->setRowCount(rows - k);
     UpdateStatus();
@@ -316,6 +329,7 @@ void TForm2::ClearTable()
     StringGrid1->setRowCount(1);
     for (int column = 0; column < ColumnCount; ++column)
         SetCell(0, column, QString());
+    StringGrid1->item(0, SizeColumn)->setData(kSizeRole, QVariant());
     UpdateStatus();
 }
 
@@ -342,12 +356,13 @@ void TForm2::BitBtn4Click()
         AddDirectory(picker->Directory(), picker->Mask());
 }
 
-void TForm2::RunProgressWindow()
+IndexingOutcome TForm2::RunProgressWindow(const QString& databasePath)
 {
-    state_.progressWindow->exec();
+    const IndexingOutcome outcome = state_.progressWindow->Run(SetupFor(databasePath), this);
     if (AskYesNo(nullptr, QStringLiteral("Хотите удалить файлы из списка?"),
             QStringLiteral("Что делать с файлами?")))
         ClearTable();
+    return outcome;
 }
 
 bool TForm2::WholeSentences() const

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "common/Status.h"
+#include "ui/TForm3.h"
 
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct AppState;
-struct IndexingFile;
 class ClickableBanner;
 class QAction;
 class QCheckBox;
@@ -21,7 +22,7 @@ class StatusPanels;
 
 // The build window: collects the text files to index and chooses the sentence
 // database that receives them; the progress window then runs the job over the
-// table, which must not change while it does (the progress window is modal).
+// files and the database it is handed (it is modal, so the table stays as it was).
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
@@ -31,18 +32,22 @@ public:
     // with an empty path; a table may also have no row at all.
     int FileRowCount() const;
     QString FilePath(int row) const;
-    QString FileSizeText(int row) const;
+    qint64 FileSize(int row) const; // in bytes, as read when the row was added
     bool IsTableEmpty() const;
     // Every file row, in table order, as the job's file list.
     QList<IndexingFile> Files() const;
+    // What the progress window is handed for a run into databasePath.
+    IndexingSetup SetupFor(const QString& databasePath) const;
 
     // What the buttons do once their dialogs have answered.
     void AddFiles(const QStringList& paths);
     void AddDirectory(const QString& directory, const QString& mask);
     void RemoveSelectedRows();
     void ClearTable();
-    void IndexIntoExisting(const QString& databasePath);
-    void CreateNewDatabase(const QString& chosenName);
+    // Each returns the run's outcome, or nothing when no run was started (a
+    // refused or cancelled choice).
+    std::optional<IndexingOutcome> IndexIntoExisting(const QString& databasePath);
+    std::optional<IndexingOutcome> CreateNewDatabase(const QString& chosenName);
 
     QTableWidget* StringGrid1 = nullptr;
     StatusPanels* StatusBar1 = nullptr;
@@ -92,7 +97,7 @@ private:
     void SetCell(int row, int column, const QString& text);
     QString CellText(int row, int column) const;
     void UpdateStatus();
-    void RunProgressWindow();
+    IndexingOutcome RunProgressWindow(const QString& databasePath);
     void CheckBox1Click(bool checked);
 
     AppState& state_;

@@ -100,32 +100,30 @@ bool TForm2::ConfirmReplacing(const QString& path)
         QStringLiteral("Замена файла"));
 }
 
-void TForm2::IndexIntoExisting(const QString& databasePath)
+std::optional<IndexingOutcome> TForm2::IndexIntoExisting(const QString& databasePath)
 {
     if (RefuseProgramFile(databasePath))
-        return;
+        return std::nullopt;
     RememberFolderOf(databasePath);
-    state_.TargetDatabasePath = databasePath;
-    RunProgressWindow();
+    return RunProgressWindow(databasePath);
 }
 
-void TForm2::CreateNewDatabase(const QString& chosenName)
+std::optional<IndexingOutcome> TForm2::CreateNewDatabase(const QString& chosenName)
 {
     const QString path = WithExtension(chosenName, QStringLiteral(".db"));
     if (RefuseProgramFile(path))
-        return;
+        return std::nullopt;
     if (QFileInfo::exists(path)) {
         if (!ConfirmReplacing(path))
-            return;
+            return std::nullopt;
         QFile::remove(path);
     }
     if (QFileInfo::exists(path)) {
         ShowInformation(this, QStringLiteral("Ошибка удаления файла"));
-        return;
+        return std::nullopt;
     }
     RememberFolderOf(path);
     // A failed copy is reported by the progress window, which finds no database.
     CreateDatabaseFromTemplate(state_.ProgramFile(QStringLiteral("sample.db")), path).IgnoreError();
-    state_.TargetDatabasePath = path;
-    RunProgressWindow();
+    return RunProgressWindow(path);
 }

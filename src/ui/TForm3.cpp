@@ -7,8 +7,8 @@
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusPanels.h"
-#include "ui/TForm2.h"
 #include "ui/UiThread.h"
+#include "ui/WindowFit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,6 +28,9 @@
 namespace {
 
 constexpr int kShownTextLength = 4000;
+// The first size; on a lower screen the file's text and the messages give up height.
+constexpr QSize kFirstSize(645, 763);
+constexpr int kTextGroupMinimumHeight = 120;
 const QString kPercentFormat = QStringLiteral("%p%");
 
 QPushButton* MakeButton(const QString& caption, int icon, QWidget* parent)
@@ -52,9 +56,10 @@ TForm3::TForm3(AppState& state, QWidget* parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setModal(true);
     BuildLayout();
-    // The size at first; the window may grow, and the file's text takes what it gains.
-    setMinimumSize(645, 763);
-    resize(645, 763);
+    // The size at first; the window may grow, and the file's text takes what it
+    // gains. On a low screen it starts lower (FitToScreen), the text shrinking.
+    setMinimumWidth(kFirstSize.width());
+    resize(kFirstSize);
     setSizeGripEnabled(true);
     timeLeftTimer_ = new QTimer(this);
     timeLeftTimer_->setInterval(1000);
@@ -101,7 +106,7 @@ void TForm3::BuildLayout()
 QGroupBox* TForm3::BuildTextGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Содержимое текстового файла"), this);
-    group->setMinimumHeight(286);
+    group->setMinimumHeight(kTextGroupMinimumHeight);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(2, layout->contentsMargins().top(), 2, 2);
     layout->setSpacing(0);
@@ -117,7 +122,9 @@ QGroupBox* TForm3::BuildTextGroup()
 QGroupBox* TForm3::BuildMessageGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Сообщения об ошибках"), this);
-    group->setFixedHeight(186);
+    // 186 pixels high as long as the screen allows; on a low screen it gives some up too.
+    group->setMaximumHeight(186);
+    group->setMinimumHeight(110);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(2, layout->contentsMargins().top(), 2, 2);
     layout->setSpacing(0);
@@ -150,30 +157,49 @@ QWidget* TForm3::BuildButtonPanel()
     return panel;
 }
 
-TForm2* TForm3::BuildWindow() const
-{
-    return state_.buildWindow;
-}
+// --- a run ---------------------------------------------------------------------
 
-IndexingSetup TForm3::Setup() const
+IndexingOutcome TForm3::Run(const IndexingSetup& setup, QWidget* caller)
 {
-    IndexingSetup setup;
-    setup.programDir = state_.ProgramDir;
-    setup.targetDatabasePath = state_.TargetDatabasePath;
-    setup.dictionary = &state_.dictionary;
-    setup.reader = &state_.reader;
-    setup.files = BuildWindow()->Files();
-    setup.wholeSentences = BuildWindow()->WholeSentences();
-    return setup;
+    setup_ = setup;
+    caller_ = caller;
+    refusal_.reset();
+    exec();
+    if (endReached_)
+        WaitForJobEnd(); // only returning is left to it
+    IndexingOutcome outcome;
+    if (refusal_) {
+        outcome.status = *refusal_;
+        return outcome;
+    }
+    outcome.started = true;
+    outcome.ended = JobEnded();
+    if (outcome.ended)
+        outcome.status = job_->status();
+    return outcome;
 }
 
 // --- showing ------------------------------------------------------------------
 
 void TForm3::setVisible(bool visible)
 {
-    if (visible && !isVisible())
+    if (visible && !isVisible()) {
         StopJob();
+        FitToScreen();
+    }
     QDialog::setVisible(visible);
+}
+
+// The first size is for a screen of 800 pixels or more; on a lower one (1366
+// by 768 with a task bar) the window starts as high as the free area allows,
+// so that its buttons stay in reach. A height the user gave it is kept when it fits.
+void TForm3::FitToScreen()
+{
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        return;
+    const int room = screen->availableGeometry().height() - FrameAllowance(*this).height();
+    resize(width(), std::max(std::min(height(), room), minimumSizeHint().height()));
 }
 
 void TForm3::showEvent(QShowEvent* event)
@@ -185,18 +211,20 @@ void TForm3::showEvent(QShowEvent* event)
 
 void TForm3::FormShow()
 {
-    if (!QFileInfo(state_.TargetDatabasePath).isFile()) {
-        ShowError(this, QStringLiteral("База данных предложений не найдена!"));
+    if (!QFileInfo(setup_.targetDatabasePath).isFile()) {
+        refusal_ = Status::Failed(QStringLiteral("База данных предложений не найдена!"));
+        ShowError(this, refusal_->message());
         return;
     }
     StopJob(); // done before showing; kept so that no path starts two jobs
     if (!ConnectToTarget()) {
-        ShowError(this, QStringLiteral("Ошибка подключения к базе данных предложений!"));
+        refusal_ = Status::Failed(QStringLiteral("Ошибка подключения к базе данных предложений!"));
+        ShowError(this, refusal_->message());
         return;
     }
     // A range of 0 to 0 would turn the bar into a busy indicator; an empty list
     // shows an empty bar instead.
-    ProgressBar1->setRange(0, std::max(BuildWindow()->FileRowCount(), 1));
+    ProgressBar1->setRange(0, std::max(int(setup_.files.size()), 1));
     ProgressBar1->setValue(0);
     Memo1->clear();
     Memo2->clear();
@@ -211,7 +239,7 @@ void TForm3::FormShow()
 bool TForm3::ConnectToTarget()
 {
     SQLConnection1.Close();
-    return SQLConnection1.Open(state_.TargetDatabasePath).ok();
+    return SQLConnection1.Open(setup_.targetDatabasePath).ok();
 }
 
 void TForm3::ClearCounters()
@@ -226,9 +254,8 @@ void TForm3::StartJob()
 {
     endReached_ = false;
     pendingEnd_.reset();
-    const IndexingSetup setup = Setup();
-    StartTimeLeft(setup.files);
-    job_ = std::make_unique<TEXT_PROCESS>(setup, *this, shared_);
+    StartTimeLeft(setup_.files);
+    job_ = std::make_unique<TEXT_PROCESS>(setup_, *this, shared_);
     connect(job_.get(), &QThread::finished, this, &TForm3::ReleaseConnectionIfEnded, Qt::QueuedConnection);
     job_->start();
 }
@@ -424,16 +451,25 @@ void TForm3::End(IndexingShared& shared, const Status& status)
 
 void TForm3::ShowEnd(const Status& status)
 {
-    // After a cancel the window is already closed; the box then stands over the build window.
-    QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : state_.buildWindow;
+    // After a cancel the window is already closed; the box then stands over the caller.
+    QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : caller_;
     if (status.failed()) {
         ShowError(owner, status.message());
         return;
     }
-    // What was stored can be searched at once: the database joins the main window's list.
+    // What was stored can be searched at once: the main window lists the
+    // database, and says so through NoteListedInMainWindow when it was not listed yet.
+    const QString path = setup_.targetDatabasePath;
+    listedPath_.clear();
+    emit databaseBuilt(path);
     QString text = status.message();
-    if (state_.addBuiltDatabase && state_.addBuiltDatabase(state_.TargetDatabasePath))
+    if (!path.isEmpty() && listedPath_ == path)
         text += QStringLiteral("\n\nБаза данных добавлена в список главного окна: %1")
-                    .arg(QDir::toNativeSeparators(state_.TargetDatabasePath));
+                    .arg(QDir::toNativeSeparators(path));
     ShowInformation(owner, text);
+}
+
+void TForm3::NoteListedInMainWindow(const QString& path)
+{
+    listedPath_ = path;
 }

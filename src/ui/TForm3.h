@@ -17,16 +17,32 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class StatusPanels;
-class TForm2;
 
-// The progress window: every showing checks the target database and starts a
-// new indexing job over the build window's table; the job's steps fill the
-// window's controls on the UI thread.
+// How one showing of the progress window ended, as it stands when the window closes.
+struct IndexingOutcome {
+    bool started = false; // the database was found and opened, and a job ran
+    // The job has ended. False after a cancel while it still finishes the file
+    // in hand: its end is then shown when it comes.
+    bool ended = false;
+    // The job's outcome once it has ended; why it never started otherwise.
+    Status status;
+};
+
+// The progress window: every run checks the target database and starts a new
+// indexing job over the files it is handed; the job's steps fill the window's
+// controls on the UI thread.
 class TForm3 : public QDialog, public IndexingSteps {
     Q_OBJECT
 public:
     TForm3(AppState& state, QWidget* parent = nullptr);
     ~TForm3() override; // waits for a running job, serving its steps
+
+    // Shows the window modally and indexes setup's files into its target
+    // database; returns once the user has closed it. caller is the window an
+    // end that comes after the closing is shown over.
+    IndexingOutcome Run(const IndexingSetup& setup, QWidget* caller);
+    // The setup of the last run (the first run's before it: empty).
+    const IndexingSetup& Setup() const { return setup_; }
 
     // True once the current job's run has returned; a job never started has not ended.
     bool JobEnded() const;
@@ -56,9 +72,17 @@ public:
     // is waited for, so that nothing of it can touch the new run.
     void setVisible(bool visible) override;
 
+signals:
+    // A run has ended well: what it stored can be searched (the main window
+    // lists the database). Emitted before the end message is shown.
+    void databaseBuilt(const QString& path);
+
 public slots:
     // Every way of closing ends here: the close query.
     void reject() override;
+    // The main window's answer to databaseBuilt when the database joined its
+    // list: the end message then says so.
+    void NoteListedInMainWindow(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,10 +117,13 @@ private:
     void StartTimeLeft(const QList<IndexingFile>& files);
     void ShowTimeLeft();
     void StopTimeLeft();
-    TForm2* BuildWindow() const;
-    IndexingSetup Setup() const;
+    void FitToScreen();
 
     AppState& state_;
+    IndexingSetup setup_; // of the current run
+    QWidget* caller_ = nullptr; // where an end after the closing is shown
+    std::optional<Status> refusal_; // why the current showing started no job
+    QString listedPath_; // set by NoteListedInMainWindow while the end is shown
     SqliteDatabase SQLConnection1; // UI thread only
     IndexingShared shared_; // written by the job and by the steps in turn
     std::unique_ptr<TEXT_PROCESS> job_;

@@ -94,6 +94,12 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     connect(Button2, &QPushButton::clicked, this, &TSelectFilesFromDir::reject);
     connect(DriveComboBox1, &QComboBox::activated, this, &TSelectFilesFromDir::ShowDrive);
     connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this, &TSelectFilesFromDir::OpenEntry);
+    // The path box follows the highlighted folder, so "OK" takes the folder the
+    // user clicked once, not the one whose contents the list shows.
+    connect(DirectoryListBox1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item)
+            PathEdit->setText(QDir::toNativeSeparators(item->data(kPathRole).toString()));
+    });
     // Enter in the path box goes to the folder, and Enter in the list opens the
     // folder under the cursor, as a double-click does; neither also presses "OK",
     // which would start scanning a folder the user has not looked at yet.
@@ -142,7 +148,8 @@ QString TSelectFilesFromDir::Mask() const
 
 void TSelectFilesFromDir::Button1Click()
 {
-    // A path typed but not yet entered counts; one that is no folder keeps the window open.
+    // The path box holds the highlighted folder or a path typed but not yet
+    // entered; one that is no folder keeps the window open.
     if (QDir::cleanPath(PathEdit->text()) != directory_ && !GoToTypedPath())
         return;
     CheckBox1->setChecked(true);

@@ -18,6 +18,8 @@ namespace {
 
 // Room for the frame's icon, its three buttons and the margins between them.
 constexpr int kTitleBarControlsWidth = 150;
+// A title bar and borders as common window managers draw them, with room to spare.
+constexpr QSize kEstimatedFrame(16, 40);
 constexpr QSize kFileDialogSize(820, 480);
 // A very long type name ("… document") may be cut rather than push the name off.
 constexpr int kWidestDetailColumn = 260;
@@ -35,6 +37,12 @@ int WidthForTitle(const QString& title)
     else
         font.setPixelSize(font.pixelSize() * 5 / 4);
     return QFontMetrics(font).horizontalAdvance(title) + kTitleBarControlsWidth;
+}
+
+QSize FrameAllowance(const QWidget& window)
+{
+    const QSize measured = window.frameGeometry().size() - window.geometry().size();
+    return measured.height() > 0 ? measured : kEstimatedFrame;
 }
 
 // The box ignores a minimum width of its own; a spacer row across its grid

@@ -4,12 +4,18 @@
 
 class QFileDialog;
 class QMessageBox;
+class QSize;
 class QString;
+class QWidget;
 
 // The smallest width at which a window manager's title bar shows this title
 // in full beside its icon and buttons. The bar's font is the window manager's,
 // not ours, so the estimate is generous: our font in bold, a quarter larger.
 int WidthForTitle(const QString& title);
+
+// What the window manager's frame adds to a window's size: measured once the
+// window has been shown with its frame, estimated generously before.
+QSize FrameAllowance(const QWidget& window);
 
 // A message box sizes itself to its text; after a short text ("Операция
 // завершена!") the title bar would be too narrow for the caption. This holds

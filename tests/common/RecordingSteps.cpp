@@ -74,5 +74,5 @@ void RecordingSteps::End(IndexingShared&, const Status& outcome)
 
 IndexingFile Listed(const QString& path)
 {
-    return { path, QString::number(QFileInfo(path).size()) };
+    return { path, QFileInfo(path).size() };
 }

@@ -24,9 +24,9 @@ protected:
 
     // Indexes before, the faulty entry and after; the good files must be
     // stored whole whatever happens to the one in the middle.
-    void IndexAround(const QString& faulty, const QString& sizeText)
+    void IndexAround(const QString& faulty, qint64 size)
     {
-        files << Listed(before) << IndexingFile { faulty, sizeText } << Listed(after);
+        files << Listed(before) << IndexingFile { faulty, size } << Listed(after);
         RunIndexing(folder, database, files, steps, dictionary);
         ASSERT_TRUE(steps.ended) << "the job must always reach its end step";
         EXPECT_EQ(StoredSentences(database, before), 2);
@@ -66,7 +66,7 @@ TEST_F(FileFaults, FileDeletedBetweenListingAndIndexing)
         if (shared.CurrentFileName == victim)
             QFile::remove(victim);
     };
-    IndexAround(victim, QString::number(QFileInfo(victim).size()));
+    IndexAround(victim, QFileInfo(victim).size());
     ExpectReportedAndAbsent(victim, QStringLiteral("No such file"));
     EXPECT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
 }
@@ -84,13 +84,13 @@ TEST_F(FileFaults, FileMadeUnreadableBetweenListingAndIndexing)
         if (shared.CurrentFileName == victim)
             QFile::setPermissions(victim, QFileDevice::WriteOwner);
     };
-    IndexAround(victim, QString::number(QFileInfo(victim).size()));
+    IndexAround(victim, QFileInfo(victim).size());
     ExpectReportedAndAbsent(victim, QStringLiteral("Permission denied"));
 }
 
 TEST_F(FileFaults, EmptyPath)
 {
-    IndexAround(QString(), QString());
+    IndexAround(QString(), 0);
     ASSERT_EQ(steps.messages.size(), 1);
     EXPECT_TRUE(steps.messages.first().contains(QStringLiteral("путь к файлу пуст")))
         << steps.messages.first().toStdString();
@@ -101,7 +101,7 @@ TEST_F(FileFaults, DirectoryGivenAsFile)
 {
     const QString directory = folder.path(QStringLiteral("texts/folder.txt"));
     ASSERT_TRUE(QDir().mkpath(directory));
-    IndexAround(directory, QStringLiteral("4096"));
+    IndexAround(directory, 4096);
     ExpectReportedAndAbsent(directory, QStringLiteral("directory"));
 }
 
@@ -117,7 +117,7 @@ TEST_F(FileFaults, NamedPipeGivenAsFileDoesNotHang)
     setup.programDir = folder.dir();
     setup.targetDatabasePath = database;
     setup.dictionary = &dictionary;
-    setup.files = { Listed(before), { pipe, QStringLiteral("0") }, Listed(after) };
+    setup.files = { Listed(before), { pipe, 0 }, Listed(after) };
     TEXT_PROCESS job(setup, steps, shared);
     job.start();
     const bool finished = job.wait(15000);
@@ -147,7 +147,7 @@ TEST_F(FileFaults, BinaryFilesAreStoredWhole)
     const QString executable = folder.WriteFile(QStringLiteral("texts/program.exe"), shell.readAll());
 
     files << Listed(png) << Listed(executable);
-    IndexAround(folder.path(QStringLiteral("texts/missing-too.txt")), QStringLiteral("1"));
+    IndexAround(folder.path(QStringLiteral("texts/missing-too.txt")), 1);
     EXPECT_EQ(steps.messages.size(), 1) << steps.messages.join(u'\n').toStdString(); // only the missing one
     EXPECT_EQ(StoredSentences(database, png), ExpectedSentences(png));
     EXPECT_EQ(StoredSentences(database, executable), ExpectedSentences(executable));

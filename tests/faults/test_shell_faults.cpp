@@ -1,6 +1,7 @@
 // The sqlite3 shell missing, broken or killed, the command script missing, and
 // a run of the program killed after it registered a file.
 #include "FaultFixtures.h"
+#include "common/TestDictionary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,9 +163,10 @@ TEST(KilledRun, NextRunReindexesTheInterruptedFile)
     EXPECT_EQ(SearchDatabase(database, QStringLiteral("мама"), dictionary).fragments, 1);
 }
 
-// A registered file whose text holds no sentence is complete, not interrupted:
-// the second run skips it like any indexed file.
-TEST(KilledRun, RegisteredFileWithoutSentencesIsSkipped)
+// A file whose text holds no sentence is said to be skipped and is not
+// registered. One registered by an earlier version of the program is
+// complete, not interrupted: a run skips it like any indexed file.
+TEST(KilledRun, FileWithoutSentencesIsSkippedRegisteredOrNot)
 {
     ProgramFolder folder;
     ASSERT_TRUE(folder.isValid());
@@ -173,12 +175,23 @@ TEST(KilledRun, RegisteredFileWithoutSentencesIsSkipped)
     const QString database = folder.NewDatabase(QStringLiteral("empty.db"));
     const QString text = folder.WriteFile(QStringLiteral("blank.txt"), QByteArray("  ...  \r\n"));
 
-    for (int run = 0; run < 2; ++run) {
-        RecordingSteps steps;
-        RunIndexing(folder, database, { Listed(text) }, steps, dictionary);
-        ASSERT_TRUE(steps.status.ok()) << steps.status.message().toStdString();
-        EXPECT_EQ(steps.skipped, run == 0 ? QStringList() : QStringList { text }) << "run " << run;
-    }
+    RecordingSteps first;
+    RunIndexing(folder, database, { Listed(text) }, first, dictionary);
+    ASSERT_TRUE(first.status.ok()) << first.status.message().toStdString();
+    EXPECT_EQ(first.messages, QStringList { "Файл пропущен: " + text + " (в файле нет предложений)" });
+    EXPECT_EQ(QueryNumber(database, QStringLiteral("select count(*) from books")), 0);
+
+    ASSERT_TRUE(ExecSql(database,
+        QStringLiteral("insert into books(filename, title, filesize) values ('%1', 'blank', %2)")
+            .arg(text)
+            .arg(QFileInfo(text).size())
+            .toUtf8()
+            .constData()));
+    RecordingSteps second;
+    RunIndexing(folder, database, { Listed(text) }, second, dictionary);
+    ASSERT_TRUE(second.status.ok()) << second.status.message().toStdString();
+    EXPECT_EQ(second.skipped, QStringList { text });
+    EXPECT_EQ(second.messages, QStringList());
     EXPECT_EQ(QueryNumber(database, QStringLiteral("select count(*) from books")), 1)
         << "the file was registered twice";
 }

@@ -166,41 +166,42 @@ TEST_F(IndexingJob, SamePathAndSizeIsSkippedOtherSizeIndexedAgain)
     EXPECT_EQ(Count("books"), 1);
 
     // Listed with another size, it is another file.
-    steps = Run({ { path, "999" }, entry });
+    steps = Run({ { path, 999 }, entry });
     EXPECT_EQ(steps->events.filter("Skip"), QStringList { "Skip 1 " + path });
     EXPECT_EQ(QueryRows(database, "select id, filesize from books order by id"),
-        (QStringList { "1|" + entry.sizeText, "2|999" }));
+        (QStringList { "1|" + QString::number(entry.size), "2|999" }));
     EXPECT_EQ(Sentences(), (QStringList { "1|Мама мыла раму.|1", "2|Мама мыла раму.|2" }));
 }
 
-TEST_F(IndexingJob, SizeTextFollowsTheThirtyTwoBitRule)
+TEST_F(IndexingJob, ListedSizeFollowsTheThirtyTwoBitRule)
 {
     const struct {
-        const char* text;
-        int32_t size;
-    } cases[] = { { "0", 0 }, { "1234", 1234 }, { "2147483647", 2147483647 }, { "2147483648", 0 },
-        { "4294967296", 0 }, { "", 0 }, { "12 KB", 0 }, { "-7", -7 } };
+        qint64 listed;
+        int32_t stored;
+    } cases[] = { { 0, 0 }, { 1234, 1234 }, { 2147483647, 2147483647 }, { 2147483648, 0 }, { 4294967296, 0 },
+        { -7, 0 } };
     for (const auto& c : cases)
-        EXPECT_EQ(FileSizeFromText(QString::fromLatin1(c.text)), c.size) << c.text;
+        EXPECT_EQ(ListedFileSize(c.listed), c.stored) << c.listed;
 
     const QString path = TextFile("huge.txt", "Кот спал.");
-    Run({ { path, "3000000000" } });
+    Run({ { path, 3000000000 } });
     EXPECT_EQ(QueryRows(database, "select filesize from books"), QStringList { "0" });
 }
 
-TEST_F(IndexingJob, EmptyFileIsRegisteredAndTheShellStillRuns)
+// An empty file used to be registered silently: the messages showed only its
+// encoding line. It is said to be skipped, and nothing of it is stored.
+TEST_F(IndexingJob, EmptyFileWasRegisteredSilentlyIsNowReportedAndSkipped)
 {
-    const QString path = TextFile("empty.txt", "");
-    QFile::remove(program.path("temp.err"));
-    auto steps = Run({ Listed(path) });
-    EXPECT_TRUE(status.ok());
-    EXPECT_EQ(failedFiles, 0);
-    EXPECT_EQ(steps->events.value(3), QStringLiteral("Progress 1 0 0"));
-    EXPECT_EQ(Count("books"), 1);
-    EXPECT_EQ(Count("sequences"), 0);
-    EXPECT_EQ(program.ReadFile("sequences.in"), QByteArray("\xEF\xBB\xBF"));
-    EXPECT_EQ(program.ReadFile("words.in"), QByteArray("\xEF\xBB\xBF"));
-    EXPECT_TRUE(QFile::exists(program.path("temp.err")));
+    for (const char* content : { "", "  \r\n\t\r\n", "<p></p>" }) {
+        const QString path = TextFile("empty.txt", content);
+        auto steps = Run({ Listed(path) });
+        EXPECT_TRUE(status.ok()) << content;
+        EXPECT_EQ(failedFiles, 0) << content;
+        EXPECT_EQ(steps->messages, QStringList { "Файл пропущен: " + path + " (файл пуст)" }) << content;
+        EXPECT_EQ(steps->events.filter("Progress"), QStringList { "Progress 1 0 0" }) << content;
+        EXPECT_EQ(Count("books"), 0) << content;
+        EXPECT_EQ(Count("sequences"), 0) << content;
+    }
 }
 
 TEST_F(IndexingJob, OnlyTheFirstThirtyWordsOfASentenceAreLookedUp)
@@ -278,7 +279,7 @@ TEST_F(IndexingJob, EachFileStepSeesTheEntryAtHand)
     const QString a = TextFile("a.txt", "Мама мыла раму.");
     const QString b = TextFile("b.txt", "Кот спал.");
     QStringList seen;
-    Run({ { a, "3000000000" }, { b, "17" } }, {}, [&](IndexingShared& shared, TEXT_PROCESS&) {
+    Run({ { a, 3000000000 }, { b, 17 } }, {}, [&](IndexingShared& shared, TEXT_PROCESS&) {
         seen << QStringLiteral("%1 of %2: %3 %4")
                     .arg(shared.FileIndex)
                     .arg(shared.FileCount)
@@ -320,7 +321,7 @@ TEST_F(IndexingJob, UnreadableFilesAreReportedAndPassedOver)
     const QString directory = program.path("texts/a folder");
     QDir().mkpath(directory);
     const QString good = TextFile("good.txt", "Мама мыла раму.");
-    QList<IndexingFile> entries = { { missing, "10" }, { "", "0" }, { directory, "0" }, Listed(good) };
+    QList<IndexingFile> entries = { { missing, 10 }, { "", 0 }, { directory, 0 }, Listed(good) };
     QString locked;
     if (geteuid() != 0) { // root reads any file
         locked = TextFile("locked.txt", "Кот спал.");
@@ -652,7 +653,7 @@ TEST_F(IndexingJob, RunsThatStoredNothingClaimSuccess)
 {
     const QString missing = program.path("texts/missing.txt");
     const QString good = TextFile("good.txt", "Мама мыла раму. Кот спал.");
-    auto steps = Run({ { missing, "10" }, { "", "0" } });
+    auto steps = Run({ { missing, 10 }, { "", 0 } });
     EXPECT_TRUE(status.failed());
     EXPECT_TRUE(steps->status.message().startsWith(QStringLiteral("Задание завершено с ошибками: не "
                                                                   "проиндексирован ни один файл из 2")))
@@ -660,7 +661,7 @@ TEST_F(IndexingJob, RunsThatStoredNothingClaimSuccess)
     EXPECT_TRUE(steps->status.message().contains(missing)) << steps->status.message().toStdString();
     EXPECT_EQ(steps->events.last(), QStringLiteral("End Failed"));
 
-    steps = Run({ Listed(good), { missing, "10" } });
+    steps = Run({ Listed(good), { missing, 10 } });
     EXPECT_TRUE(status.ok());
     EXPECT_EQ(steps->status.message(),
         QStringLiteral("Задание выполнено, но не проиндексировано файлов: 1 из 2 (причины — в сообщениях)"));

@@ -55,7 +55,7 @@ TEST(TimeLeft, TextIsRoundedCoarserForLongerWaits)
 // does not make the rest look quicker; sizes beyond 2 GiB count in full.
 TEST(TimeLeft, SkippedFilesLeaveTheRun)
 {
-    RunBytes bytes({ { "a.txt", "100" }, { "b.txt", "300" }, { "c.txt", "5000000000" }, { "d.txt", "x" } });
+    RunBytes bytes({ { "a.txt", 100 }, { "b.txt", 300 }, { "c.txt", 5000000000 }, { "d.txt", 0 } });
     EXPECT_EQ(bytes.total(), 5000000400);
     bytes.Skipped(0);
     bytes.Skipped(0); // told once more: still once

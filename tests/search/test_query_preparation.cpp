@@ -6,7 +6,7 @@
 namespace {
 
 const QString kNoDatabases
-    = QStringLiteral("Сначала выберите одну или несколько базу данных с проиндексированным текстом!");
+    = QStringLiteral("Сначала выберите одну или несколько баз данных с проиндексированным текстом!");
 const QString kWait = QStringLiteral("Подождите несколько секунд, пока загрузятся все словоформы");
 
 class QueryPreparationTest : public ::testing::Test {

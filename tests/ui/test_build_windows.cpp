@@ -18,6 +18,7 @@
 #include "ui/TSelectFilesFromDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -231,15 +234,67 @@ protected:
 
 // --- the file table -------------------------------------------------------------
 
-// The table shows sizes grouped for reading; the job still gets plain digits.
-TEST_F(BuildWindowsTest, SizesAreGroupedOnScreenAndPlainForTheJob)
+// The table shows sizes grouped for reading; the job used to get that text
+// back with its digits picked out. It gets the number, also for rows that
+// moved up when rows above them were removed.
+TEST_F(BuildWindowsTest, SizesWereParsedBackFromTheirGroupedTextAndNowReachTheJobAsNumbers)
 {
+    const QString small = WriteText("small.txt", QString(12345, u'a'));
     const QString big = WriteText("big.txt", QString(1234567, u'a'));
-    form2()->AddFiles({ big });
+    form2()->AddFiles({ small, big });
+    EXPECT_EQ(
+        Cells(3), QStringList({ QStringLiteral("12\u00A0345"), QStringLiteral("1\u00A0234\u00A0567") }));
 
-    EXPECT_EQ(Cells(3), QStringList({ QStringLiteral("1\u00A0234\u00A0567") }));
-    ASSERT_EQ(form2()->Files().size(), 1);
-    EXPECT_EQ(form2()->Files().constFirst().sizeText, QStringLiteral("1234567"));
+    form2()->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 3), true);
+    form2()->BitBtn5->click();
+    form2()->CheckBox1->setChecked(true);
+    const IndexingSetup setup = form2()->SetupFor(work.filePath("target.db"));
+    ASSERT_EQ(setup.files.size(), 1);
+    EXPECT_EQ(setup.files.constFirst().path, big);
+    EXPECT_EQ(setup.files.constFirst().size, 1234567);
+    EXPECT_EQ(setup.targetDatabasePath, work.filePath("target.db"));
+    EXPECT_EQ(setup.programDir, state.ProgramDir);
+    EXPECT_EQ(setup.dictionary, &state.dictionary);
+    EXPECT_TRUE(setup.wholeSentences);
+
+    form2()->ClearTable();
+    EXPECT_EQ(form2()->Files().constFirst().size, 0) << "the blank row of the empty table";
+}
+
+// The progress window used to read the build window's table and the shared
+// target path itself; it now runs what it is handed, with no build window at all.
+TEST_F(BuildWindowsTest, ProgressWindowReadTheBuildWindowAndNowRunsWhatItIsHanded)
+{
+    AppState bare;
+    bare.ProgramDir = state.ProgramDir;
+    QWidget owner;
+    TForm3 progress(bare, &owner);
+    IndexingSetup setup;
+    setup.programDir = state.ProgramDir;
+    setup.targetDatabasePath = work.filePath("handed.db");
+    setup.dictionary = &state.dictionary;
+    const QString text = WriteText("handed.txt", "Война и мир.\n");
+    setup.files = { { text, QFileInfo(text).size() } };
+    ASSERT_TRUE(QFile::copy(programDir.path("sample.db"), setup.targetDatabasePath));
+
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (progress.isVisible() && progress.JobEnded() && progress.BitBtn2->isVisibleTo(&progress))
+            progress.close();
+    });
+    user.start(10);
+    const IndexingOutcome outcome = progress.Run(setup, &owner);
+    user.stop();
+
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_TRUE(outcome.status.ok()) << outcome.status.message().toStdString();
+    EXPECT_EQ(outcome.status.message(), kDone);
+    EXPECT_EQ(boxes.Texts(), QStringList({ kDone })) << "no main window: nothing said about its list";
+    EXPECT_EQ(Column(setup.targetDatabasePath, "select filename from books"), QStringList({ text }));
+    EXPECT_EQ(Column(setup.targetDatabasePath, "select filesize from books"),
+        QStringList({ QString::number(QFileInfo(text).size()) }));
+    EXPECT_EQ(progress.ProgressBar1->maximum(), 1);
 }
 
 TEST_F(BuildWindowsTest, AddingFilesReplacesTheBlankRowThenAppends)
@@ -327,6 +382,30 @@ TEST_F(BuildWindowsTest, BannersOpenTheProductPage)
     EXPECT_FALSE(opened[0].isEmpty());
 }
 
+// The progress window was at least 763 pixels high inside its frame, so on a
+// 768-pixel screen its bottom, with "Отмена" and "Закрыть", was cut off or lay
+// behind a task bar. It now starts within the free area of its screen (this
+// one is lower still) and can be made lower than 768 less a task bar and a title bar.
+TEST_F(BuildWindowsTest, ProgressWindowWas763PixelsHighAndNowFitsTheScreenWithItsButtons)
+{
+    constexpr int kTaskBar = 48;
+    constexpr int kTitleBar = 40;
+    EXPECT_LE(form3()->minimumSizeHint().height(), 768 - kTaskBar - kTitleBar);
+    EXPECT_LE(form3()->minimumHeight(), 768 - kTaskBar - kTitleBar);
+
+    form3()->show(); // no target: it says so and starts nothing
+    const QRect free = form3()->screen()->availableGeometry();
+    ASSERT_LT(free.height(), 763 + kTitleBar) << "a screen too low for the old window";
+    EXPECT_LE(form3()->height() + kTitleBar, free.height());
+    EXPECT_TRUE(free.contains(form3()->geometry())) << "placed inside the free area";
+    for (QPushButton* button : { form3()->BitBtn1, form3()->BitBtn2 }) {
+        const QRect place(button->mapTo(form3(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(form3()->rect().contains(place)) << button->text().toStdString();
+    }
+    EXPECT_EQ(boxes.Texts(), QStringList({ kNotFound }));
+    form3()->hide();
+}
+
 // --- the directory picker ---------------------------------------------------------
 
 TEST_F(BuildWindowsTest, AddingADirectoryTreeWithAMask)
@@ -412,7 +491,7 @@ TEST_F(BuildWindowsTest, DatabaseButtonsRefuseUntilTheDictionaryIsReady)
     guard.stop();
 
     EXPECT_EQ(boxes.Texts(), QStringList({ kNotReady, kNotReady }));
-    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+    EXPECT_TRUE(form3()->Setup().targetDatabasePath.isEmpty());
 }
 
 TEST_F(BuildWindowsTest, NewDatabaseOverAnUndeletableNameIsRefused)
@@ -422,11 +501,11 @@ TEST_F(BuildWindowsTest, NewDatabaseOverAnUndeletableNameIsRefused)
     const QString name = work.filePath("Base.Db");
     QDir().mkpath(name + "/inside");
     boxes.answers[ReplaceQuestion(name)] = true;
-    form2()->CreateNewDatabase(name);
+    EXPECT_FALSE(form2()->CreateNewDatabase(name).has_value());
 
     EXPECT_EQ(boxes.Texts(), QStringList({ ReplaceQuestion(name), QStringLiteral("Ошибка удаления файла") }));
     EXPECT_FALSE(form3()->isVisible());
-    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+    EXPECT_TRUE(form3()->Setup().targetDatabasePath.isEmpty());
 }
 
 // A showing that cannot start a job: the message, the window stays open, and
@@ -451,16 +530,18 @@ TEST_P(FailedShowingTest, ReportsAndStartsNoJob)
         QFile::remove(programDir.path("sample.db"));
 
     bool sawMessageWhileOpen = false;
+    std::optional<IndexingOutcome> outcome;
     RunPlayingUser(
         [&] {
-            if (c.viaNewDatabase)
-                form2()->CreateNewDatabase(path);
-            else
-                form2()->IndexIntoExisting(path);
+            outcome = c.viaNewDatabase ? form2()->CreateNewDatabase(path) : form2()->IndexIntoExisting(path);
         },
         [&] { return sawMessageWhileOpen = boxes.Find(c.message) != nullptr; });
 
     EXPECT_FALSE(gaveUp);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->started);
+    EXPECT_TRUE(outcome->status.failed());
+    EXPECT_EQ(outcome->status.message(), c.message);
     EXPECT_TRUE(sawMessageWhileOpen);
     EXPECT_EQ(boxes.Texts(), QStringList({ c.message, kFinishAnyway, kClearQuestion }));
     EXPECT_TRUE(boxes.Find(kFinishAnyway)->errorIcon);
@@ -491,18 +572,21 @@ TEST_F(BuildWindowsTest, NewDatabaseIsMadeFromTheTemplateAndIndexed)
     // only when the user says so.
     const QString db = work.filePath("new.db");
     WriteText("new.db", "old content");
-    form2()->CreateNewDatabase(work.filePath("new"));
+    EXPECT_FALSE(form2()->CreateNewDatabase(work.filePath("new")).has_value());
     EXPECT_EQ(boxes.Texts(), QStringList({ ReplaceQuestion(db) }));
     EXPECT_EQ(Column(db, "select 1").value(0).left(6), QStringLiteral("ERROR:")) << "the old file is kept";
-    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+    EXPECT_TRUE(form3()->Setup().targetDatabasePath.isEmpty());
     boxes.boxes.clear();
 
     boxes.answers[ReplaceQuestion(db)] = true;
     boxes.answers[kClearQuestion] = true;
-    RunPlayingUser([&] { form2()->CreateNewDatabase(work.filePath("new")); }, WhenEnded());
+    std::optional<IndexingOutcome> outcome;
+    RunPlayingUser([&] { outcome = form2()->CreateNewDatabase(work.filePath("new")); }, WhenEnded());
 
     ASSERT_FALSE(gaveUp);
-    EXPECT_EQ(state.TargetDatabasePath, db);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(outcome->started && outcome->ended && outcome->status.ok());
+    EXPECT_EQ(form3()->Setup().targetDatabasePath, db);
     EXPECT_EQ(boxes.Texts(), QStringList({ ReplaceQuestion(db), kDone, kClearQuestion }));
     EXPECT_EQ(boxes.Find(kDone)->parent, form3());
     EXPECT_EQ(boxes.Find(kClearQuestion)->parent, nullptr);
@@ -539,7 +623,7 @@ TEST_F(BuildWindowsTest, ExistingDatabaseIsExtendedAndIndexedFilesAreSkipped)
     RunPlayingUser([&] { form2()->CreateNewDatabase(work.filePath("base.db")); }, WhenEnded());
     ASSERT_FALSE(gaveUp);
     EXPECT_EQ(TablePaths(), QStringList({ first })); // answered No: the table stays
-    const QString db = state.TargetDatabasePath;
+    const QString db = form3()->Setup().targetDatabasePath;
     const int firstRunLastId = Number(db, "select max(id) from sequences");
     ASSERT_GT(firstRunLastId, 0);
 
@@ -752,6 +836,22 @@ TEST_F(BuildWindowsTest, ProgressCountsFromZeroAndShowsTheEncoding)
 
 // The next database dialog starts in the folder of the database indexed into,
 // not in that of a program file refused as a target.
+// An empty file used to leave an encoding line and nothing else in the
+// messages; they now say it was empty and skipped, and count that message.
+TEST_F(BuildWindowsTest, EmptyFileShowedOnlyAnEncodingLineAndNowSaysItWasSkipped)
+{
+    const QString db = work.filePath("blank.db");
+    ASSERT_TRUE(QFile::copy(programDir.path("sample.db"), db));
+    const QString empty = WriteText("empty.txt", "");
+    form2()->AddFiles({ empty });
+    RunPlayingUser([&] { form2()->IndexIntoExisting(db); }, WhenEnded());
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(form3()->Memo2->toPlainText(),
+        QStringLiteral("Файл: %1 — кодировка: Windows-1251\nФайл пропущен: %1 (файл пуст)").arg(empty));
+    EXPECT_EQ(form3()->StatusBar3->Text(0), QStringLiteral("Сообщений: 1"));
+    EXPECT_EQ(Number(db, "select count(*) from books"), 0);
+}
+
 TEST_F(BuildWindowsTest, DatabaseFolderIsRememberedWhenADatabaseIsUsed)
 {
     form2()->AddFiles({ WriteText("a.txt", "Война и мир.") });
@@ -839,7 +939,7 @@ TEST_F(BuildWindowsTest, TemplateAndDictionaryAreRefusedAsTargets)
             << boxes.boxes.first().text.toStdString();
         EXPECT_FALSE(form3()->isVisible());
     }
-    EXPECT_TRUE(state.TargetDatabasePath.isEmpty());
+    EXPECT_TRUE(form3()->Setup().targetDatabasePath.isEmpty());
     EXPECT_EQ(programDir.ReadFile("sample.db"), templateBytes);
     EXPECT_EQ(programDir.ReadFile("forms.db"), QByteArray("stand-in"));
 }

@@ -95,6 +95,33 @@ TEST_F(DirectoryPickerTest, EnterInTheFolderListOpensTheFolderAndScansNothing)
     EXPECT_FALSE(picker.Accepted());
 }
 
+// A folder clicked once and then "OK" used to hand on the folder whose
+// contents the list showed, its parent, so the parent's whole tree was scanned.
+// "OK" takes the highlighted folder, below the shown one or above it.
+TEST_F(DirectoryPickerTest, SingleClickedFolderThenOkTookItsParentAndNowTakesTheFolder)
+{
+    TSelectFilesFromDir picker(nullptr, ini);
+    picker.SetDirectory(texts);
+    const struct {
+        const char* entry; // the end of the entry clicked
+        QString taken;
+    } cases[] = { { "deeper", QDir::cleanPath(dir.filePath("texts/deeper")) }, { "texts", texts } };
+    for (const auto& c : cases) {
+        picker.show();
+        const QList<QListWidgetItem*> found
+            = picker.DirectoryListBox1->findItems(QString::fromUtf8(c.entry), Qt::MatchEndsWith);
+        ASSERT_EQ(found.size(), 1) << c.entry;
+        QTest::mouseClick(picker.DirectoryListBox1->viewport(), Qt::LeftButton, {},
+            picker.DirectoryListBox1->visualItemRect(found.first()).center());
+        ASSERT_EQ(picker.DirectoryListBox1->currentItem(), found.first());
+        picker.Button1->click();
+        EXPECT_TRUE(picker.Accepted()) << c.entry;
+        EXPECT_FALSE(picker.isVisible()) << c.entry;
+        EXPECT_EQ(picker.Directory(), c.taken) << c.entry;
+        EXPECT_EQ(Profile::ReadString(ini, "Picker", "Directory", QString()), c.taken) << c.entry;
+    }
+}
+
 TEST_F(DirectoryPickerTest, ScanFindsFilesWithoutADotUnderStarDotStar)
 {
     for (const char* file : { "texts/a.txt", "texts/README", "texts/deeper/b" }) {

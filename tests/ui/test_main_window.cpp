@@ -10,6 +10,7 @@
 #include "search/ResultExport.h"
 #include "settings/Settings.h"
 #include "ui/AppState.h"
+#include "ui/BuildWindows.h"
 #include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultHighlighting.h"
@@ -47,6 +48,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <functional>
@@ -64,7 +66,7 @@ void PrintTo(const QString& text, std::ostream* os)
 namespace {
 
 const QString kNoDatabases
-    = QStringLiteral("Сначала выберите одну или несколько базу данных с проиндексированным текстом!");
+    = QStringLiteral("Сначала выберите одну или несколько баз данных с проиндексированным текстом!");
 const QString kWaitForDictionary
     = QStringLiteral("Подождите несколько секунд, пока загрузятся все словоформы");
 const QString kNoDatabasesForMaintenance
@@ -81,6 +83,7 @@ struct Box {
 class RecordingBoxes final : public MessageBoxHandler {
 public:
     QList<Box> boxes;
+    bool answer = false; // to every question
 
     void Information(QWidget*, const QString& text, const QString&) override
     {
@@ -93,7 +96,7 @@ public:
     bool Question(QWidget*, const QString& text, const QString&, bool) override
     {
         boxes.append({ QStringLiteral("question"), text });
-        return false;
+        return answer;
     }
     QStringList Texts() const
     {
@@ -400,19 +403,41 @@ TEST_F(MainWindowTest, UnreadableSavedListIsLeftAloneAtClose)
     EXPECT_TRUE(QFile::exists(File("Query.txt"))) << "the other files are still saved";
 }
 
-TEST_F(MainWindowTest, ExitEndsWithoutSaving)
+// "Выход" used to end the program without saving what closing the window
+// saves: the options, the query lines and the database list were lost.
+TEST_F(MainWindowTest, ExitEndedWithoutSavingAndNowSavesAsClosingDoes)
 {
-    const QByteArray ini = "[Result]\r\nBefore=2\r\n";
-    WriteBytes(File("Strofalin.ini"), ini);
+    WriteBytes(File("Strofalin.ini"), "[Result]\r\nBefore=2\r\n");
     TForm1& w = Open();
     w.ComboBox1->setCurrentIndex(5);
-    w.Memo1->setPlainText(QStringLiteral("не сохранится"));
-    w.ExitItem->trigger();
+    w.Memo1->setPlainText(QStringLiteral("сохранится"));
+    w.ListBox1->addItem(QStringLiteral("/data/one.db"));
+    // "Выход" leaves the program's message loop (run here for it; a guard ends
+    // it should the item not).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QTimer::singleShot(0, w.ExitItem, &QAction::trigger);
+    EXPECT_EQ(QApplication::exec(), 0);
+    guard.stop();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.Texts().join(u'|').toStdString();
     EXPECT_TRUE(w.close()) << "after \"Выход\" nothing may hold the window";
     Close();
-    EXPECT_EQ(ReadBytes(File("Strofalin.ini")), ini);
-    EXPECT_FALSE(QFile::exists(File("Query.txt")));
-    EXPECT_EQ(Open().ComboBox1->currentText(), "2");
+    TForm1& again = Open();
+    EXPECT_EQ(again.ComboBox1->currentText(), "5");
+    EXPECT_EQ(TForm1::BoxText(again.Memo1), QStringLiteral("сохранится"));
+    EXPECT_EQ(Entries(again.ListBox1), QStringList({ "/data/one.db" }));
+
+    // A save that fails says why and keeps the program open, as closing does.
+    ASSERT_TRUE(QFile::remove(File("Query.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Query.txt"));
+    again.ExitItem->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("Query.txt")) << boxes.boxes[0].text.toStdString();
+    boxes.boxes.clear();
+    EXPECT_FALSE(again.close()) << "the failed exit did not give up saving";
+    ASSERT_TRUE(QDir(dir.path()).rmdir("Query.txt"));
 }
 
 // ---- Captions, lists, boxes ------------------------------------------------------
@@ -486,6 +511,38 @@ TEST_F(MainWindowTest, AddAndRemoveDatabases)
     EXPECT_EQ(w.ListBox1->count(), 0);
 }
 
+// A new user's first look: "Добавить" opens only databases that exist, and
+// nothing said how to make one. The empty list now says so, and its link opens
+// the build window.
+TEST_F(MainWindowTest, EmptyDatabaseListSaidNothingAndNowShowsHowToMakeAFirstDatabase)
+{
+    TForm1& w = Open();
+    CreateBuildWindows(*state, &w);
+    QCoreApplication::processEvents();
+    auto* hint = w.ListBox1->findChild<QLabel*>(QStringLiteral("EmptyListHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("«Добавить» открывает готовые базы")));
+    EXPECT_TRUE(w.ListBox1->rect().contains(hint->geometry())) << "inside the list, over its empty room";
+    EXPECT_LE(hint->heightForWidth(hint->width()), hint->height()) << "the whole text shows";
+
+    bool buildWindowOpened = false;
+    QTimer::singleShot(0, state->buildWindow, [&] {
+        buildWindowOpened = state->buildWindow->isVisible();
+        state->buildWindow->close();
+    });
+    emit hint->linkActivated(QStringLiteral("build"));
+    EXPECT_TRUE(buildWindowOpened);
+
+    w.ListBox1->addItem(QStringLiteral("/data/one.db"));
+    EXPECT_FALSE(hint->isVisible());
+    w.BitBtn11Click();
+    EXPECT_TRUE(hint->isVisible());
+    w.ListBox1->addItem(QStringLiteral("/data/two.db"));
+    delete w.ListBox1->takeItem(0);
+    EXPECT_TRUE(hint->isVisible());
+}
+
 TEST_F(MainWindowTest, PasteCopyAndSplit)
 {
     TForm1& w = Open();
@@ -512,16 +569,29 @@ TEST_F(MainWindowTest, PasteCopyAndSplit)
     EXPECT_EQ(clipboard->text(), QStringLiteral("первая\nвторая"));
 }
 
-TEST_F(MainWindowTest, SaveResults)
+// "Сохранить" used to replace an existing file without a word, while the CSV
+// export asked first. Both ask now, the same question, and No keeps the file.
+TEST_F(MainWindowTest, SaveReplacedAnExistingFileWithoutAskingAndNowAsksAsTheExportDoes)
 {
     TForm1& w = Open();
     w.Memo2->setPlainText(QStringLiteral("один\nдва\n"));
     QString target = File("results.txt");
     w.chooseResultsFile = [&] { return target; };
+    const QString question = QStringLiteral("question:Файл «%1» уже существует.\nЗаменить его?")
+                                 .arg(QDir::toNativeSeparators(target));
+    w.SaveItem->trigger();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << "a new file needs no question";
+    EXPECT_EQ(ReadBytes(target), QStringLiteral("один\r\nдва\r\n").toUtf8());
+
     WriteBytes(target, "old content that is longer");
     w.SaveItem->trigger();
-    EXPECT_EQ(ReadBytes(target), QStringLiteral("один\r\nдва\r\n").toUtf8()) << "replaced without a question";
-    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.Texts(), QStringList({ question }));
+    EXPECT_EQ(ReadBytes(target), QByteArray("old content that is longer")) << "answered No";
+    boxes.answer = true;
+    w.BitBtn4Click();
+    EXPECT_EQ(boxes.Texts(), QStringList({ question, question }));
+    EXPECT_EQ(ReadBytes(target), QStringLiteral("один\r\nдва\r\n").toUtf8()) << "answered Yes";
+    boxes.boxes.clear();
 
     target = File("no/such/folder/results.txt");
     w.BitBtn4Click();
@@ -944,6 +1014,56 @@ TEST_F(ResultsTest, TheFragmentUnderThePointerShowsItsBook)
     EXPECT_EQ(w.FragmentSourceAt(PointOnLine(w, 0)), QString()) << "the box now holds plain text";
 }
 
+// "Удалить остальные" used to leave no way back to the results. Ctrl+Z in the
+// result box, or "Отменить", brings them back as they were: text, highlighting
+// and sources. Ctrl+Z in the query box still undoes typing there.
+TEST_F(ResultsTest, RemoveOthersHadNoWayBackAndCtrlZBringsTheResultsBack)
+{
+    TForm1& w = Search(false);
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const QStringList highlighted = Highlighting(w.Memo2);
+    const QString bookB = w.FragmentSourceAt(PointOnLine(w, 6));
+    ASSERT_FALSE(bookB.isEmpty());
+    EXPECT_FALSE(w.UndoItem->isEnabled());
+
+    const std::function<void()> ways[] = {
+        [&] {
+            w.Memo2->setFocus();
+            QTest::keyClick(w.Memo2, Qt::Key_Z, Qt::ControlModifier);
+        },
+        [&] { w.UndoItem->trigger(); },
+    };
+    for (const auto& undo : ways) {
+        w.Memo2->setTextCursor(QTextCursor(w.Memo2->document()->findBlockByNumber(6)));
+        w.BitBtn6Click();
+        ASSERT_EQ(TForm1::BoxText(w.Memo2), QStringLiteral("Конец."));
+        EXPECT_TRUE(w.UndoItem->isEnabled());
+
+        // The query box keeps its own Ctrl+Z.
+        w.Memo1->setFocus();
+        QTest::keyClicks(w.Memo1, QStringLiteral("x"));
+        QTest::keyClick(w.Memo1, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(TForm1::BoxText(w.Memo1), QStringLiteral("мир"));
+        EXPECT_EQ(TForm1::BoxText(w.Memo2), QStringLiteral("Конец."));
+
+        undo();
+        EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
+        EXPECT_EQ(Highlighting(w.Memo2), highlighted);
+        EXPECT_EQ(w.FragmentSourceAt(PointOnLine(w, 6)), bookB);
+        EXPECT_FALSE(w.UndoItem->isEnabled());
+    }
+
+    // A new search leaves nothing to bring back.
+    w.Memo2->setTextCursor(QTextCursor(w.Memo2->document()->findBlockByNumber(6)));
+    w.BitBtn6Click();
+    Search(false);
+    EXPECT_FALSE(w.UndoItem->isEnabled());
+    w.UndoItem->trigger();
+    EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.Texts().join(u'|').toStdString();
+}
+
 TEST_F(ResultsTest, ExportWritesTheLastSearchAsCsvThatReadsBack)
 {
     TForm1& w = Open();
@@ -973,6 +1093,14 @@ TEST_F(ResultsTest, ExportWritesTheLastSearchAsCsvThatReadsBack)
     w.chooseCsvFile = [&] { return File("again.csv"); };
     QTest::mouseClick(w.BitBtn12, Qt::LeftButton);
     EXPECT_EQ(ReadBytes(File("again.csv")), bytes);
+    // An existing file is replaced only when the user says so.
+    WriteBytes(File("again.csv"), "kept");
+    w.ExportCsvClick();
+    EXPECT_EQ(boxes.Texts(),
+        QStringList({ QStringLiteral("question:Файл «%1» уже существует.\nЗаменить его?")
+                          .arg(QDir::toNativeSeparators(File("again.csv"))) }));
+    EXPECT_EQ(ReadBytes(File("again.csv")), QByteArray("kept"));
+    boxes.boxes.clear();
     w.chooseCsvFile = [&] { return File("нет/export.csv"); };
     w.ExportCsvClick();
     ASSERT_EQ(boxes.boxes.size(), 1);
