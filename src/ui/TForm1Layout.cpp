@@ -21,6 +21,14 @@
 
 namespace {
 
+// The query box's tooltip: the syntax of a query line, with examples.
+const char* const kQuerySyntaxHint = "Слова строки ищутся в одном предложении в любом порядке.\n"
+                                     "\"старый князь\" — слова рядом и в этом порядке\n"
+                                     "\"старый князь\"~3 — в этом порядке, между ними не больше 3 слов\n"
+                                     "князь -старый — без слова «старый» (минус и перед фразой)\n"
+                                     "писа* — слова, которые начинаются на «писа» (не меньше трёх букв)\n"
+                                     "Дефис внутри слова (кто-то) — часть слова; ё и е одинаковы.";
+
 constexpr int kClientWidth = 1008;
 constexpr int kClientHeight = 673;
 constexpr int kPictureWidth = 187;
@@ -203,6 +211,7 @@ QWidget* TForm1::CreateQueryGroup()
                                     "каждый запрос. Запросы будут выполняться последовательно."),
             GroupBox2);
     StaticText1->setWordWrap(true);
+    Memo1->setToolTip(QString::fromUtf8(kQuerySyntaxHint));
     layout->addWidget(StaticText1);
 
     const QStringList context = { "0", "1", "2", "3", "4", "5", "6", "7", "8", "10" };

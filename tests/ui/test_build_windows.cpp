@@ -248,6 +248,7 @@ TEST_F(BuildWindowsTest, SizesWereParsedBackFromTheirGroupedTextAndNowReachTheJo
     form2()->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 3), true);
     form2()->BitBtn5->click();
     form2()->CheckBox1->setChecked(true);
+    form2()->CheckBox2->setChecked(true);
     const IndexingSetup setup = form2()->SetupFor(work.filePath("target.db"));
     ASSERT_EQ(setup.files.size(), 1);
     EXPECT_EQ(setup.files.constFirst().path, big);
@@ -255,7 +256,8 @@ TEST_F(BuildWindowsTest, SizesWereParsedBackFromTheirGroupedTextAndNowReachTheJo
     EXPECT_EQ(setup.targetDatabasePath, work.filePath("target.db"));
     EXPECT_EQ(setup.programDir, state.ProgramDir);
     EXPECT_EQ(setup.dictionary, &state.dictionary);
-    EXPECT_TRUE(setup.wholeSentences);
+    EXPECT_TRUE(setup.capped);
+    EXPECT_TRUE(setup.dictionaryWordsOnly);
 
     form2()->ClearTable();
     EXPECT_EQ(form2()->Files().constFirst().size, 0) << "the blank row of the empty table";
