@@ -227,13 +227,17 @@ public:
         if (kind == QLatin1String("unknown")) {
             const auto& words = Sentence(1);
             const Vocable& v = corpus_.vocabulary[size_t(words[Pick(words.size())])];
-            query = { v.word, v.word };
+            query = Query();
+            query.line = query.first = v.word;
             return !v.inDictionary && Nameable(v.word);
         }
         if (kind == QLatin1String("prefix")) {
             const auto& words = Sentence(1);
             const QString& word = Word(words[Pick(words.size())]);
-            query = { word.left(4) + u'*', word.left(4), {}, true };
+            query = Query();
+            query.first = word.left(4);
+            query.line = query.first + u'*';
+            query.prefix = true;
             return word.size() >= 5
                 && std::all_of(word.begin(), word.begin() + 4, [](QChar c) { return c.isLetter(); });
         }
@@ -241,7 +245,9 @@ public:
         const size_t i = Pick(words.size() - 1);
         if (kind == QLatin1String("minus")) {
             const auto& other = Sentence(1);
-            query = { {}, Word(words[i]), Word(other[Pick(other.size())]) };
+            query = Query();
+            query.first = Word(words[i]);
+            query.second = Word(other[Pick(other.size())]);
             query.minus = true;
             query.line = query.first + QStringLiteral(" -") + query.second;
             return Nameable(query.first) && Nameable(query.second)
@@ -249,7 +255,9 @@ public:
         }
         const bool phrase = kind == QLatin1String("phrase");
         const size_t j = phrase ? i + 1 : std::min(words.size() - 1, i + 1 + Pick(4));
-        query = { {}, Word(words[i]), Word(words[j]) };
+        query = Query();
+        query.first = Word(words[i]);
+        query.second = Word(words[j]);
         query.gap = phrase ? 0 : 3;
         query.line = QStringLiteral("\"%1 %2\"").arg(query.first, query.second);
         if (!phrase)
