@@ -203,6 +203,7 @@ QWidget* TForm1::CreateQueryGroup()
     // Tab goes on to the options (a query has no use for a tab character);
     // Enter starts a new query line and Ctrl+Enter searches (eventFilter).
     Memo1->setTabChangesFocus(true);
+    Memo1->setToolTip(QString::fromUtf8(kQuerySyntaxHint)); // before the filter: it reads later controls
     Memo1->installEventFilter(this);
     layout->addWidget(Memo1, 1);
 
@@ -211,7 +212,6 @@ QWidget* TForm1::CreateQueryGroup()
                                     "каждый запрос. Запросы будут выполняться последовательно."),
             GroupBox2);
     StaticText1->setWordWrap(true);
-    Memo1->setToolTip(QString::fromUtf8(kQuerySyntaxHint));
     layout->addWidget(StaticText1);
 
     const QStringList context = { "0", "1", "2", "3", "4", "5", "6", "7", "8", "10" };
