@@ -724,8 +724,8 @@ int main(int argc, char* argv[])
         "(the job stops its word queries once the first `limit` hits are known, and reads the text of "
         "those)\n"
         "indexes yes = the covering indexes (form or initial form, sentence) that indexing leaves\n"
-        "output = the job's fragments against FTS5's first 20; they differ where FTS5 finds a word past "
-        "the 30th of a sentence, which indexing leaves out by default\n\n"));
+        "output = the job's fragments against FTS5's first 20; near classes may differ: FTS5's NEAR "
+        "also takes the two words in the other order\n\n"));
     Print(QStringLiteral("query     mode     indexes   search-job  on-thread       fts5   ratio    fts-all "
                          "ratio-all   fts-ids "
                          "ratio-ids fragments/all  output\n"));

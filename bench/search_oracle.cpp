@@ -11,8 +11,9 @@
 //   prefix   the first four letters of a word       писа*  (exact mode only)
 //
 // in exact mode (ё and е one letter) and in any-form mode (the oracle then
-// compares initial forms from forms.db; a word outside the dictionary is its
-// own only form). Counts are summed over the queries of a class; a query
+// compares initial forms from forms.db, those of the other ё and е spellings
+// only when the word itself is not in it; a word outside the dictionary is
+// its own only form). Counts are summed over the queries of a class; a query
 // whose answer differs is listed on standard error.
 //
 //   search_oracle [--queries N] [--seed S] DATABASE
@@ -119,7 +120,9 @@ std::vector<bool> Answers(
 {
     const QString folded = Folded(query);
     std::set<int32_t> lemmas;
-    if (!exact && !prefix) {
+    if (int32_t initform = 0; !exact && !prefix && LookUp(dictionary, query, initform)) {
+        lemmas.insert(initform); // the lexeme itself holds its other spellings
+    } else if (!exact && !prefix) {
         for (const QString& spelling : Spellings(query)) {
             if (int32_t initform = 0; LookUp(dictionary, spelling, initform))
                 lemmas.insert(initform);

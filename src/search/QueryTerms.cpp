@@ -15,8 +15,17 @@ void SortUnique(std::vector<int32_t>& ids)
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+// Exact mode takes every spelling. Any-form mode already meets the other
+// spellings through the lexeme (forms.db lists each ё form with е too), and a
+// spelling of another lexeme (мел, мёл) must not join it: there the other
+// spellings count only when the word as typed is no dictionary word.
 void AddWordIds(const WordLookup& dictionary, const QString& word, bool exact, TermIds& found)
 {
+    if (int32_t id = 0, initformId = 0; !exact && dictionary.Find(word, id, initformId)) {
+        found.inDictionary = true;
+        found.ids.push_back(initformId);
+        return;
+    }
     for (const QString& spelling : YoSpellings(word)) {
         int32_t id = 0;
         int32_t initformId = 0;

@@ -19,9 +19,11 @@ QString YoFolded(QStringView word);
 QStringList YoSpellings(const QString& word);
 inline constexpr int kMaxSpellings = 64;
 
-// What the dictionary says a term stands for: the form ids (exact mode) or the
-// initial-form ids of every spelling of the word, or, for a prefix, of every
-// dictionary form that begins with one of its spellings. Sorted, no repeats.
+// What the dictionary says a term stands for: the form ids of every spelling
+// of the word (exact mode), or its initial-form id (any form; those of its
+// other spellings when the word itself is not in the dictionary), or, for a
+// prefix, the ids of every dictionary form that begins with one of its
+// spellings. Sorted, no repeats.
 struct TermIds {
     std::vector<int32_t> ids;
     bool inDictionary = false; // some spelling of the word is a dictionary word

@@ -28,6 +28,7 @@ std::vector<FormRow> Words()
         { 520, "пришёл", 530 }, { 521, "пришел", 530 }, //
         { 600, "и", 600 }, { 610, "в", 610 }, { 620, "дом", 620 }, //
         { 630, "сказал", 631 }, { 631, "сказать", 631 }, { 640, "добрый", 640 }, //
+        { 700, "мел", 700 }, { 710, "мёл", 720 }, { 720, "мести", 720 }, //
     };
 }
 
@@ -43,6 +44,8 @@ const QStringList kSentences = {
     QStringLiteral("Очень очень старый князь."), // 8
     QStringLiteral("Пришёл старый."), // 9
     QStringLiteral("Князь ушёл."), // 10
+    QStringLiteral("Мел лежал."), // 11
+    QStringLiteral("Он мёл двор."), // 12
 };
 
 class QueryLines : public ::testing::Test {
@@ -157,6 +160,11 @@ TEST_F(QueryLines, FindTheSentencesTheSyntaxAsksFor)
         { "шёл", true, { 3, 4 } },
         { "шел", false, { 3, 4 } },
         { "пришел", true, { 9 } },
+        // ё and е are one letter in exact mode; any form keeps to the lexeme of the typed word.
+        { "мел", true, { 11, 12 } },
+        { "мел", false, { 11 } },
+        { "мёл", false, { 12 } },
+        { "мести", false, { 12 } },
         { "писа*", true, { 6 } },
         { "писа*", false, { 6 } },
         { "писат*", true, { 6 } }, // «писателю» is outside the dictionary
