@@ -186,8 +186,8 @@ private:
     bool CheckDictionaryVersion();
     bool RecordStoredWords();
     void LookUp(const QString& word, WordIds& ids);
-    bool RefreshUnknownWords();
-    bool StoreUnknownWords();
+    QString RefreshUnknownWords();
+    QString StoreUnknownWords();
     Status Finished(Status status);
     int SplitFileSentences();
     int WordWindow(int words);
@@ -636,13 +636,13 @@ bool IndexingRun::ImportFile(int sentenceCount)
     rows.sentenceCount = sentenceCount;
     rows.firstOccurrenceId = nextOccurrenceId_;
 
-    if (!RefreshUnknownWords())
-        return false;
-    QString failure = WriteSentenceLines(bookId);
+    QString failure = RefreshUnknownWords();
+    if (failure.isEmpty())
+        failure = WriteSentenceLines(bookId);
     if (failure.isEmpty())
         failure = WriteOccurrenceLines(rows.occurrenceCount);
-    if (failure.isEmpty() && !StoreUnknownWords())
-        return false;
+    if (failure.isEmpty())
+        failure = StoreUnknownWords();
     if (failure.isEmpty())
         failure = RunShell();
     if (failure.isEmpty() && !CheckArrived(rows, failure))
@@ -793,20 +793,26 @@ void IndexingRun::LookUp(const QString& word, WordIds& ids)
 }
 
 // Under the import lock, before the file's words are looked up: the words
-// other runs stored since.
-bool IndexingRun::RefreshUnknownWords()
+// other runs stored since. Returns the failure (the file is undone), or an empty text.
+QString IndexingRun::RefreshUnknownWords()
 {
     if (setup_.dictionaryWordsOnly)
-        return true;
+        return {};
     const Status read = unknownWords_.Refresh(db_);
-    return read.ok() || DatabaseFailed(read.message());
+    return read.ok() ? QString() : ExplainSqliteReason(read.message());
 }
 
 // The file's new words outside the dictionary, stored before the shell runs.
-bool IndexingRun::StoreUnknownWords()
+// When they cannot be (a full disk), the ids handed out were never stored:
+// the run forgets them and every word it remembers, and the file is undone.
+QString IndexingRun::StoreUnknownWords()
 {
     const Status stored = unknownWords_.StoreNew(db_);
-    return stored.ok() || DatabaseFailed(stored.message());
+    if (stored.ok())
+        return {};
+    wordIndexes_.clear();
+    lookups_.clear();
+    return ExplainSqliteReason(stored.message());
 }
 
 // Whether every word of the sentences is stored, for the search to tell an

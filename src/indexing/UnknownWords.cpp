@@ -60,5 +60,9 @@ Status UnknownWords::StoreNew(SqliteDatabase& db)
     if (error.isEmpty())
         error = db.lastError();
     db.Exec(QStringLiteral("rollback")).IgnoreError(); // the failure above is what counts
+    // The ids handed out were not stored; another run may hand them out now.
+    ids_.clear();
+    new_.clear();
+    lowest_ = 0;
     return Status::Failed(error);
 }

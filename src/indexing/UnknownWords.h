@@ -24,6 +24,8 @@ public:
     int32_t IdOf(const QString& word);
     // Stores the words given new ids since the last call, in one transaction,
     // with an index on word for the search. Must run before the shell imports.
+    // On failure nothing is stored and every id known is forgotten: the next
+    // Refresh reads the table anew.
     Status StoreNew(SqliteDatabase& db);
 
 private:

@@ -212,7 +212,7 @@ TEST_F(IndexCommand, CheckCommandStampsOnlyAMatchingDatabase)
     ASSERT_EQ(Run({ "--new", database, text }), 0) << errors.toStdString();
     ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta"));
     EXPECT_EQ(RunCli({ "check", database }), 0) << errors.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("проверено предложений 2, словоупотреблений 3")))
+    EXPECT_TRUE(output.contains(QStringLiteral("проверено предложений 2, словоупотреблений 5")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Время проверки: "))) << output.toStdString();
     EXPECT_EQ(QueryNumber(database, "select count(*) from strofalin_meta"), 3);

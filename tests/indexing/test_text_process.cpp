@@ -759,12 +759,14 @@ TEST_F(IndexingJob, FirstVersionDatabaseIsRefusedForever)
 {
     dictionary.version = { "az", "0.2.3", "2" };
     const QString longSentence = ThirtyFiveWords().join(u' ') + u'.';
+    capped = true; // the first version's tables
+    dictionaryWordsOnly = true;
     Run({ Listed(TextFile("a.txt", "Мама мыла раму. Кот спал.")),
         Listed(TextFile("long.txt", longSentence)) });
     ASSERT_TRUE(status.ok());
-    wholeSentences = true; // all 35 words of this one
+    capped = false; // all 35 words of this one
     Run({ Listed(TextFile("whole.txt", longSentence + " Кот.")) });
-    wholeSentences = false;
+    capped = true;
     ASSERT_TRUE(status.ok());
     ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta"));
     Run({ Listed(TextFile("b.txt", "Кот спал.")) });
