@@ -77,7 +77,7 @@ protected:
         setup.targetDatabasePath = database;
         setup.dictionary = dictionary_;
         setup.dictionaryWordsOnly = dictionaryWordsOnly;
-        setup.files = { { file, QString::number(QFile(file).size()) } };
+        setup.files = { { file, QFile(file).size() } };
         RecordingSteps steps;
         IndexingShared shared;
         TEXT_PROCESS job(setup, steps, shared);
