@@ -4,7 +4,7 @@
 //   bench_search [--forms forms.db] [--corpus DIR] [--cache DIR] [--sentences N] [--repeats N]
 //                [--queries NAME,...] [--indexes yes|no|both]
 //
-// --queries keeps only the named query classes (rare-1 ... common-3), and
+// --queries keeps only the named query classes (rare-1 ... prefix-common), and
 // --indexes only one half of the table, for a quicker run while profiling.
 // The table compares every query class without indexes and with the covering
 // indexes that indexing leaves (the default): the job against FTS5 giving the
@@ -13,14 +13,23 @@
 // whole strofalin-cli search process for a rare word against the sqlite3 shell
 // process running the same per-word statement.
 //
+// The phrase and near classes compare a phrase ("a b") with FTS5's phrase
+// query and a pair within 3 words ("a b"~3, in this order) with FTS5's NEAR
+// (which takes either order, so it may list more); prefix-common (пере*) is
+// there to be read against common-1. These classes run in exact mode only:
+// an FTS5 phrase cannot hold the alternatives of any-form mode.
+//
 // The sentence database (and the FTS5 copy of its sentences) is built once from
-// the corpus, repeated until it holds N sentences, and cached in --cache.
+// the corpus, repeated until it holds N sentences, and cached in --cache. Like
+// indexing, it stores every sentence and every word, those outside the
+// dictionary under negative ids of unknown_words.
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "search/DO_SEARCH.h"
+#include "search/QueryTree.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
@@ -29,9 +38,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -63,11 +74,13 @@ bool Fail(const QString& text)
 // ---- Building the databases -------------------------------------------------
 
 // The sentences of the corpus as the indexing job cuts them, with the
-// (form id, initial-form id) pairs of their first 30 words that the dictionary knows.
+// (form id, initial-form id) pairs of all their words; a word outside the
+// dictionary has a negative id of its own, as unknown_words gives it.
 struct Corpus {
     QStringList sentences;
     std::vector<int32_t> wordStart; // per sentence, index into forms; one extra at the end
     std::vector<std::pair<int32_t, int32_t>> forms;
+    QHash<QString, int32_t> unknown;
 };
 
 Corpus ReadCorpus(const QString& folder, const WORDS_CHECKER& dictionary)
@@ -84,16 +97,19 @@ Corpus ReadCorpus(const QString& folder, const WORDS_CHECKER& dictionary)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(u'\n', QStringLiteral("\r\n"));
         text = JoinLines(StripTags(text, QStringLiteral("<"), QStringLiteral(">"), 1000));
-        SplitSentences(text, sentences, kMaxSentenceLength);
+        SplitSentences(text, sentences, INT_MAX);
         for (const QString& sentence : std::as_const(sentences)) {
             corpus.sentences.append(sentence);
             corpus.wordStart.push_back(int32_t(corpus.forms.size()));
             SplitWords(LowerCase(sentence), words, kMaxWordLength);
-            for (qsizetype w = 0; w < words.size() && w < 30; ++w) {
+            for (const QString& word : std::as_const(words)) {
                 int32_t id = 0;
                 int32_t initformId = 0;
-                if (dictionary.Find(words.at(w), id, initformId))
-                    corpus.forms.emplace_back(id, initformId);
+                if (!dictionary.Find(word, id, initformId)) {
+                    id = initformId = corpus.unknown.value(word, -int32_t(corpus.unknown.size()) - 1);
+                    corpus.unknown.insert(word, id);
+                }
+                corpus.forms.emplace_back(id, initformId);
             }
         }
     }
@@ -131,7 +147,14 @@ bool FillSentenceDatabase(SqliteDatabase& db, const Corpus& corpus, int copies)
             }
         }
     }
-    return db.Exec(QStringLiteral("commit")).ok();
+    SqliteStatement unknown(db, QStringLiteral("insert into unknown_words values( :ID , :W )"));
+    for (auto it = corpus.unknown.cbegin(); it != corpus.unknown.cend(); ++it) {
+        unknown.Reset();
+        if (!unknown.BindInt(":ID", it.value()).BindText(":W", it.key()).Run())
+            return Fail(unknown.error());
+    }
+    return db.Exec(QStringLiteral("commit")).ok() && WriteStoredWords(db, true).ok()
+        && db.Exec(QStringLiteral("create index unknown_words_word on unknown_words (word)")).ok();
 }
 
 // unicode61 splits at every character that is not a letter or digit; the
@@ -165,8 +188,8 @@ struct BenchDatabases {
 bool BuildDatabases(const BenchArguments& args, const WORDS_CHECKER& dictionary, BenchDatabases& out)
 {
     QDir().mkpath(args.cache);
-    out.sentences = QDir(args.cache).filePath(QStringLiteral("sentences-%1.db").arg(args.sentences));
-    out.fts = QDir(args.cache).filePath(QStringLiteral("fts-v2-%1.db").arg(args.sentences));
+    out.sentences = QDir(args.cache).filePath(QStringLiteral("sentences-v3-%1.db").arg(args.sentences));
+    out.fts = QDir(args.cache).filePath(QStringLiteral("fts-v3-%1.db").arg(args.sentences));
     if (QFile::exists(out.sentences) && QFile::exists(out.fts)) {
         Print(QStringLiteral("cached databases in %1\n").arg(args.cache));
         return true;
@@ -283,10 +306,29 @@ QString Quoted(const QString& word)
     return u'"' + escaped + u'"';
 }
 
+// The FTS5 query of a line with a phrase, a near pair or a prefix (exact mode):
+// "a" + "b", NEAR("a" "b", N), "abc" *.
+QString FtsTreeQuery(const QueryTree& tree)
+{
+    QStringList clauses;
+    for (const QueryClause& clause : tree.clauses) {
+        QStringList terms;
+        for (const QueryTerm& term : clause.terms)
+            terms.append(Quoted(term.text) + (term.prefix ? QStringLiteral(" *") : QString()));
+        if (clause.phrase && clause.gap > 0)
+            clauses.append(QStringLiteral("NEAR(%1, %2)").arg(terms.join(u' ')).arg(clause.gap));
+        else
+            clauses.append(terms.join(QStringLiteral(" + ")));
+    }
+    return clauses.join(QStringLiteral(" AND "));
+}
+
 // The FTS5 query for the found words of a line: each word exactly, or each
 // word as an OR of all forms of its lexeme.
 QString FtsQuery(const QString& line, bool exact, const WORDS_CHECKER& dictionary)
 {
+    if (const QueryTree tree = ParseQueryLine(line); !tree.plain())
+        return FtsTreeQuery(tree);
     QStringList words;
     SplitWords(LowerCase(line), words, kMaxWordLength);
     QStringList terms;
@@ -373,6 +415,7 @@ template <typename Function> double MedianMs(int repeats, Function&& function)
 struct QueryClass {
     const char* name;
     const char* line;
+    bool exactOnly = false;
 };
 
 // Rare words (a handful of sentences per copy of the corpus) and very common ones;
@@ -384,6 +427,11 @@ const QueryClass kQueries[] = {
     { "common-1", "не" },
     { "common-2", "не и" },
     { "common-3", "не и он" },
+    { "phrase-rare", "\"точки зрения\"", true },
+    { "phrase-common", "\"так как\"", true },
+    { "near-rare", "\"старый князь\"~3", true },
+    { "near-common", "\"не и\"~3", true },
+    { "prefix-common", "пере*", true },
 };
 
 struct Row {
@@ -673,13 +721,14 @@ int main(int argc, char* argv[])
         "fts5 = FTS5 giving the first 20 matches with their text; ratio = search-job / fts5\n"
         "fts-all = FTS5 listing every match (its id and sentence); ratio-all = search-job / fts-all\n"
         "fts-ids = FTS5 listing the ids of every match, no text; ratio-ids = search-job / fts-ids\n"
-        "(the job stops its word queries once the first `limit` hits are known, and reads the text of those)\n"
+        "(the job stops its word queries once the first `limit` hits are known, and reads the text of "
+        "those)\n"
         "indexes yes = the covering indexes (form or initial form, sentence) that indexing leaves\n"
-        "output = the job's fragments against FTS5's first 20; they differ where FTS5 finds a word past "
-        "the 30th of a sentence, which indexing leaves out by default\n\n"));
-    Print(
-        QStringLiteral("query     mode     indexes   search-job  on-thread       fts5   ratio    fts-all ratio-all   fts-ids "
-                       "ratio-ids fragments/all  output\n"));
+        "output = the job's fragments against FTS5's first 20; near classes may differ: FTS5's NEAR "
+        "also takes the two words in the other order\n\n"));
+    Print(QStringLiteral("query     mode     indexes   search-job  on-thread       fts5   ratio    fts-all "
+                         "ratio-all   fts-ids "
+                         "ratio-ids fragments/all  output\n"));
     for (const bool indexes : { false, true }) {
         if (args.indexes != QLatin1String("both") && (args.indexes == QLatin1String("yes")) != indexes)
             continue;
@@ -691,6 +740,8 @@ int main(int argc, char* argv[])
         for (const bool exact : { true, false }) {
             for (const QueryClass& query : kQueries) {
                 if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
+                    continue;
+                if (query.exactOnly && !exact)
                     continue;
                 PrintRow(Measure(query, exact, indexes, paths, args, dictionary, excluder));
             }

@@ -9,13 +9,16 @@
 // and cut with SplitWords (limit 20), and each word's Find gives the form id
 // and initial-form id an indexing run would store. Then each gold lemma is
 // searched as a user would type it (lower-cased, ё kept as the annotators
-// wrote it): Find on the lemma, and the sentences holding a word with the same
-// initial-form id (any form) or the same form id (exact form).
+// wrote it) and as the search takes it: the form ids (exact form) or the
+// initial-form ids (any form) of every spelling of the lemma with ё and е
+// either way, and the sentences holding a word with one of them; a word the
+// dictionary lacks is stored and searched as itself (ё and е alike again).
 //
 // Counted against: the sentences whose tokens carry that lemma (lower-cased).
 // A lemma counts when SplitWords leaves it one word and it holds a Cyrillic
 // letter (punctuation, numbers and Latin names are no business of a Russian
-// dictionary). A lemma the dictionary does not know finds nothing.
+// dictionary). A lemma the dictionary does not know finds the sentences that
+// hold it written so.
 // Recall = found gold sentences / gold sentences; precision = found gold
 // sentences / found sentences; both summed over all lemmas.
 //
@@ -34,6 +37,8 @@
 // --dump FILE writes every lemma's misses and false hits (see DumpLemmas).
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "dictionary/WordLookup.h"
+#include "search/QueryTerms.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
@@ -191,6 +196,7 @@ Reference ReadReference(const QString& path, const std::vector<Sentence>& senten
 struct Index {
     QHash<int32_t, std::set<int>> byInitform;
     QHash<int32_t, std::set<int>> byForm;
+    QHash<QString, std::set<int>> byUnknown; // words outside the dictionary, ё made е
 };
 
 Index IndexSentences(const WORDS_CHECKER& dictionary, const std::vector<Sentence>& sentences)
@@ -205,10 +211,30 @@ Index IndexSentences(const WORDS_CHECKER& dictionary, const std::vector<Sentence
             if (dictionary.Find(word, id, initformId)) {
                 index.byInitform[initformId].insert(s);
                 index.byForm[id].insert(s);
+            } else {
+                index.byUnknown[YoFolded(word)].insert(s);
             }
         }
     }
     return index;
+}
+
+// The sentences the search finds for a typed word: those holding a word with
+// one of its ids (see DictionaryIds), and those holding it as a word outside
+// the dictionary.
+std::set<int> SearchedSentences(const WordLookup& lookup, const Index& index, const QString& word, bool exact)
+{
+    const QueryTerm term { word, false };
+    const TermIds ids = DictionaryIds(lookup, term, exact);
+    const auto& byId = exact ? index.byForm : index.byInitform;
+    std::set<int> found;
+    for (const int32_t id : ids.ids) {
+        if (const auto it = byId.constFind(id); it != byId.cend())
+            found.insert(it->begin(), it->end());
+    }
+    if (const auto it = index.byUnknown.constFind(YoFolded(word)); it != index.byUnknown.cend())
+        found.insert(it->begin(), it->end());
+    return found;
 }
 
 struct Tally {
@@ -442,15 +468,15 @@ void Measure(const QString& formsPath, const std::vector<Sentence>& sentences,
     Tally exactFormOfWords;
     int64_t unknown = 0;
     std::vector<Miss> misses;
+    const CheckerLookup lookup(dictionary);
     for (const auto& [lemma, goldSet] : gold) {
         int32_t id = 0;
         int32_t initformId = 0;
-        const bool known = dictionary.Find(lemma, id, initformId);
-        unknown += known ? 0 : 1;
-        const auto any = known ? index.byInitform.constFind(initformId) : index.byInitform.cend();
-        const auto exact = known ? index.byForm.constFind(id) : index.byForm.cend();
-        const std::set<int>* anySet = any == index.byInitform.cend() ? nullptr : &*any;
-        const std::set<int>* exactSet = exact == index.byForm.cend() ? nullptr : &*exact;
+        unknown += dictionary.Find(lemma, id, initformId) ? 0 : 1;
+        const std::set<int> anyFound = SearchedSentences(lookup, index, lemma, false);
+        const std::set<int> exactFound = SearchedSentences(lookup, index, lemma, true);
+        const std::set<int>* anySet = &anyFound;
+        const std::set<int>* exactSet = &exactFound;
         anyForm.Add(goldSet, anySet);
         exactForm.Add(goldSet, exactSet);
         if (reference.headwords.contains(lemma)) {

@@ -85,7 +85,7 @@ void ConsoleIndexingSteps::End(IndexingShared& shared, const Status& status)
                   .arg(shared.SentenceTotal)
                   .arg(shared.WordTotal)
                   .arg(messageCount_));
-    if (!wholeSentences_)
+    if (capped_)
         PrintLine(LeftOutText(shared.LongSentenceTotal, shared.WordsPastWindowTotal));
     PrintLine(status.message());
 }

@@ -15,8 +15,8 @@ public:
     // stop; it does so before its next file. stopAsked may be null.
     ConsoleIndexingSteps(FILE* stream, bool terminal, const std::atomic<bool>* stopAsked = nullptr);
 
-    // Whether the run stored whole sentences (then the summary says nothing of caps).
-    void SetWholeSentences(bool whole) { wholeSentences_ = whole; }
+    // Whether the run kept the caps on sentences (only then the summary tells what they left out).
+    void SetCapped(bool capped) { capped_ = capped; }
 
     void Start(IndexingShared& shared) override;
     void File(IndexingShared& shared) override;
@@ -39,6 +39,6 @@ private:
     const bool terminal_;
     const std::atomic<bool>* const stopAsked_;
     bool barShown_ = false;
-    bool wholeSentences_ = false;
+    bool capped_ = false;
     int messageCount_ = 0;
 };

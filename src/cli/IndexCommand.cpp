@@ -36,7 +36,7 @@ constexpr unsigned long kStopPollMs = 100;
 void PrintIndexHelp(FILE* stream)
 {
     QTextStream out(stream);
-    out << "Usage: strofalin-cli index [--new] [--whole-sentences] DATABASE [FILE...]\n\n"
+    out << "Usage: strofalin-cli index [--new] [--capped] [--dictionary-words-only] DATABASE [FILE...]\n\n"
         << "Indexes text files into a sentence database, as the build window does:\n"
         << "each file is read (UTF-8, UTF-16 or a Cyrillic code page), split into\n"
         << "sentences and words, and imported through the sqlite3 shell beside this\n"
@@ -48,10 +48,17 @@ void PrintIndexHelp(FILE* stream)
         << "              overwritten: delete the file yourself or leave out --new to\n"
         << "              add files to it). When the dictionary or the database fails\n"
         << "              before anything is stored, the new file is removed again\n"
+        << "  --capped    keep the old caps: leave out sentences over 300 characters\n"
+        << "              and index only the first 30 words of a sentence (both are\n"
+        << "              counted at the end); by default every sentence is stored and\n"
+        << "              every word of it indexed\n"
+        << "  --dictionary-words-only\n"
+        << "              index only the words the dictionary knows; by default the\n"
+        << "              others (names, places, rare words) are indexed too, each under\n"
+        << "              its own id in the table unknown_words. With --capped the\n"
+        << "              tables are exactly those of databases built before both\n"
         << "  --whole-sentences\n"
-        << "              store every sentence and index every word of it; by default\n"
-        << "              sentences over 300 characters are left out and only the first\n"
-        << "              30 words of a sentence are indexed (both counted at the end)\n"
+        << "              accepted for old scripts; whole sentences are the default\n"
         << "  -h, --help  show this help\n"
         << "  --          end of options: a DATABASE that starts with \"-\" follows\n\n"
         << "Without --new, DATABASE must exist. The word-form dictionary forms.db is\n"
@@ -80,7 +87,8 @@ void PrintError(const QString& text)
 
 struct IndexOptions {
     bool makeNew = false;
-    bool wholeSentences = false;
+    bool capped = false;
+    bool dictionaryWordsOnly = false;
     QString database;
     QStringList files;
 };
@@ -99,10 +107,12 @@ int ParseArguments(const QStringList& arguments, IndexOptions& options)
             PrintIndexHelp(stdout);
             return 0;
         }
-        if (argument == QLatin1String("--whole-sentences")) {
-            options.wholeSentences = true;
+        if (argument == QLatin1String("--capped") || argument == QLatin1String("--dictionary-words-only")) {
+            (argument == QLatin1String("--capped") ? options.capped : options.dictionaryWordsOnly) = true;
             continue;
         }
+        if (argument == QLatin1String("--whole-sentences"))
+            continue; // the default now
         if (argument != QLatin1String("--new")) {
             PrintError(QStringLiteral("неизвестный параметр %1").arg(argument));
             PrintIndexHelp(stderr);
@@ -221,14 +231,15 @@ int RunIndexCommand(const QStringList& arguments)
     setup.targetDatabasePath = options.database;
     setup.dictionary = &dictionary;
     setup.reader = &reader;
-    setup.wholeSentences = options.wholeSentences;
+    setup.capped = options.capped;
+    setup.dictionaryWordsOnly = options.dictionaryWordsOnly;
     // The skip rule compares paths, so a file is listed the same way from any folder.
     for (const QString& file : options.files) {
         const QFileInfo info(file);
         setup.files.append({ file.isEmpty() ? file : info.absoluteFilePath(), info.size() });
     }
     ConsoleIndexingSteps steps(stderr, isatty(fileno(stderr)) != 0, &stopAsked);
-    steps.SetWholeSentences(options.wholeSentences);
+    steps.SetCapped(options.capped);
     IndexingShared shared;
     TEXT_PROCESS job(setup, steps, shared);
     RunJob(job);

@@ -240,6 +240,10 @@ int RunSearchCommand(const QStringList& arguments)
 
     const QString queryText = parsed.queryGiven ? parsed.queryLines.join(u'\n') : ReadStandardInput();
     const PreparedQuery query = PrepareQuery(queryText, int(parsed.databases.size()), dictionary);
+    if (query.refusal != PreparedQuery::Refusal::None) {
+        Write(stderr, QStringLiteral("strofalin-cli search: %1\n").arg(query.refusalMessage));
+        return 2;
+    }
     PrintWordLists(query);
 
     SearchRequest request;

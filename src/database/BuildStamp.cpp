@@ -29,12 +29,17 @@ Status ReadFlag(SqliteDatabase& db, const char* sql, bool& flag)
     return statement.ok() ? Status::Ok() : Failure(statement);
 }
 
-Status ReadVersion(SqliteDatabase& db, DictionaryVersion& version)
+const char* const kStoredWords = "stored_words";
+
+Status ReadVersion(SqliteDatabase& db, BuildStamp& stamp)
 {
     SqliteStatement statement(db, QStringLiteral("select key, value from strofalin_meta"));
     while (statement.Step()) {
-        if (QString* field = FieldOf(version, statement.ColumnText(0)))
+        const QString key = statement.ColumnText(0);
+        if (QString* field = FieldOf(stamp.version, key))
             *field = statement.ColumnText(1);
+        else if (key == QLatin1String(kStoredWords))
+            stamp.everyWord = statement.ColumnText(1) == QLatin1String("every");
     }
     return statement.ok() ? Status::Ok() : Failure(statement);
 }
@@ -50,7 +55,7 @@ Status ReadBuildStamp(SqliteDatabase& db, BuildStamp& stamp)
         return status;
     // With a record, whether sentences exist tells nothing; not reading it
     // spares the search a walk down the sentence table.
-    return stamp.hasTable ? ReadVersion(db, stamp.version)
+    return stamp.hasTable ? ReadVersion(db, stamp)
                           : ReadFlag(db, "select exists(select 1 from sequences)", stamp.hasSentences);
 }
 
@@ -70,6 +75,19 @@ Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version)
             return Failure(insert);
     }
     return Status::Ok();
+}
+
+Status WriteStoredWords(SqliteDatabase& db, bool every)
+{
+    if (Status made = db.Exec(
+            QStringLiteral("create table if not exists strofalin_meta (key text primary key, value text)"));
+        !made.ok())
+        return made;
+    SqliteStatement insert(
+        db, QStringLiteral("insert or replace into strofalin_meta (key, value) values( :K , :V )"));
+    insert.BindText(":K", QString::fromLatin1(kStoredWords))
+        .BindText(":V", every ? QStringLiteral("every") : QStringLiteral("dictionary"));
+    return insert.Run() ? Status::Ok() : Failure(insert);
 }
 
 QString DictionaryMismatch(const QString& path, const BuildStamp& stamp, const DictionaryVersion& dictionary)

@@ -17,12 +17,19 @@ struct BuildStamp {
     bool hasTable = false; // strofalin_meta exists
     bool hasSentences = false; // sequences holds at least one row; read only without the table
     DictionaryVersion version; // as recorded; empty without the table
+    // The key stored_words is "every": the indexing stored every word of the
+    // sentences, those outside the dictionary too (in unknown_words).
+    bool everyWord = false;
 };
 
 Status ReadBuildStamp(SqliteDatabase& db, BuildStamp& stamp);
 
 // Records the version (creating the table when missing), replacing what was there.
 Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version);
+
+// Records whether every word of the sentences is stored (key stored_words,
+// "every" or "dictionary"), creating the table when missing.
+Status WriteStoredWords(SqliteDatabase& db, bool every);
 
 // Empty when the database fits the dictionary: recorded with an equal version,
 // or without a record and still without sentences (it just gets one). Otherwise

@@ -13,6 +13,9 @@ constexpr qsizetype kMaxKeyLength = 99;
 // The smallest id first, as the loader's "order by word" over the key (word, id)
 // delivers equal words; a forms.db of one row per form has no equal words.
 const char kFindStatement[] = "select id, initform_id from forms where word = ? order by id limit 1";
+// One row per written form, the one Find gives (the lowest id), in word order.
+const char kPrefixStatement[]
+    = "select min(id), initform_id from forms where word >= ?1 and word < ?2 group by word order by word";
 const char kMetaStatement[] = "select key, value from meta";
 
 QString ColumnText(sqlite3_stmt* stmt, int column)
@@ -24,6 +27,7 @@ QString ColumnText(sqlite3_stmt* stmt, int column)
 
 FormsDbLookup::~FormsDbLookup()
 {
+    sqlite3_finalize(prefixStmt_);
     sqlite3_finalize(stmt_);
     sqlite3_close(db_);
 }
@@ -31,7 +35,9 @@ FormsDbLookup::~FormsDbLookup()
 Status FormsDbLookup::Fail(const QString& reason)
 {
     sqlite3_finalize(stmt_);
+    sqlite3_finalize(prefixStmt_);
     stmt_ = nullptr;
+    prefixStmt_ = nullptr;
     return Status::Failed(QStringLiteral("Словарь не загружен: ") + reason);
 }
 
@@ -80,7 +86,8 @@ Status FormsDbLookup::Open(const QString& formsDbPath)
         }
     }
     sqlite3_finalize(stmt);
-    if (sqlite3_prepare_v2(db_, kFindStatement, -1, &stmt_, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, kFindStatement, -1, &stmt_, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db_, kPrefixStatement, -1, &prefixStmt_, nullptr) != SQLITE_OK)
         return Fail(QStringLiteral("ошибка чтения таблицы forms: ") + QString::fromUtf8(sqlite3_errmsg(db_)));
     return Status::Ok();
 }
@@ -103,4 +110,19 @@ bool FormsDbLookup::Find(QStringView word, int32_t& id, int32_t& initformId) con
     }
     sqlite3_reset(stmt_);
     return found;
+}
+
+void FormsDbLookup::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
+{
+    if (!prefixStmt_ || prefix.isEmpty() || prefix.size() > kMaxKeyLength)
+        return;
+    // Texts compare by their UTF-8 bytes: U+FFFF sorts after every letter.
+    const QString end = prefix.toString() + QChar(0xFFFF);
+    sqlite3_bind_text16(prefixStmt_, 1, prefix.utf16(), int(prefix.size() * 2), SQLITE_TRANSIENT);
+    sqlite3_bind_text16(prefixStmt_, 2, end.utf16(), int(end.size() * 2), SQLITE_TRANSIENT);
+    while (sqlite3_step(prefixStmt_) == SQLITE_ROW) {
+        if (!visit(sqlite3_column_int(prefixStmt_, 0), sqlite3_column_int(prefixStmt_, 1)))
+            break;
+    }
+    sqlite3_reset(prefixStmt_);
 }

@@ -27,6 +27,7 @@ public:
     bool IsReady() const override { return stmt_ != nullptr; }
     bool Find(QStringView word, int32_t& id, int32_t& initformId) const override;
     DictionaryVersion version() const override { return version_; }
+    void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const override;
 
 private:
     Status Fail(const QString& reason);
@@ -34,5 +35,6 @@ private:
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    sqlite3_stmt* prefixStmt_ = nullptr;
     DictionaryVersion version_;
 };

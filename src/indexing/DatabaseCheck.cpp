@@ -135,7 +135,10 @@ private:
              row = occurrences_.Current()) {
             if (row->sentenceId == sentence.id) {
                 ++report_.occurrences;
-                stored_.emplace_back(row->formId, row->initformId);
+                // A word outside the dictionary carries its (negative) id of
+                // unknown_words: the dictionary has nothing to say about it.
+                if (row->formId >= 0)
+                    stored_.emplace_back(row->formId, row->initformId);
             } else {
                 Stray(row->sentenceId); // an earlier sentence's id that is not stored
             }

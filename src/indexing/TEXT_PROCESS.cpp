@@ -11,6 +11,7 @@
 #include "indexing/IndexedBooks.h"
 #include "indexing/IndexingRules.h"
 #include "indexing/RunRedirected.h"
+#include "indexing/UnknownWords.h"
 #include "text/FilePaths.h"
 #include "text/LowerCase.h"
 #include "text/ReadTextFile.h"
@@ -183,6 +184,10 @@ private:
     bool ReadFirstIds();
     bool ReadLargestId(const QString& sql, int64_t& nextId);
     bool CheckDictionaryVersion();
+    bool RecordStoredWords();
+    void LookUp(const QString& word, WordIds& ids);
+    QString RefreshUnknownWords();
+    QString StoreUnknownWords();
     Status Finished(Status status);
     int SplitFileSentences();
     int WordWindow(int words);
@@ -229,6 +234,7 @@ private:
     // kWordCacheLimit of them).
     QHash<QString, int32_t> wordIndexes_;
     std::vector<WordIds> lookups_;
+    UnknownWords unknownWords_; // the ids of the words the dictionary lacks
     // The words looked at in the batch of sentences at hand, sentence by sentence.
     std::vector<int32_t> windowWords_;
     std::vector<int32_t> windowSizes_;
@@ -258,7 +264,7 @@ Status IndexingRun::Execute()
     shared_.FileIndex = 0;
     shared_.FileCount = int(setup_.files.size()); // the end step tells how many were listed
     if (!RefuseProgramDatabase() || !Open() || !ReadFirstIds() || !CheckDictionaryVersion()
-        || !CompleteSearchIndexes())
+        || !RecordStoredWords() || !CompleteSearchIndexes())
         return NotCompleted();
     steps_.Start(shared_);
     return Finished(IndexFiles());
@@ -380,7 +386,7 @@ int IndexingRun::SplitFileSentences()
 {
     shared_.FileLongSentences = 0;
     shared_.FileWordsPastWindow = 0;
-    if (setup_.wholeSentences)
+    if (!setup_.capped)
         return SplitSentences(shared_.CurrentText, sentences_, INT_MAX);
     return SplitSentences(shared_.CurrentText, sentences_, kMaxSentenceLength, &shared_.FileLongSentences);
 }
@@ -388,7 +394,7 @@ int IndexingRun::SplitFileSentences()
 // How many of a sentence's words are looked up; counts the rest.
 int IndexingRun::WordWindow(int words)
 {
-    if (setup_.wholeSentences || words <= kWordWindow)
+    if (!setup_.capped || words <= kWordWindow)
         return words;
     shared_.FileWordsPastWindow += words - kWordWindow;
     return kWordWindow;
@@ -630,9 +636,13 @@ bool IndexingRun::ImportFile(int sentenceCount)
     rows.sentenceCount = sentenceCount;
     rows.firstOccurrenceId = nextOccurrenceId_;
 
-    QString failure = WriteSentenceLines(bookId);
+    QString failure = RefreshUnknownWords();
+    if (failure.isEmpty())
+        failure = WriteSentenceLines(bookId);
     if (failure.isEmpty())
         failure = WriteOccurrenceLines(rows.occurrenceCount);
+    if (failure.isEmpty())
+        failure = StoreUnknownWords();
     if (failure.isEmpty())
         failure = RunShell();
     if (failure.isEmpty() && !CheckArrived(rows, failure))
@@ -766,13 +776,58 @@ void IndexingRun::CollectWindows(qsizetype first, qsizetype end)
         }
         windowSizes_.push_back(window);
     }
-    if (!setup_.dictionary)
-        return;
     std::sort(unseen.begin(), unseen.end());
-    for (const auto& [word, index] : unseen) {
-        WordIds& ids = lookups_[size_t(index)];
-        ids.found = setup_.dictionary->Find(word, ids.id, ids.initformId);
-    }
+    for (const auto& [word, index] : unseen)
+        LookUp(word, lookups_[size_t(index)]);
+}
+
+// A word the dictionary lacks is stored under its id in unknown_words, unless
+// the run indexes dictionary words only.
+void IndexingRun::LookUp(const QString& word, WordIds& ids)
+{
+    ids.found = setup_.dictionary && setup_.dictionary->Find(word, ids.id, ids.initformId);
+    if (ids.found || setup_.dictionaryWordsOnly)
+        return;
+    ids.id = ids.initformId = unknownWords_.IdOf(word);
+    ids.found = true;
+}
+
+// Under the import lock, before the file's words are looked up: the words
+// other runs stored since. Returns the failure (the file is undone), or an empty text.
+QString IndexingRun::RefreshUnknownWords()
+{
+    if (setup_.dictionaryWordsOnly)
+        return {};
+    const Status read = unknownWords_.Refresh(db_);
+    return read.ok() ? QString() : ExplainSqliteReason(read.message());
+}
+
+// The file's new words outside the dictionary, stored before the shell runs.
+// When they cannot be (a full disk), the ids handed out were never stored:
+// the run forgets them and every word it remembers, and the file is undone.
+QString IndexingRun::StoreUnknownWords()
+{
+    const Status stored = unknownWords_.StoreNew(db_);
+    if (stored.ok())
+        return {};
+    wordIndexes_.clear();
+    lookups_.clear();
+    return ExplainSqliteReason(stored.message());
+}
+
+// Whether every word of the sentences is stored, for the search to tell an
+// older database: a run of dictionary words only says no; a run that stores
+// every word says yes when the database was empty or already said yes.
+bool IndexingRun::RecordStoredWords()
+{
+    BuildStamp stamp;
+    if (const Status read = ReadBuildStamp(db_, stamp); !read.ok())
+        return DatabaseFailed(read.message());
+    const bool every = !setup_.dictionaryWordsOnly;
+    if (every == stamp.everyWord || (every && nextSentenceId_ != 1))
+        return true;
+    const Status written = WriteStoredWords(db_, every);
+    return written.ok() || DatabaseFailed(written.message());
 }
 
 // Returns the failure, or an empty text when the file was written whole.

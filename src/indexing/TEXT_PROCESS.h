@@ -21,7 +21,7 @@ struct IndexingShared {
     QString CurrentEncoding; // of the file at hand, as the reader recognised it
     int SentenceTotal = 0;
     int WordTotal = 0;
-    // What the caps left out (see IndexingSetup::wholeSentences): sentences
+    // What the caps left out (see IndexingSetup::capped): sentences
     // longer than 300 characters, not stored, and words after the 30th of a
     // sentence, not indexed; of the file at hand and of the whole run.
     int FileLongSentences = 0;
@@ -72,9 +72,12 @@ struct IndexingSetup {
     ReadTextFile* reader = nullptr; // a private reader is used when null
     int busyTimeoutMs = 5000; // how long a statement waits for a lock
     QList<IndexingFile> files; // the files to index, in list order
-    // Store every sentence, however long, and index every word of it, instead
-    // of dropping sentences over 300 characters and looking up 30 words each.
-    bool wholeSentences = false;
+    // Keep the old caps: leave out sentences over 300 characters and index
+    // only the first 30 words of a sentence (both are counted and told).
+    bool capped = false;
+    // Index only the words the dictionary knows, as databases were built
+    // before the others were stored in unknown_words.
+    bool dictionaryWordsOnly = false;
 };
 
 // Indexes the listed files into the target database, one shell import per file.

@@ -7,6 +7,9 @@
 #include "dictionary/WORDS_CHECKER.h"
 #include "dictionary/WordLookup.h"
 #include "search/AscendingIntersection.h"
+#include "search/IdStreams.h"
+#include "search/QueryTerms.h"
+#include "search/QueryTree.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
@@ -27,6 +30,24 @@ const char* const kWordsByInitForm
 const char* const kSentenceRangeWithBook
     = "select id, sequence, book_id from sequences where id>= :BEFORE and id<= :AFTER ";
 const char* const kSentenceRange = "select id, sequence from sequences where id>= :BEFORE and id<= :AFTER ";
+// The statements of a line with phrases, exclusions, prefixes or words of
+// several ids (ё and е): every row, in sentence order, which the covering
+// indexes give without sorting. Rows of one sentence come in occurrence-id
+// order, and occurrence ids are consecutive in text order within a sentence.
+const char* const kSentencesByForm
+    = "select sequence_id from words where form_id= :ID group by sequence_id order by sequence_id";
+const char* const kSentencesByInitForm
+    = "select sequence_id from words where initform_id= :ID group by sequence_id order by sequence_id";
+const char* const kOccurrencesByForm
+    = "select sequence_id, id from words where form_id= :ID order by sequence_id, id";
+const char* const kOccurrencesByInitForm
+    = "select sequence_id, id from words where initform_id= :ID order by sequence_id, id";
+// Words outside the dictionary carry the (negative) id of their row here.
+// Whether a database holds a word at all: one step into the covering index.
+const char* const kHoldsForm = "select 1 from words where form_id= :ID limit 1";
+const char* const kHoldsInitForm = "select 1 from words where initform_id= :ID limit 1";
+const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
+const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
 
 // Milliseconds to wait while an indexing run holds the file locked.
@@ -78,13 +99,37 @@ struct DO_SEARCH::Statements {
     // without book ids) is searched as before, its fragments get the empty book.
     std::optional<SqliteStatement> book;
     QHash<int64_t, BookInfo> books; // those read so far; a search adds no book
+    // The statements of a query tree's words, handed out in turn for a line
+    // and kept for the next.
+    const QString sentencesSql;
+    const QString occurrencesSql;
+    std::vector<std::unique_ptr<SqliteStatement>> sentencePool;
+    std::vector<std::unique_ptr<SqliteStatement>> occurrencePool;
+    size_t sentencesUsed = 0;
+    size_t occurrencesUsed = 0;
+    // Absent when the database has no usable unknown_words.
+    std::optional<SqliteStatement> unknownWord;
+    std::optional<SqliteStatement> unknownPrefix;
+    SqliteStatement holds;
+    bool everyWord = false; // its indexing stored words outside the dictionary
+    QString failure; // of a statement that looked a word up
+    bool toldOld = false;
 
     Statements(SqliteDatabase& database, bool exact)
         : db(database)
         , wordsSql(QString::fromUtf8(exact ? kWordsByForm : kWordsByInitForm))
         , sentences(std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRangeWithBook)))
+        , sentencesSql(QString::fromUtf8(exact ? kSentencesByForm : kSentencesByInitForm))
+        , occurrencesSql(QString::fromUtf8(exact ? kOccurrencesByForm : kOccurrencesByInitForm))
+        , holds(db, QString::fromUtf8(exact ? kHoldsForm : kHoldsInitForm))
     {
         words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
+        unknownWord.emplace(db, QString::fromUtf8(kUnknownWord));
+        unknownPrefix.emplace(db, QString::fromUtf8(kUnknownPrefix));
+        if (!unknownWord->ok() || !unknownPrefix->ok()) {
+            unknownWord.reset();
+            unknownPrefix.reset();
+        }
         if (!sentences->ok()) {
             sentences = std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRange));
             return;
@@ -93,14 +138,46 @@ struct DO_SEARCH::Statements {
         if (!book->ok())
             book.reset();
     }
-    bool ok() const { return words.front()->ok() && sentences->ok(); }
-    QString error() const { return !words.front()->ok() ? words.front()->error() : sentences->error(); }
+    bool ok() const { return words.front()->ok() && sentences->ok() && holds.ok(); }
+    QString error() const
+    {
+        return !words.front()->ok() ? words.front()->error()
+            : !sentences->ok()      ? sentences->error()
+                                    : holds.error();
+    }
 
     SqliteStatement& Words(size_t position)
     {
         while (words.size() <= position)
             words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
         return *words[position];
+    }
+
+    SqliteStatement& Pooled(bool occurrences)
+    {
+        auto& pool = occurrences ? occurrencePool : sentencePool;
+        size_t& used = occurrences ? occurrencesUsed : sentencesUsed;
+        if (used == pool.size())
+            pool.push_back(
+                std::make_unique<SqliteStatement>(db, occurrences ? occurrencesSql : sentencesSql));
+        SqliteStatement& statement = *pool[used++];
+        statement.Reset();
+        return statement;
+    }
+
+    // Resets the statements the line used; the first error among them, if any.
+    QString ReleasePooled()
+    {
+        QString error;
+        for (size_t i = 0; i < sentencesUsed + occurrencesUsed; ++i) {
+            SqliteStatement& statement
+                = i < sentencesUsed ? *sentencePool[i] : *occurrencePool[i - sentencesUsed];
+            if (!statement.ok() && error.isEmpty())
+                error = statement.error();
+            statement.Reset();
+        }
+        sentencesUsed = occurrencesUsed = 0;
+        return error;
     }
 };
 
@@ -125,7 +202,49 @@ private:
     SqliteStatement& query_;
 };
 
+// One id's occurrences, bound and not yet stepped.
+class OccurrenceStatementStream final : public OccurrenceStream {
+public:
+    explicit OccurrenceStatementStream(SqliteStatement& query)
+        : query_(query)
+    {
+    }
+    bool Next(Occurrence& occurrence) override
+    {
+        if (!query_.Step())
+            return false;
+        occurrence = { query_.ColumnInt(0), query_.ColumnInt(1) };
+        return true;
+    }
+
+private:
+    SqliteStatement& query_;
+};
+
+// An upper bound for the texts that begin with `prefix`.
+QString PrefixEnd(const QString& prefix)
+{
+    return prefix + QChar(0xFFFF);
+}
+
 } // namespace
+
+// The streams of one line's tree; they live while the line is read.
+struct LineStreams {
+    std::vector<std::unique_ptr<IdStream>> ids;
+    std::vector<std::unique_ptr<OccurrenceStream>> occurrences;
+
+    template <class T, class... Args> T* Add(Args&&... args)
+    {
+        auto made = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = made.get();
+        if constexpr (std::is_base_of_v<IdStream, T>)
+            ids.push_back(std::move(made));
+        else
+            occurrences.push_back(std::move(made));
+        return raw;
+    }
+};
 
 void DO_SEARCH::run()
 {
@@ -163,6 +282,7 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
     BuildStamp stamp;
     Status status = statements.ok() ? ReadBuildStamp(db, stamp) : Status::Failed(statements.error());
     const bool slow = status.ok() && LacksSearchIndexes(db, path);
+    statements.everyWord = stamp.everyWord;
     bool warned = !status.ok(); // without a stamp there is nothing to tell
     for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i) {
         if (!read)
@@ -175,6 +295,7 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
             WarnOfOtherDictionary(path, stamp);
             WarnOfMissingIndexes(path, slow);
         }
+        TellPending();
         if (status.ok())
             status = ShowLine(fragments);
     }
@@ -224,20 +345,99 @@ void DO_SEARCH::WarnOfMissingIndexes(const QString& path, bool slow)
             .arg(path, QString::fromUtf8(kCreateIndexesCommand)));
 }
 
-// The ids to look for, one per found word in the order of the line: form ids
-// or initial-form ids. Words the dictionary does not know take no part.
-std::vector<int32_t> DO_SEARCH::FoundWordIds(const QString& line) const
+void DO_SEARCH::TellPending()
 {
-    QStringList words;
-    SplitWords(LowerCase(line), words, kMaxWordLength);
-    std::vector<int32_t> ids;
-    for (const QString& word : std::as_const(words)) {
-        int32_t formId = 0;
-        int32_t initformId = 0;
-        if (dictionary_.Find(word, formId, initformId))
-            ids.push_back(request_.options.exact ? formId : initformId);
+    for (const QString& text : std::exchange(pending_, {})) {
+        if (!isInterruptionRequested())
+            steps_.ReportWarning(text);
     }
-    return ids;
+}
+
+// The ids a term stands for in this database: the dictionary's, and the
+// database's own ids of the words outside the dictionary. False on a database error.
+bool DO_SEARCH::ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
+{
+    TermIds found = DictionaryIds(dictionary_, term, request_.options.exact);
+    ids = std::move(found.ids);
+    if (term.prefix && !KeepHeld(statements, ids))
+        return false;
+    if (!UnknownIds(statements, term, ids))
+        return false;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (found.capped || ids.size() > size_t(kMaxPrefixWords)) {
+        ids.resize(std::min(ids.size(), size_t(kMaxPrefixWords)));
+        if (!warnedPrefixes_.contains(term.text)) {
+            warnedPrefixes_.append(term.text);
+            pending_.append(PrefixCappedText(term));
+        }
+    }
+    return true;
+}
+
+// A prefix stands for the words of it that the database holds: many forms
+// that begin so never occur in it, and each costs a statement when searched.
+bool DO_SEARCH::KeepHeld(Statements& statements, std::vector<int32_t>& ids)
+{
+    SqliteStatement& query = statements.holds;
+    size_t kept = 0;
+    for (const int32_t id : ids) {
+        query.Reset();
+        query.BindInt(":ID", id);
+        if (query.Step())
+            ids[kept++] = id;
+        if (!query.ok()) {
+            statements.failure = query.error();
+            return false;
+        }
+        if (kept > size_t(kMaxPrefixWords))
+            break;
+    }
+    query.Reset();
+    ids.resize(kept);
+    return true;
+}
+
+bool DO_SEARCH::UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
+{
+    if (!statements.unknownWord)
+        return true;
+    SqliteStatement& query = term.prefix ? *statements.unknownPrefix : *statements.unknownWord;
+    for (const QString& spelling : YoSpellings(term.text)) {
+        query.Reset();
+        if (term.prefix)
+            query.BindText(":LOW", spelling).BindText(":HIGH", PrefixEnd(spelling));
+        else
+            query.BindText(":W", spelling);
+        while (query.Step() && ids.size() <= size_t(kMaxPrefixWords))
+            ids.push_back(query.ColumnInt(0));
+        if (!query.ok()) {
+            statements.failure = query.error();
+            return false;
+        }
+        query.Reset();
+    }
+    return true;
+}
+
+// A database without words outside the dictionary cannot answer such a word,
+// and its occurrence ids skip them, so a phrase may find words that stood
+// apart. Told once per database, for the first line that needs them.
+void DO_SEARCH::NoteOldDatabase(Statements& statements, const QueryTree& tree)
+{
+    if (statements.everyWord || statements.toldOld)
+        return;
+    bool needs = false;
+    for (const QueryClause& clause : tree.clauses) {
+        needs = needs || clause.phrase;
+        for (const QueryTerm& term : clause.terms)
+            needs = needs || !IsDictionaryTerm(dictionary_, term);
+    }
+    if (!needs)
+        return;
+    statements.toldOld = true;
+    pending_.append(
+        QStringLiteral("%1: %2").arg(statements.db.path(), QString::fromUtf8(kWithoutUnknownWords)));
 }
 
 // The line's hits and their fragments; the caller holds the read lock.
@@ -247,12 +447,104 @@ Status DO_SEARCH::ReadLine(
     if (isInterruptionRequested())
         return Status::Cancelled();
     excluder_.Clear();
-    const std::vector<int32_t> wordIds = FoundWordIds(request_.query_lines.at(lineIndex));
-    if (wordIds.empty())
-        return Status::Ok();
-    if (Status found = FindHits(statements, wordIds); !found.ok())
+    const QueryTree tree = ParseQueryLine(request_.query_lines.at(lineIndex));
+    if (!tree.ok() || tree.clauses.empty())
+        return Status::Ok(); // the search button refuses such a line before a search starts
+    NoteOldDatabase(statements, tree);
+    Status found = FindLineHits(statements, tree);
+    if (!found.ok())
         return found;
     return ReadFragments(statements, lineIndex, path, fragments);
+}
+
+// A line of words of one id each is read as it always was; any other line
+// through its tree's streams.
+Status DO_SEARCH::FindLineHits(Statements& statements, const QueryTree& tree)
+{
+    if (tree.plain()) {
+        std::vector<int32_t> wordIds;
+        bool single = true;
+        for (const QueryClause& clause : tree.clauses) {
+            std::vector<int32_t> ids;
+            if (!ResolveTerm(statements, clause.terms.front(), ids))
+                return Status::Failed(std::exchange(statements.failure, {}));
+            if (ids.empty())
+                return Status::Ok(); // a word the database does not hold: nothing
+            single = single && ids.size() == 1;
+            wordIds.push_back(ids.front());
+        }
+        if (single)
+            return FindHits(statements, wordIds);
+    }
+    LineStreams streams;
+    std::vector<IdStream*> kept;
+    std::vector<IdStream*> dropped;
+    for (const QueryClause& clause : tree.clauses) {
+        IdStream* stream = ClauseStream(statements, clause, streams);
+        if (!statements.failure.isEmpty())
+            break;
+        if (clause.negated) {
+            if (stream)
+                dropped.push_back(stream);
+        } else if (!stream) {
+            statements.ReleasePooled();
+            return Status::Ok(); // a clause that holds nowhere
+        } else {
+            kept.push_back(stream);
+        }
+    }
+    if (!statements.failure.isEmpty()) {
+        statements.ReleasePooled();
+        return Status::Failed(std::exchange(statements.failure, {}));
+    }
+    IdStream* top = kept.size() == 1 ? kept.front() : streams.Add<IntersectionStream>(kept);
+    if (!dropped.empty()) {
+        IdStream* excluded = dropped.size() == 1 ? dropped.front() : streams.Add<UnionStream>(dropped);
+        top = streams.Add<ExceptStream>(*top, *excluded);
+    }
+    int32_t id = 0;
+    while (excluder_.count < request_.options.limit && top->Next(id)) {
+        if ((excluder_.count & 0xFF) == 0 && isInterruptionRequested())
+            break;
+        excluder_.Push(id);
+    }
+    const QString error = statements.ReleasePooled();
+    return error.isEmpty() ? Status::Ok() : Status::Failed(error);
+}
+
+// A clause as one stream of sentence ids; null when it holds in no sentence.
+IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& clause, LineStreams& streams)
+{
+    if (!clause.phrase)
+        return TermStream(statements, clause.terms.front(), streams);
+    std::vector<OccurrenceStream*> terms;
+    for (const QueryTerm& term : clause.terms) {
+        std::vector<int32_t> ids;
+        if (!ResolveTerm(statements, term, ids) || ids.empty())
+            return nullptr;
+        std::vector<OccurrenceStream*> each;
+        for (const int32_t id : ids) {
+            SqliteStatement& query = statements.Pooled(true);
+            query.BindInt(":ID", id);
+            each.push_back(streams.Add<OccurrenceStatementStream>(query));
+        }
+        terms.push_back(each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each));
+    }
+    return streams.Add<PhraseStream>(terms, clause.gap);
+}
+
+IdStream* DO_SEARCH::TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams)
+{
+    std::vector<int32_t> ids;
+    if (!ResolveTerm(statements, term, ids) || ids.empty())
+        return nullptr;
+    std::vector<IdStream*> each;
+    for (const int32_t id : ids) {
+        SqliteStatement& query = statements.Pooled(false);
+        query.BindInt(":ID", id);
+        each.push_back(streams.Add<StatementStream>(query));
+    }
+    return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
 }
 
 Status DO_SEARCH::ShowLine(const QList<SearchFragment>& fragments)

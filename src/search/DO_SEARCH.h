@@ -19,6 +19,11 @@ class WordLookup;
 class SqliteStatement;
 class SqliteDatabase;
 struct BuildStamp;
+struct QueryTree;
+struct QueryClause;
+struct QueryTerm;
+class IdStream;
+struct LineStreams;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -88,7 +93,14 @@ private:
     void WarnOfOtherDictionary(const QString& path, const BuildStamp& stamp);
     bool LacksSearchIndexes(SqliteDatabase& db, const QString& path) const;
     void WarnOfMissingIndexes(const QString& path, bool slow);
-    std::vector<int32_t> FoundWordIds(const QString& line) const;
+    void TellPending();
+    bool ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
+    bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
+    bool UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
+    void NoteOldDatabase(Statements& statements, const QueryTree& tree);
+    Status FindLineHits(Statements& statements, const QueryTree& tree);
+    IdStream* ClauseStream(Statements& statements, const QueryClause& clause, LineStreams& streams);
+    IdStream* TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams);
     Status ReadLine(
         Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
     Status ShowLine(const QList<SearchFragment>& fragments);
@@ -111,6 +123,15 @@ private:
     WORDS_EXCLUDER& excluder_;
     SearchSteps& steps_;
     int failedDatabases_ = 0;
+    QStringList pending_; // warnings to tell once the read lock is let go
+    QStringList warnedPrefixes_; // prefixes whose cut expansion was told in this job
 };
+
+// Told once per database that was built before words outside the dictionary
+// were stored (or with only dictionary words), when a line needs them.
+inline const char* const kWithoutUnknownWords
+    = "база построена без слов вне словаря: слов, которых нет в словаре, в ней не найти, а фразы и "
+      "расстояния между словами считаются без них. Проиндексируйте тексты заново, чтобы искать и такие "
+      "слова.";
 
 inline const char* const kDatabaseConnectError = "Ошибка подключения к базе данных предложений!";

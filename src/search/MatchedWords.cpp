@@ -2,35 +2,72 @@
 
 #include "dictionary/WORDS_CHECKER.h"
 #include "dictionary/WordLookup.h"
+#include "search/QueryTerms.h"
+#include "search/QueryTree.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
 
-#include <QSet>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-// The id a word is searched by: its form id in exact mode, else its initial-form id.
-bool SearchId(const WordLookup& dictionary, QStringView word, bool exact, int32_t& id)
+// A term of the line, ready to be compared with the words of many sentences.
+struct TermMatcher {
+    QueryTerm term;
+    QString folded; // ё made е
+    std::vector<int32_t> ids; // the dictionary's ids of the term (any-form mode)
+
+    bool Matches(const WordLookup& dictionary, QStringView word, bool exact) const
+    {
+        const QString foldedWord = YoFolded(word);
+        const bool spelled = term.prefix ? foldedWord.startsWith(folded) : foldedWord == folded;
+        if (exact)
+            return spelled;
+        int32_t formId = 0;
+        int32_t initformId = 0;
+        // A word outside the dictionary is its own only form.
+        if (!dictionary.Find(word, formId, initformId))
+            return spelled;
+        return std::binary_search(ids.begin(), ids.end(), initformId);
+    }
+};
+
+std::vector<TermMatcher> Matchers(const QueryClause& clause, const WordLookup& dictionary, bool exact)
 {
-    int32_t formId = 0;
-    int32_t initformId = 0;
-    if (!dictionary.Find(word, formId, initformId))
-        return false;
-    id = exact ? formId : initformId;
-    return true;
+    std::vector<TermMatcher> matchers;
+    for (const QueryTerm& term : clause.terms) {
+        TermMatcher& matcher = matchers.emplace_back();
+        matcher.term = term;
+        matcher.folded = YoFolded(term.text);
+        if (!exact)
+            matcher.ids = DictionaryIds(dictionary, term, false).ids;
+    }
+    return matchers;
 }
 
-QSet<int32_t> QueryIds(const QString& queryLine, const WordLookup& dictionary, bool exact)
+// Marks the words of a clause in `marked`: every word that answers a single
+// term, or the words of a phrase where they stand as the phrase asks.
+void MarkClause(const QueryClause& clause, const QStringList& words, const WordLookup& dictionary, bool exact,
+    std::vector<bool>& marked)
 {
-    QStringList words;
-    SplitWords(LowerCase(queryLine), words, kMaxWordLength);
-    QSet<int32_t> ids;
-    for (const QString& word : std::as_const(words)) {
-        int32_t id = 0;
-        if (SearchId(dictionary, word, exact, id))
-            ids.insert(id);
+    const std::vector<TermMatcher> matchers = Matchers(clause, dictionary, exact);
+    std::vector<std::vector<int32_t>> positions(matchers.size());
+    for (size_t t = 0; t < matchers.size(); ++t) {
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            if (matchers[t].Matches(dictionary, words[w], exact))
+                positions[t].push_back(int32_t(w));
+        }
     }
-    return ids;
+    std::vector<std::vector<int32_t>> used;
+    if (!clause.phrase)
+        used = positions;
+    else if (!PhraseHolds(positions, clause.gap, &used))
+        return;
+    for (const auto& list : used) {
+        for (const int32_t w : list)
+            marked[size_t(w)] = true;
+    }
 }
 
 } // namespace
@@ -60,17 +97,24 @@ QList<MatchedWord> MatchedWords(
 QList<MatchedWord> MatchedWords(
     const QString& sentence, const QString& queryLine, const WordLookup& dictionary, bool exact)
 {
-    const QSet<int32_t> wanted = QueryIds(queryLine, dictionary, exact);
     QList<MatchedWord> matched;
-    if (wanted.isEmpty())
+    const QueryTree tree = ParseQueryLine(queryLine);
+    if (!tree.ok() || tree.clauses.empty())
         return matched;
     // Lower-casing keeps the length, so the spans hold for the sentence as typed.
     const QString lower = LowerCase(sentence);
-    for (const WordSpan& span : WordSpans(lower, kMaxWordLength)) {
-        int32_t id = 0;
-        if (SearchId(dictionary, QStringView(lower).sliced(span.position, span.length), exact, id)
-            && wanted.contains(id))
-            matched.append({ span, sentence.sliced(span.position, span.length) });
+    const QList<WordSpan> spans = WordSpans(lower, kMaxWordLength);
+    QStringList words;
+    for (const WordSpan& span : spans)
+        words.append(lower.sliced(span.position, span.length));
+    std::vector<bool> marked(size_t(words.size()), false);
+    for (const QueryClause& clause : tree.clauses) {
+        if (!clause.negated)
+            MarkClause(clause, words, dictionary, exact, marked);
+    }
+    for (qsizetype w = 0; w < spans.size(); ++w) {
+        if (marked[size_t(w)])
+            matched.append({ spans[w], sentence.sliced(spans[w].position, spans[w].length) });
     }
     return matched;
 }

@@ -30,9 +30,12 @@ struct MatchedWord {
 
 // The words of the sentence, cut as indexing cuts them (LowerCase, then words
 // of at most kMaxWordLength units), that the search matched for this query
-// line: in exact mode those whose form id is a query word's form id, otherwise
-// those whose initial-form id is a query word's initial-form id. Words the
-// dictionary does not know match nothing. In sentence order, every occurrence.
+// line, read through the line's query tree (QueryTree.h): the words that
+// answer a word or prefix of the line, and the words of a phrase only where
+// they stand as the phrase asks; words after a minus are never marked. A word
+// answers in exact mode when it is spelled the same (ё and е one letter),
+// otherwise when its initial-form id is one of the query word's; a word
+// outside the dictionary is its own only form. In sentence order, every occurrence.
 QList<MatchedWord> MatchedWords(
     const QString& sentence, const QString& queryLine, const WordLookup& dictionary, bool exact);
 QList<MatchedWord> MatchedWords(

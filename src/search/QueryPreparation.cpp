@@ -3,7 +3,8 @@
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "dictionary/WordLookup.h"
-#include "text/LowerCase.h"
+#include "search/QueryTerms.h"
+#include "search/QueryTree.h"
 #include "text/Segmentation.h"
 
 namespace {
@@ -25,20 +26,22 @@ QStringList SplitLines(const QString& text)
     return normalized.split(u'\n');
 }
 
-void SortWords(const QStringList& lines, const WordLookup& dictionary, PreparedQuery& query)
+// Lists every term of every line as a dictionary word or not; false (and the
+// refusal) at the first line that cannot be searched.
+bool SortWords(const QStringList& lines, const WordLookup& dictionary, PreparedQuery& query)
 {
-    QStringList words;
     for (const QString& line : lines) {
-        SplitWords(LowerCase(line), words, kMaxWordLength);
-        for (const QString& word : std::as_const(words)) {
-            int32_t id = 0;
-            int32_t initformId = 0;
-            if (dictionary.Find(word, id, initformId))
-                query.foundWords.append(word);
-            else
-                query.notFoundWords.append(word);
+        const QueryTree tree = ParseQueryLine(line);
+        if (!tree.ok()) {
+            query.refusal = PreparedQuery::Refusal::BadLine;
+            query.refusalMessage = tree.error;
+            return false;
         }
+        for (const QueryTerm& term : tree.terms())
+            (IsDictionaryTerm(dictionary, term) ? query.foundWords : query.notFoundWords)
+                .append(term.typed());
     }
+    return true;
 }
 
 } // namespace
@@ -66,7 +69,11 @@ PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const Wo
         return query;
     }
     query.query_lines = SplitLines(queryText);
-    SortWords(query.query_lines, dictionary, query);
+    if (!SortWords(query.query_lines, dictionary, query)) {
+        query.query_lines.clear();
+        query.foundWords.clear();
+        query.notFoundWords.clear();
+    }
     return query;
 }
 

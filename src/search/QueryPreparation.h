@@ -9,12 +9,17 @@ class LOAD_WORDS_FORMS;
 
 // What the search button does before it starts a job.
 struct PreparedQuery {
-    enum class Refusal { None, NoDatabases, DictionaryNotReady };
+    // BadLine: a line the query syntax cannot read (see QueryTree.h); the
+    // message names it and says what to write.
+    enum class Refusal { None, NoDatabases, DictionaryNotReady, BadLine };
     Refusal refusal = Refusal::None;
     QString refusalMessage; // the text to show when refused
     QStringList query_lines; // the query box split at line breaks
-    QStringList foundWords; // ListBox2, one entry per occurrence
-    QStringList notFoundWords; // ListBox3
+    // ListBox2 and ListBox3, one entry per word of the lines as typed (lower-
+    // cased; a prefix with its star): dictionary words, and the others, which
+    // are still searched for (a database stores them too).
+    QStringList foundWords;
+    QStringList notFoundWords;
 };
 
 // loader may be null (then a dictionary that is not ready means "please wait").

@@ -404,15 +404,15 @@ RestoredSettings RestoreSettings(const QString& programDir)
     return restored;
 }
 
-bool ReadWholeSentences(const QString& programDir)
+bool ReadBuildFlag(const QString& programDir, const char* key)
 {
-    return Profile::ReadInt(FileIn(programDir, kSettingsFileName), "Build", "WholeSentences", 0) != 0;
+    return Profile::ReadInt(FileIn(programDir, kSettingsFileName), "Build", key, 0) != 0;
 }
 
-Status SaveWholeSentences(const QString& programDir, bool whole)
+Status SaveBuildFlag(const QString& programDir, const char* key, bool on)
 {
-    return Profile::WriteString(FileIn(programDir, kSettingsFileName), "Build", "WholeSentences",
-        whole ? QStringLiteral("1") : QStringLiteral("0"));
+    return Profile::WriteString(
+        FileIn(programDir, kSettingsFileName), "Build", key, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString ReadLastDatabaseFolder(const QString& programDir)

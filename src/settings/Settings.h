@@ -79,11 +79,15 @@ inline const char* const kDatabasesFileName = "DataBases.txt";
 
 RestoredSettings RestoreSettings(const QString& programDir);
 
-// The build window's "Индексировать длинные предложения целиком", key
-// WholeSentences (0 or 1) of the section [Build] in Strofalin.ini. The window
-// reads it when it is made and writes it whenever the box changes; off when absent.
-bool ReadWholeSentences(const QString& programDir);
-Status SaveWholeSentences(const QString& programDir, bool whole);
+// The build window's check boxes, each a key (0 or 1) of the section [Build]
+// in Strofalin.ini: kCappedSentences ("Ограничить длину предложений (300
+// символов, 30 слов)") and kDictionaryWordsOnly ("Только слова из словаря").
+// Both are off when the key is missing. The window saves a box when it is
+// toggled and reads it when it is made.
+inline const char* const kCappedSentences = "CappedSentences";
+inline const char* const kDictionaryWordsOnly = "DictionaryWordsOnly";
+bool ReadBuildFlag(const QString& programDir, const char* key);
+Status SaveBuildFlag(const QString& programDir, const char* key, bool on);
 
 // The folder of the database used last (added to the search list, chosen,
 // built into or created), where the database file dialogs start: key

@@ -21,6 +21,14 @@
 
 namespace {
 
+// The query box's tooltip: the syntax of a query line, with examples.
+const char* const kQuerySyntaxHint = "Слова строки ищутся в одном предложении в любом порядке.\n"
+                                     "\"старый князь\" — слова рядом и в этом порядке\n"
+                                     "\"старый князь\"~3 — в этом порядке, между ними не больше 3 слов\n"
+                                     "князь -старый — без слова «старый» (минус и перед фразой)\n"
+                                     "писа* — слова, которые начинаются на «писа» (не меньше трёх букв)\n"
+                                     "Дефис внутри слова (кто-то) — часть слова; ё и е одинаковы.";
+
 constexpr int kClientWidth = 1008;
 constexpr int kClientHeight = 673;
 constexpr int kPictureWidth = 187;
@@ -195,6 +203,7 @@ QWidget* TForm1::CreateQueryGroup()
     // Tab goes on to the options (a query has no use for a tab character);
     // Enter starts a new query line and Ctrl+Enter searches (eventFilter).
     Memo1->setTabChangesFocus(true);
+    Memo1->setToolTip(QString::fromUtf8(kQuerySyntaxHint)); // before the filter: it reads later controls
     Memo1->installEventFilter(this);
     layout->addWidget(Memo1, 1);
 

@@ -136,14 +136,23 @@ QWidget* TForm2::BuildBottomRow()
     BitBtn1 = MakeButton(QStringLiteral("Добавить в существующую базу данных"), 258, 9, row);
     BitBtn2 = MakeButton(QStringLiteral("Создать новую базу данных"), 213, 18, row);
     BitBtn7 = MakeButton(QStringLiteral("Закрыть"), 98, 11, row);
-    CheckBox1 = new QCheckBox(QStringLiteral("Индексировать длинные предложения целиком"), row);
+    CheckBox1 = new QCheckBox(QStringLiteral("Ограничить длину предложений (300 символов, 30 слов)"), row);
     CheckBox1->setToolTip(
-        QStringLiteral("Сохранять предложения длиннее 300 символов и индексировать все слова "
-                       "предложения, а не только первые 30"));
-    CheckBox1->setChecked(!state_.ProgramDir.isEmpty() && ReadWholeSentences(state_.ProgramDir));
+        QStringLiteral("Не сохранять предложения длиннее 300 символов и индексировать только первые "
+                       "30 слов предложения, как в прежних базах"));
+    CheckBox1->setChecked(!state_.ProgramDir.isEmpty() && ReadBuildFlag(state_.ProgramDir, kCappedSentences));
+    CheckBox2 = new QCheckBox(QStringLiteral("Только слова из словаря"), row);
+    CheckBox2->setToolTip(
+        QStringLiteral("Не индексировать слова, которых нет в словаре (имена, названия, редкие слова), "
+                       "как в прежних базах: их не найти поиском"));
+    CheckBox2->setChecked(
+        !state_.ProgramDir.isEmpty() && ReadBuildFlag(state_.ProgramDir, kDictionaryWordsOnly));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
-    buttons->addWidget(CheckBox1);
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(CheckBox1);
+    boxes->addWidget(CheckBox2);
+    buttons->addLayout(boxes);
     buttons->addStretch(1);
     buttons->addWidget(BitBtn7);
 
@@ -151,6 +160,7 @@ QWidget* TForm2::BuildBottomRow()
     connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
     connect(BitBtn7, &QPushButton::clicked, this, &QDialog::close);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TForm2::CheckBox2Click);
     return row;
 }
 
@@ -227,7 +237,8 @@ IndexingSetup TForm2::SetupFor(const QString& databasePath) const
     setup.dictionary = &state_.dictionary;
     setup.reader = &state_.reader;
     setup.files = Files();
-    setup.wholeSentences = WholeSentences();
+    setup.capped = CappedSentences();
+    setup.dictionaryWordsOnly = DictionaryWordsOnly();
     return setup;
 }
 
@@ -365,13 +376,24 @@ IndexingOutcome TForm2::RunProgressWindow(const QString& databasePath)
     return outcome;
 }
 
-bool TForm2::WholeSentences() const
+bool TForm2::CappedSentences() const
 {
     return CheckBox1->isChecked();
 }
 
+bool TForm2::DictionaryWordsOnly() const
+{
+    return CheckBox2->isChecked();
+}
+
 void TForm2::CheckBox1Click(bool checked)
 {
-    if (const Status saved = SaveWholeSentences(state_.ProgramDir, checked); !saved.ok())
+    if (const Status saved = SaveBuildFlag(state_.ProgramDir, kCappedSentences, checked); !saved.ok())
+        ShowError(this, saved.message());
+}
+
+void TForm2::CheckBox2Click(bool checked)
+{
+    if (const Status saved = SaveBuildFlag(state_.ProgramDir, kDictionaryWordsOnly, checked); !saved.ok())
         ShowError(this, saved.message());
 }

@@ -58,9 +58,12 @@ public:
     QPushButton* BitBtn5 = nullptr; // remove from the list
     QPushButton* BitBtn6 = nullptr; // clear the table
     QPushButton* BitBtn7 = nullptr; // close
-    // "Индексировать длинные предложения целиком", remembered in Strofalin.ini.
+    // "Ограничить длину предложений (300 символов, 30 слов)" and "Только слова
+    // из словаря", each remembered in Strofalin.ini.
     QCheckBox* CheckBox1 = nullptr;
-    bool WholeSentences() const;
+    QCheckBox* CheckBox2 = nullptr;
+    bool CappedSentences() const;
+    bool DictionaryWordsOnly() const;
     QMenuBar* MainMenu1 = nullptr;
 
     // The database dialogs of the two database buttons, replaceable by tests.
@@ -99,6 +102,7 @@ private:
     void UpdateStatus();
     IndexingOutcome RunProgressWindow(const QString& databasePath);
     void CheckBox1Click(bool checked);
+    void CheckBox2Click(bool checked);
 
     AppState& state_;
     ClickableBanner* Image1 = nullptr;

@@ -261,13 +261,13 @@ TEST(ForeignRowsOnTheSameIds, FailedImportUndoesOnlyItsOwnBook)
     ASSERT_TRUE(first.status.ok());
     ASSERT_EQ(QueryRows(database,
                   QStringLiteral("select max(id) from sequences union all select max(id) from words")),
-        (QStringList { "2", "4" }));
+        (QStringList { "2", "6" })); // every word: «раньше» and «спит» are outside the dictionary
 
     ASSERT_TRUE(folder.ReplaceShell(
         QStringLiteral("\"$REAL\" \"$@\" \"insert into books (id,filename,title,filesize) "
                        "values(999,'/elsewhere/other.txt','other',1); "
                        "insert into sequences values(3,'Чужое предложение.',999); "
-                       "insert into words values(5,1,1,3);\" </dev/null\n"
+                       "insert into words values(7,1,1,3);\" </dev/null\n"
                        "exec \"$REAL\" \"$@\"")));
     const QString text = folder.WriteFile(QStringLiteral("text.txt"), SampleText(QStringLiteral("сейчас")));
     RecordingSteps steps;
@@ -280,8 +280,8 @@ TEST(ForeignRowsOnTheSameIds, FailedImportUndoesOnlyItsOwnBook)
     EXPECT_EQ(
         QueryRows(database, QStringLiteral("select id, sequence, book_id from sequences where id >= 3")),
         QStringList { QStringLiteral("3|Чужое предложение.|999") });
-    EXPECT_EQ(QueryRows(database, QStringLiteral("select id, sequence_id from words where id >= 5")),
-        QStringList { QStringLiteral("5|3") });
+    EXPECT_EQ(QueryRows(database, QStringLiteral("select id, sequence_id from words where id >= 7")),
+        QStringList { QStringLiteral("7|3") });
     EXPECT_EQ(StoredSentences(database, kept), 2);
     EXPECT_EQ(DatabaseProblems(database), QStringList());
 }

@@ -67,14 +67,14 @@ TEST_F(IndexCommand, IndexesReportsFailuresAndSkipsWhatIsDone)
     EXPECT_EQ(Run({ "--new", database, text, missing }), 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains("[1/2] " + text)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(missing)) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("Предложений: 2, Слов: 3")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Предложений: 2, Слов: 5")) << errors.toStdString();
     EXPECT_TRUE(errors.trimmed().endsWith(
         "Задание выполнено, но не проиндексировано файлов: 1 из 2 (причины — в сообщениях)"))
         << errors.toStdString();
     EXPECT_EQ(QueryRows(database, "select id, sequence, book_id from sequences"),
         (QStringList { "1|Мама мыла раму.|1", "2|Кот спал.|1" }));
     EXPECT_EQ(QueryRows(database, "select id, form_id, initform_id, sequence_id from words"),
-        (QStringList { "1|10|10|1", "2|20|21|1", "3|30|31|1" }));
+        (QStringList { "1|10|10|1", "2|20|21|1", "3|30|31|1", "4|-1|-1|2", "5|-2|-2|2" }));
 
     // A relative path is registered as the same absolute path, so it is skipped.
     EXPECT_EQ(Run({ database, "texts/a.txt" }), 0) << errors.toStdString();
@@ -127,7 +127,26 @@ TEST_F(IndexCommand, CtrlCFinishesTheFileInHandAndReportsTheStop)
     EXPECT_EQ(QueryRows(database, "select filename from books"), QStringList { text });
     EXPECT_EQ(QueryRows(database, "select id, sequence, book_id from sequences"),
         (QStringList { "1|Мама мыла раму.|1", "2|Кот спал.|1" }));
-    EXPECT_EQ(QueryNumber(database, "select count(*) from words"), 3);
+    EXPECT_EQ(QueryNumber(database, "select count(*) from words"), 5);
+}
+
+// --capped with --dictionary-words-only gives the tables of older databases:
+// no row for a word outside the dictionary, nothing in unknown_words, and no
+// claim that every word is stored; --whole-sentences is still taken.
+TEST_F(IndexCommand, CappedDictionaryWordsOnlyKeepsTheOldTables)
+{
+    const QString old = program.path("old.db");
+    EXPECT_EQ(Run({ "--new", "--capped", "--dictionary-words-only", old, text }), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("не сохранено предложений длиннее 300 символов: 0")) << errors.toStdString();
+    EXPECT_EQ(QueryRows(old, "select id, form_id, initform_id, sequence_id from words"),
+        (QStringList { "1|10|10|1", "2|20|21|1", "3|30|31|1" }));
+    EXPECT_EQ(QueryNumber(old, "select count(*) from unknown_words"), 0);
+    EXPECT_EQ(QueryNumber(old, "select count(*) from strofalin_meta where value='every'"), 0);
+
+    const QString whole = program.path("whole.db");
+    EXPECT_EQ(Run({ "--new", "--whole-sentences", whole, text }), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("не сохранено")) << errors.toStdString();
+    EXPECT_EQ(QueryNumber(whole, "select count(*) from words"), 5);
 }
 
 // The guard lived in the build window: the console wrote a text into the
@@ -193,7 +212,7 @@ TEST_F(IndexCommand, CheckCommandStampsOnlyAMatchingDatabase)
     ASSERT_EQ(Run({ "--new", database, text }), 0) << errors.toStdString();
     ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta"));
     EXPECT_EQ(RunCli({ "check", database }), 0) << errors.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("проверено предложений 2, словоупотреблений 3")))
+    EXPECT_TRUE(output.contains(QStringLiteral("проверено предложений 2, словоупотреблений 5")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Время проверки: "))) << output.toStdString();
     EXPECT_EQ(QueryNumber(database, "select count(*) from strofalin_meta"), 3);

@@ -75,7 +75,8 @@ protected:
         setup.dictionary = &dictionary;
         setup.reader = &reader;
         setup.busyTimeoutMs = 200;
-        setup.wholeSentences = wholeSentences;
+        setup.capped = capped;
+        setup.dictionaryWordsOnly = dictionaryWordsOnly;
         shared = IndexingShared();
         TEXT_PROCESS job(setup, *steps, shared);
         if (onFile)
@@ -102,7 +103,8 @@ protected:
 
     ProgramFolder program;
     WORDS_CHECKER dictionary;
-    bool wholeSentences = false;
+    bool capped = false;
+    bool dictionaryWordsOnly = false;
     ReadTextFile reader;
     QString database;
     IndexingShared shared;
@@ -132,13 +134,26 @@ TEST_F(IndexingJob, IdsStartAtOneAndContinueAfterTheLargestStored)
                     .startsWith("\xEF\xBB\xBF"
                                 "1|10|10|1\r\n2|20|21|1\r\n"));
 
-    // A second run continues the ids; an unknown word ("там") takes no id.
+    // A second run continues the ids; a word outside the dictionary ("там",
+    // "спала") takes a negative id of unknown_words as both its ids (new
+    // words get theirs in the order they are looked up: sorted).
     const QString second = TextFile("second.txt", "Кот спал там. Мама спала.\n");
     steps = Run({ Listed(second) });
     EXPECT_TRUE(status.ok());
-    EXPECT_EQ(steps->events.value(3), QStringLiteral("Progress 1 2 3"));
+    EXPECT_EQ(steps->events.value(3), QStringLiteral("Progress 1 2 5"));
     EXPECT_EQ(Sentences().mid(2), (QStringList { "3|Кот спал там.|2", "4|Мама спала.|2" }));
-    EXPECT_EQ(Occurrences().mid(6), (QStringList { "7|70|70|3", "8|80|81|3", "9|10|10|4" }));
+    EXPECT_EQ(Occurrences().mid(6),
+        (QStringList { "7|70|70|3", "8|80|81|3", "9|-2|-2|3", "10|10|10|4", "11|-1|-1|4" }));
+    EXPECT_EQ(QueryRows(database, "select id, word from unknown_words order by id desc"),
+        (QStringList { "-1|спала", "-2|там" }));
+
+    // Only dictionary words: an unknown word takes no id, as in older databases.
+    dictionaryWordsOnly = true;
+    const QString third = TextFile("third.txt", "Кот спал тут.\n");
+    steps = Run({ Listed(third) });
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(Occurrences().mid(11), (QStringList { "12|70|70|5", "13|80|81|5" }));
+    EXPECT_EQ(Count("unknown_words"), 2);
 }
 
 TEST_F(IndexingJob, LastSentenceOfOneFileIsFollowedByTheFirstOfTheNext)
@@ -204,14 +219,20 @@ TEST_F(IndexingJob, EmptyFileWasRegisteredSilentlyIsNowReportedAndSkipped)
     }
 }
 
-TEST_F(IndexingJob, OnlyTheFirstThirtyWordsOfASentenceAreLookedUp)
+TEST_F(IndexingJob, OnlyTheFirstThirtyWordsOfASentenceAreLookedUpWhenCapped)
 {
     const QStringList words = ThirtyFiveWords();
     const QString path = TextFile("long.txt", words.join(' ') + ".");
+    capped = true;
     Run({ Listed(path) });
     QStringList expected;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 35; ++i)
         expected << QStringLiteral("%1|%2|%3|1").arg(i + 1).arg(1000 + i).arg(2000 + i);
+    EXPECT_EQ(Occurrences(), expected.mid(0, 30));
+
+    capped = false; // the default: every word
+    database = program.NewDatabase("every.db");
+    Run({ Listed(path) });
     EXPECT_EQ(Occurrences(), expected);
 }
 
@@ -222,6 +243,7 @@ TEST_F(IndexingJob, OccurrencesStayTheSameWhenTheWordCacheStartsAgain)
 {
     constexpr int kSentences = 70000;
     constexpr int kNumbersPerSentence = 9; // 630,000 distinct words in all
+    dictionaryWordsOnly = true; // the numbers take no rows
     QString text;
     int number = 1000000;
     for (int i = 0; i < kSentences; ++i) {
@@ -487,7 +509,7 @@ TEST_F(IndexingJob, CapsAreCountedAndLiftedByTheOption)
         { true, { words.join(' ') + ".", longSentence, "Мама мыла раму." }, 38, {}, 0, 0 },
     };
     for (const auto& c : cases) {
-        wholeSentences = c.whole;
+        capped = !c.whole;
         database = program.NewDatabase(QStringLiteral("caps-%1.db").arg(c.whole));
         auto steps = Run({ Listed(path) });
         ASSERT_TRUE(status.ok()) << status.message().toStdString();
@@ -539,7 +561,8 @@ TEST_F(IndexingJob, DatabaseOfAnotherDictionaryVersionIsRefused)
     Run({ Listed(a) });
     ASSERT_TRUE(status.ok()) << status.message().toStdString();
     EXPECT_EQ(QueryRows(database, "select key, value from strofalin_meta order by key"),
-        (QStringList { "forms_content_version|2", "forms_source|az", "forms_source_version|0.2.3" }));
+        (QStringList { "forms_content_version|2", "forms_source|az", "forms_source_version|0.2.3",
+            "stored_words|every" }));
     Run({ Listed(b) }); // the same version adds
     EXPECT_TRUE(status.ok());
     EXPECT_EQ(Count("sequences"), 2);
@@ -736,12 +759,14 @@ TEST_F(IndexingJob, FirstVersionDatabaseIsRefusedForever)
 {
     dictionary.version = { "az", "0.2.3", "2" };
     const QString longSentence = ThirtyFiveWords().join(u' ') + u'.';
+    capped = true; // the first version's tables
+    dictionaryWordsOnly = true;
     Run({ Listed(TextFile("a.txt", "Мама мыла раму. Кот спал.")),
         Listed(TextFile("long.txt", longSentence)) });
     ASSERT_TRUE(status.ok());
-    wholeSentences = true; // all 35 words of this one
+    capped = false; // all 35 words of this one
     Run({ Listed(TextFile("whole.txt", longSentence + " Кот.")) });
-    wholeSentences = false;
+    capped = true;
     ASSERT_TRUE(status.ok());
     ASSERT_TRUE(ExecSql(database, "drop table strofalin_meta"));
     Run({ Listed(TextFile("b.txt", "Кот спал.")) });

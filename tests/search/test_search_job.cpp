@@ -256,7 +256,12 @@ TEST_F(SearchJobTest, EmptyAndUnknownOnlyLinesAddNothing)
     const QStringList lines = { QString(), QStringLiteral("лесу стоял!"), QStringLiteral(" .,!? "),
         QStringLiteral("пёс"), QStringLiteral("котокотокотокотокотокот") };
     EXPECT_EQ(Run(steps, lines, Options(0, 0, 20, false)), 0);
-    EXPECT_EQ(steps.events, (QStringList { "append d0 4", "finish" }));
+    // The database holds dictionary words only (as databases built before
+    // words outside the dictionary were stored): the line that asks for such
+    // words says so once and finds nothing.
+    EXPECT_EQ(steps.events, (QStringList { "warning", "append d0 4", "finish" }));
+    ASSERT_EQ(steps.warnings.size(), 1);
+    EXPECT_TRUE(steps.warnings.front().contains(QStringLiteral("база построена без слов вне словаря")));
     EXPECT_EQ(steps.appended, Fragment({ 4 }) + Fragment({ 5 }));
     EXPECT_EQ(steps.finishedFragments, 2);
 }

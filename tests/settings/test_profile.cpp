@@ -35,19 +35,22 @@ TEST(ProfileIntegers, ParseLikeTheProfileService)
         EXPECT_EQ(Profile::ParseInt(QString::fromUtf8(c.text), 99), c.expected) << c.text;
 }
 
-// The build window's option lives in its own key and leaves the rest of the file alone.
-TEST(WholeSentencesOption, IsRememberedInItsOwnKey)
+// The build window's two boxes live in keys of their own and leave the rest of the file alone.
+TEST(BuildFlags, AreRememberedInTheirOwnKeys)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    EXPECT_FALSE(ReadWholeSentences(dir.path())); // no file: off
+    EXPECT_FALSE(ReadBuildFlag(dir.path(), kCappedSentences)); // no file: off
     const QString ini = dir.filePath(QString::fromUtf8(kSettingsFileName));
     ASSERT_TRUE(Profile::WriteString(ini, "Result", "Limit", "3").ok());
-    ASSERT_TRUE(SaveWholeSentences(dir.path(), true).ok());
-    EXPECT_TRUE(ReadWholeSentences(dir.path()));
-    EXPECT_EQ(Profile::ReadString(ini, "Build", "WholeSentences", {}), QStringLiteral("1"));
-    ASSERT_TRUE(SaveWholeSentences(dir.path(), false).ok());
-    EXPECT_FALSE(ReadWholeSentences(dir.path()));
+    ASSERT_TRUE(SaveBuildFlag(dir.path(), kCappedSentences, true).ok());
+    EXPECT_TRUE(ReadBuildFlag(dir.path(), kCappedSentences));
+    EXPECT_FALSE(ReadBuildFlag(dir.path(), kDictionaryWordsOnly));
+    EXPECT_EQ(Profile::ReadString(ini, "Build", "CappedSentences", {}), QStringLiteral("1"));
+    ASSERT_TRUE(SaveBuildFlag(dir.path(), kDictionaryWordsOnly, true).ok());
+    ASSERT_TRUE(SaveBuildFlag(dir.path(), kCappedSentences, false).ok());
+    EXPECT_FALSE(ReadBuildFlag(dir.path(), kCappedSentences));
+    EXPECT_TRUE(ReadBuildFlag(dir.path(), kDictionaryWordsOnly));
     EXPECT_EQ(Profile::ReadInt(ini, "Result", "Limit", 0), 3);
 }
 

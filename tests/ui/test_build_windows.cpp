@@ -248,6 +248,7 @@ TEST_F(BuildWindowsTest, SizesWereParsedBackFromTheirGroupedTextAndNowReachTheJo
     form2()->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 3), true);
     form2()->BitBtn5->click();
     form2()->CheckBox1->setChecked(true);
+    form2()->CheckBox2->setChecked(true);
     const IndexingSetup setup = form2()->SetupFor(work.filePath("target.db"));
     ASSERT_EQ(setup.files.size(), 1);
     EXPECT_EQ(setup.files.constFirst().path, big);
@@ -255,7 +256,8 @@ TEST_F(BuildWindowsTest, SizesWereParsedBackFromTheirGroupedTextAndNowReachTheJo
     EXPECT_EQ(setup.targetDatabasePath, work.filePath("target.db"));
     EXPECT_EQ(setup.programDir, state.ProgramDir);
     EXPECT_EQ(setup.dictionary, &state.dictionary);
-    EXPECT_TRUE(setup.wholeSentences);
+    EXPECT_TRUE(setup.capped);
+    EXPECT_TRUE(setup.dictionaryWordsOnly);
 
     form2()->ClearTable();
     EXPECT_EQ(form2()->Files().constFirst().size, 0) << "the blank row of the empty table";
@@ -601,7 +603,8 @@ TEST_F(BuildWindowsTest, NewDatabaseIsMadeFromTheTemplateAndIndexed)
     const int sentences = Number(db, "select count(*) from sequences");
     const int words = Number(db, "select count(*) from words");
     EXPECT_EQ(sentences, 4);
-    EXPECT_EQ(words, 9); // война и мир, мир без войны, без, и мира
+    // Every word: война и мир, мир без войны, просто строка без словаря, и снова мира нет.
+    EXPECT_EQ(words, 14);
     EXPECT_EQ(form3()->StatusBar1->Text(0), QStringLiteral("Файлов: 2"));
     EXPECT_EQ(form3()->StatusBar1->Text(1), QStringLiteral("Предложений: %1").arg(sentences));
     EXPECT_EQ(form3()->StatusBar1->Text(2), QStringLiteral("Слов: %1").arg(words));
@@ -763,7 +766,7 @@ TEST_F(RunInterruptedTest, CancelWithYesFinishesTheFileInHandOnly)
     EXPECT_EQ(Column(db, "select filename from books"), QStringList({ files[0] }));
     EXPECT_EQ(Column(db, "select sequence from sequences"),
         QStringList({ QStringLiteral("Война и мир номер 1.") }));
-    EXPECT_EQ(Number(db, "select count(*) from words"), 3);
+    EXPECT_EQ(Number(db, "select count(*) from words"), 5); // «номер» and «1» too
     EXPECT_EQ(form3()->ProgressBar1->value(), 1);
     EXPECT_TRUE(form3()->BitBtn1->isHidden());
     EXPECT_FALSE(form3()->BitBtn2->isHidden());

@@ -745,14 +745,17 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
     w.WaitForSearch();
     ASSERT_TRUE(w.BitBtn1->isEnabled());
     const QString s = kSeparator;
-    // Any form of the words: sentences 1 and 3 hold both lexemes, 2 and 4 hold "дом".
-    EXPECT_EQ(TForm1::BoxText(w.Memo2),
-        QStringLiteral("Война и мир.\n%1\nВойны нет, мира нет.\n%1\n"
-                       "Мир дому.\n%1\nТихий дом.\n%1\n")
-            .arg(s));
+    // Any form of the words: sentences 1 and 3 hold both lexemes. "xyz" is
+    // not a dictionary word but is still asked for, and this database (made
+    // like those built before such words were stored) holds none: the second
+    // line finds nothing, and the search says so once.
+    EXPECT_EQ(
+        TForm1::BoxText(w.Memo2), QStringLiteral("Война и мир.\n%1\nВойны нет, мира нет.\n%1\n").arg(s));
     EXPECT_EQ(Entries(w.ListBox2), QStringList({ "война", "мир", "дом" }));
     EXPECT_EQ(Entries(w.ListBox3), QStringList({ "xyz" }));
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 4"));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 2"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.Texts().front().contains(QStringLiteral("база построена без слов вне словаря")));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 1"));
 
     // Exact forms with one sentence after each hit; the counters move on.
@@ -765,11 +768,10 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
     w.BitBtn11Click();
     w.WaitForSearch();
     ASSERT_TRUE(w.BitBtn1->isEnabled());
-    EXPECT_EQ(TForm1::BoxText(w.Memo2),
-        QStringLiteral("Война и мир.\nМир дому.\n%1\nТихий дом.\nКонец.\n%1\n").arg(s));
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 2"));
+    EXPECT_EQ(TForm1::BoxText(w.Memo2), QStringLiteral("Война и мир.\nМир дому.\n%1\n").arg(s));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 1"));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 2"));
-    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.boxes.size(), 2); // the notice again, once for this search
 }
 
 // The way to a first search with the keyboard alone: the window opens in the

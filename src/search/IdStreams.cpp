@@ -1,0 +1,176 @@
+#include "search/IdStreams.h"
+
+#include "search/QueryTerms.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+
+namespace {
+
+constexpr auto kLater = std::greater<std::pair<int32_t, size_t>>();
+
+} // namespace
+
+UnionStream::UnionStream(std::vector<IdStream*> children)
+    : children_(std::move(children))
+{
+}
+
+bool UnionStream::Next(int32_t& id)
+{
+    if (!started_) {
+        started_ = true;
+        for (size_t c = 0; c < children_.size(); ++c) {
+            if (int32_t first = 0; children_[c]->Next(first))
+                heap_.emplace_back(first, c);
+        }
+        std::make_heap(heap_.begin(), heap_.end(), kLater);
+    }
+    while (!heap_.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), kLater);
+        auto [smallest, child] = heap_.back();
+        heap_.pop_back();
+        if (int32_t next = 0; children_[child]->Next(next)) {
+            heap_.emplace_back(next, child);
+            std::push_heap(heap_.begin(), heap_.end(), kLater);
+        }
+        if (hasLast_ && smallest == last_)
+            continue;
+        hasLast_ = true;
+        last_ = id = smallest;
+        return true;
+    }
+    return false;
+}
+
+OccurrenceUnion::OccurrenceUnion(std::vector<OccurrenceStream*> children)
+    : children_(std::move(children))
+{
+}
+
+bool OccurrenceUnion::Next(Occurrence& occurrence)
+{
+    const auto later = [](const Head& a, const Head& b) {
+        return std::pair(a.occurrence.sentence, a.occurrence.id)
+            > std::pair(b.occurrence.sentence, b.occurrence.id);
+    };
+    if (!started_) {
+        started_ = true;
+        for (size_t c = 0; c < children_.size(); ++c) {
+            if (Occurrence first; children_[c]->Next(first))
+                heap_.push_back({ first, c });
+        }
+        std::make_heap(heap_.begin(), heap_.end(), later);
+    }
+    if (heap_.empty())
+        return false;
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    const Head head = heap_.back();
+    heap_.pop_back();
+    occurrence = head.occurrence;
+    if (Occurrence next; children_[head.child]->Next(next)) {
+        heap_.push_back({ next, head.child });
+        std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+    return true;
+}
+
+// Each child moves on only while it is below the largest id seen: the same
+// walk as IntersectAscending, one hit at a time. The child that set the
+// target is the last one asked again.
+bool IntersectionStream::Next(int32_t& id)
+{
+    const size_t n = children_.size();
+    int32_t target = 0;
+    if (n == 0 || !children_[0]->Next(target))
+        return false;
+    for (size_t agreeing = 1, c = 1 % n; agreeing < n; c = (c + 1) % n) {
+        int32_t current = 0;
+        do {
+            if (!children_[c]->Next(current))
+                return false;
+        } while (current < target);
+        if (current == target) {
+            ++agreeing;
+        } else {
+            target = current;
+            agreeing = 1;
+        }
+    }
+    id = target;
+    return true;
+}
+
+bool ExceptStream::Next(int32_t& id)
+{
+    while (kept_.Next(id)) {
+        while (!droppedEnded_ && (!droppedRead_ || droppedId_ < id)) {
+            droppedRead_ = true;
+            droppedEnded_ = !dropped_.Next(droppedId_);
+        }
+        if (droppedEnded_ || droppedId_ != id)
+            return true;
+    }
+    return false;
+}
+
+PhraseStream::PhraseStream(std::vector<OccurrenceStream*> terms, int gap)
+    : terms_(std::move(terms))
+    , gap_(gap)
+    , heads_(terms_.size())
+    , ended_(terms_.size(), false)
+    , positions_(terms_.size())
+{
+}
+
+// Moves a term's head to its first occurrence in `sentence` or after; false when it ends.
+bool PhraseStream::Advance(size_t term, int32_t sentence)
+{
+    while (!ended_[term] && heads_[term].sentence < sentence)
+        ended_[term] = !terms_[term]->Next(heads_[term]);
+    return !ended_[term];
+}
+
+// The term's occurrences in `sentence` (its head is there), leaving the head after them.
+void PhraseStream::Collect(size_t term, int32_t sentence)
+{
+    positions_[term].clear();
+    while (!ended_[term] && heads_[term].sentence == sentence) {
+        positions_[term].push_back(heads_[term].id);
+        ended_[term] = !terms_[term]->Next(heads_[term]);
+    }
+}
+
+bool PhraseStream::Next(int32_t& id)
+{
+    if (terms_.empty())
+        return false;
+    if (!started_) {
+        started_ = true;
+        for (size_t t = 0; t < terms_.size(); ++t)
+            ended_[t] = !terms_[t]->Next(heads_[t]);
+    }
+    for (;;) {
+        int32_t sentence = INT32_MIN;
+        for (size_t t = 0; t < terms_.size(); ++t) {
+            if (ended_[t])
+                return false;
+            sentence = std::max(sentence, heads_[t].sentence);
+        }
+        bool together = true;
+        for (size_t t = 0; t < terms_.size(); ++t) {
+            if (!Advance(t, sentence))
+                return false;
+            together = together && heads_[t].sentence == sentence;
+        }
+        if (!together)
+            continue;
+        for (size_t t = 0; t < terms_.size(); ++t)
+            Collect(t, sentence);
+        if (PhraseHolds(positions_, gap_)) {
+            id = sentence;
+            return true;
+        }
+    }
+}

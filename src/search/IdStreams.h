@@ -1,0 +1,105 @@
+#pragma once
+
+#include "search/AscendingIntersection.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Streams of strictly ascending sentence ids, combined the way a query tree
+// asks: each node kind is one class that reads its children side by side and
+// stops as soon as its reader stops asking, so the first page of hits reads
+// only the rows that decide it.
+
+// One word occurrence: its sentence and its occurrence id.
+struct Occurrence {
+    int32_t sentence = 0;
+    int32_t id = 0;
+};
+
+// Occurrences in (sentence, id) order.
+class OccurrenceStream {
+public:
+    virtual ~OccurrenceStream() = default;
+    virtual bool Next(Occurrence& occurrence) = 0;
+};
+
+// The ids any child gives, each once.
+class UnionStream final : public IdStream {
+public:
+    explicit UnionStream(std::vector<IdStream*> children);
+    bool Next(int32_t& id) override;
+
+private:
+    std::vector<IdStream*> children_;
+    std::vector<std::pair<int32_t, size_t>> heap_; // (current id, child), smallest on top
+    bool started_ = false;
+    bool hasLast_ = false;
+    int32_t last_ = 0;
+};
+
+// The occurrences any child gives, in order.
+class OccurrenceUnion final : public OccurrenceStream {
+public:
+    explicit OccurrenceUnion(std::vector<OccurrenceStream*> children);
+    bool Next(Occurrence& occurrence) override;
+
+private:
+    struct Head {
+        Occurrence occurrence;
+        size_t child;
+    };
+    std::vector<OccurrenceStream*> children_;
+    std::vector<Head> heap_;
+    bool started_ = false;
+};
+
+// The ids every child gives.
+class IntersectionStream final : public IdStream {
+public:
+    explicit IntersectionStream(std::vector<IdStream*> children)
+        : children_(std::move(children))
+    {
+    }
+    bool Next(int32_t& id) override;
+
+private:
+    std::vector<IdStream*> children_;
+};
+
+// The ids of `kept` that `dropped` does not give.
+class ExceptStream final : public IdStream {
+public:
+    ExceptStream(IdStream& kept, IdStream& dropped)
+        : kept_(kept)
+        , dropped_(dropped)
+    {
+    }
+    bool Next(int32_t& id) override;
+
+private:
+    IdStream& kept_;
+    IdStream& dropped_;
+    bool droppedEnded_ = false;
+    bool droppedRead_ = false;
+    int32_t droppedId_ = 0;
+};
+
+// The sentences where the terms' occurrences hold a phrase (see PhraseHolds):
+// occurrence ids are consecutive in text order within a sentence.
+class PhraseStream final : public IdStream {
+public:
+    PhraseStream(std::vector<OccurrenceStream*> terms, int gap);
+    bool Next(int32_t& id) override;
+
+private:
+    bool Advance(size_t term, int32_t sentence);
+    void Collect(size_t term, int32_t sentence);
+
+    std::vector<OccurrenceStream*> terms_;
+    const int gap_;
+    std::vector<Occurrence> heads_;
+    std::vector<bool> ended_;
+    std::vector<std::vector<int32_t>> positions_;
+    bool started_ = false;
+};

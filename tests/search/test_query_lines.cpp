@@ -1,0 +1,287 @@
+// Query lines against a small database that the real indexing job built:
+// words outside the dictionary, ё and е, phrases, distance, exclusion and
+// prefixes, in both modes, and the lines the search refuses.
+#include "common/RecordingSteps.h"
+#include "common/TestDictionary.h"
+#include "common/TestSupport.h"
+#include "dictionary/WordLookup.h"
+#include "indexing/TEXT_PROCESS.h"
+#include "search/DO_SEARCH.h"
+#include "search/MatchedWords.h"
+#include "search/QueryPreparation.h"
+#include "search/QueryTree.h"
+#include "search/WORDS_EXCLUDER.h"
+#include "text/ReadTextFile.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<FormRow> Words()
+{
+    return {
+        { 100, "старый", 100 }, { 101, "старого", 100 }, { 102, "старая", 100 }, //
+        { 200, "князь", 200 }, { 201, "князя", 200 }, //
+        { 301, "писал", 300 }, { 302, "писала", 300 }, { 300, "писать", 300 }, //
+        { 500, "шёл", 510 }, { 501, "шел", 510 }, { 510, "идти", 510 }, //
+        { 520, "пришёл", 530 }, { 521, "пришел", 530 }, //
+        { 600, "и", 600 }, { 610, "в", 610 }, { 620, "дом", 620 }, //
+        { 630, "сказал", 631 }, { 631, "сказать", 631 }, { 640, "добрый", 640 }, //
+        { 700, "мел", 700 }, { 710, "мёл", 720 }, { 720, "мести", 720 }, //
+    };
+}
+
+// One sentence per line; ids 1, 2, … in this order.
+const QStringList kSentences = {
+    QStringLiteral("Старый князь сказал."), // 1
+    QStringLiteral("Князь старый и больной."), // 2
+    QStringLiteral("Старый добрый князь шел."), // 3
+    QStringLiteral("Савельич шёл в дом."), // 4
+    QStringLiteral("Троекуров сказал, что старый слуга и князь ушли."), // 5
+    QStringLiteral("Он писал, она писала письма писателю."), // 6
+    QStringLiteral("Кто-то старый."), // 7
+    QStringLiteral("Очень очень старый князь."), // 8
+    QStringLiteral("Пришёл старый."), // 9
+    QStringLiteral("Князь ушёл."), // 10
+    QStringLiteral("Мел лежал."), // 11
+    QStringLiteral("Он мёл двор."), // 12
+};
+
+class QueryLines : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dictionary_ = new WORDS_CHECKER;
+        ASSERT_TRUE(BuildDictionary(*dictionary_, Words()));
+        program_ = new ProgramFolder;
+        ASSERT_TRUE(program_->isValid());
+        database_ = new QString(Index(QStringLiteral("every.db"), false));
+    }
+    static void TearDownTestSuite()
+    {
+        delete database_;
+        delete program_;
+        delete dictionary_;
+    }
+
+    // The sentences indexed into a fresh database by the indexing job.
+    static QString Index(const QString& name, bool dictionaryWordsOnly)
+    {
+        const QString database = program_->NewDatabase(name);
+        const QString text = kSentences.join(u'\n') + u'\n';
+        const QString file = program_->WriteFile(QStringLiteral("texts/") + name + QStringLiteral(".txt"),
+            QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+        IndexingSetup setup;
+        setup.programDir = program_->dir();
+        setup.targetDatabasePath = database;
+        setup.dictionary = dictionary_;
+        setup.dictionaryWordsOnly = dictionaryWordsOnly;
+        setup.files = { { file, QFile(file).size() } };
+        RecordingSteps steps;
+        IndexingShared shared;
+        TEXT_PROCESS job(setup, steps, shared);
+        job.start();
+        job.wait();
+        EXPECT_TRUE(job.status().ok()) << job.status().message().toStdString();
+        return database;
+    }
+
+    struct Outcome {
+        QList<int32_t> hits;
+        QStringList warnings;
+    };
+
+    static Outcome Search(const QString& line, bool exact, const QString& database = *database_)
+    {
+        struct Steps : SearchSteps {
+            Outcome outcome;
+            void ReportFailure(const QString& message) override { outcome.warnings << message; }
+            void Append(const QList<SearchFragment>& fragments) override
+            {
+                for (const SearchFragment& fragment : fragments)
+                    outcome.hits << fragment.hitSentenceId;
+            }
+            void Finish(int32_t, int32_t) override { }
+        } steps;
+        SearchRequest request;
+        request.databases = { database };
+        request.query_lines = { line };
+        request.options.limit = 100;
+        request.options.exact = exact;
+        SearchShared shared;
+        WORDS_EXCLUDER excluder;
+        DO_SEARCH job(request, shared, *dictionary_, excluder, steps);
+        job.RunOnCallingThread();
+        return steps.outcome;
+    }
+
+    static inline WORDS_CHECKER* dictionary_ = nullptr;
+    static inline ProgramFolder* program_ = nullptr;
+    static inline QString* database_ = nullptr;
+};
+
+TEST_F(QueryLines, FindTheSentencesTheSyntaxAsksFor)
+{
+    const struct {
+        const char* line;
+        bool exact;
+        QList<int32_t> hits;
+    } cases[] = {
+        { "старый князь", false, { 1, 2, 3, 5, 8 } },
+        { "старого князя", false, { 1, 2, 3, 5, 8 } },
+        { "старого князя", true, {} },
+        { "\"старый князь\"", false, { 1, 8 } },
+        { "\"старый князь\"", true, { 1, 8 } },
+        { "\"старого князя\"", false, { 1, 8 } },
+        { "\"старый князь", false, { 1, 8 } }, // a quote left open runs to the end
+        { "\"князь старый\"", false, { 2 } },
+        { "\"старый князь\"~1", false, { 1, 3, 8 } },
+        { "\"старый князь\"~3", false, { 1, 3, 5, 8 } },
+        { "\"старый князь\"~3", true, { 1, 3, 5, 8 } },
+        { "\"старый князь\"~0", false, { 1, 8 } },
+        // 9 ends with «старый», 10 begins with «Князь»: consecutive occurrences, two sentences.
+        { "\"старый\" \"князь\"", false, { 1, 2, 3, 5, 8 } },
+        { "\"очень очень\"", false, { 8 } }, // the same word twice
+        { "\"очень очень\"", true, { 8 } },
+        { "\"старый старый\"", false, {} },
+        { "\"старый старый\"~5", false, {} },
+        { "князь -старый", false, { 10 } },
+        { "князь -старый", true, { 10 } },
+        { "князь -\"старый князь\"", false, { 2, 3, 5, 10 } },
+        { "старый -князь -кто-то", false, { 9 } },
+        { "кто-то", false, { 7 } }, // a hyphen inside a word is no minus
+        { "савельич", false, { 4 } },
+        { "савельич", true, { 4 } },
+        { "Троекуров сказал", false, { 5 } },
+        { "троекуров князь", true, { 5 } },
+        { "незнакомец князь", false, {} }, // a word the database does not hold: nothing
+        { "шел", true, { 3, 4 } },
+        { "шёл", true, { 3, 4 } },
+        { "шел", false, { 3, 4 } },
+        { "пришел", true, { 9 } },
+        // ё and е are one letter in exact mode; any form keeps to the lexeme of the typed word.
+        { "мел", true, { 11, 12 } },
+        { "мел", false, { 11 } },
+        { "мёл", false, { 12 } },
+        { "мести", false, { 12 } },
+        { "писа*", true, { 6 } },
+        { "писа*", false, { 6 } },
+        { "писат*", true, { 6 } }, // «писателю» is outside the dictionary
+        { "стар* -князь", true, { 7, 9 } },
+        { "\"стар* князь\"", false, { 1, 8 } },
+        { "сказ* князь", false, { 1, 5 } },
+        { "савел*", false, { 4 } },
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Search(QString::fromUtf8(c.line), c.exact);
+        EXPECT_EQ(outcome.hits, c.hits) << c.line << (c.exact ? " (exact)" : " (any form)");
+        EXPECT_TRUE(outcome.warnings.isEmpty()) << c.line;
+    }
+}
+
+TEST_F(QueryLines, RefuseLinesTheSyntaxCannotRead)
+{
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        { "-старый", "все слова с минусом" },
+        { "-старый -\"князь\"", "все слова с минусом" },
+        { "*", "не меньше трёх букв" },
+        { "князь пи*", "не меньше трёх букв" },
+        { "\"старый князь\"~", "после ~ нужно число" },
+        { "\"старый князь\"~ князь", "после ~ нужно число" },
+    };
+    for (const auto& c : cases) {
+        const QueryTree tree = ParseQueryLine(QString::fromUtf8(c.line));
+        EXPECT_TRUE(tree.error.contains(QString::fromUtf8(c.says)))
+            << c.line << " " << tree.error.toStdString();
+        const PreparedQuery query = PrepareQuery(
+            QStringLiteral("князь\n") + QString::fromUtf8(c.line), 1, CheckerLookup(*dictionary_));
+        EXPECT_EQ(query.refusal, PreparedQuery::Refusal::BadLine) << c.line;
+        EXPECT_EQ(query.refusalMessage, tree.error);
+    }
+}
+
+TEST_F(QueryLines, ListWordsAsTypedAndStillSearchTheOthers)
+{
+    const PreparedQuery query = PrepareQuery(
+        QStringLiteral("Шел Савельич \"старый князь\"~2 -кто-то писа* zzz*"), 1, CheckerLookup(*dictionary_));
+    EXPECT_EQ(query.refusal, PreparedQuery::Refusal::None);
+    EXPECT_EQ(query.foundWords, QStringList({ "шел", "старый", "князь", "писа*" }));
+    EXPECT_EQ(query.notFoundWords, QStringList({ "савельич", "кто-то", "zzz*" }));
+}
+
+TEST_F(QueryLines, HighlightThePhraseWhereItStands)
+{
+    const CheckerLookup lookup(*dictionary_);
+    const auto texts = [&](const char* sentence, const char* line, bool exact) {
+        QStringList words;
+        for (const MatchedWord& word :
+            MatchedWords(QString::fromUtf8(sentence), QString::fromUtf8(line), lookup, exact))
+            words << QStringLiteral("%1@%2").arg(word.text).arg(word.span.position);
+        return words.join(u' ');
+    };
+    EXPECT_EQ(texts("Старый князь и старый слуга, князь.", "\"старый князь\"", false),
+        QStringLiteral("Старый@0 князь@7"));
+    EXPECT_EQ(
+        texts("Старый слуга и князь.", "\"старый князь\"~2", false), QStringLiteral("Старый@0 князь@15"));
+    EXPECT_EQ(texts("Старый слуга и князь.", "\"старый князь\"", false), QString());
+    EXPECT_EQ(texts("Савельич шёл, князь шел.", "савельич шел -дом", true),
+        QStringLiteral("Савельич@0 шёл@9 шел@20"));
+    EXPECT_EQ(texts("Он писал письма писателю.", "писа*", true), QStringLiteral("писал@3 писателю@16"));
+    EXPECT_EQ(texts("Князь старого.", "старый -князь", false), QStringLiteral("старого@6"));
+}
+
+// A database that holds only dictionary words says so once, for the first line
+// that needs a word outside the dictionary, and finds nothing for it.
+TEST_F(QueryLines, DictionaryWordsOnlyDatabaseSaysSoOnce)
+{
+    const QString old = Index(QStringLiteral("dictionary-only.db"), true);
+    EXPECT_EQ(QueryNumber(old, QStringLiteral("select count(*) from unknown_words")), 0);
+    EXPECT_EQ(QueryNumber(old, QStringLiteral("select count(*) from words where form_id<0")), 0);
+
+    struct Steps : SearchSteps {
+        QStringList warnings;
+        int hits = 0;
+        void ReportFailure(const QString& message) override { warnings << message; }
+        void Append(const QList<SearchFragment>& fragments) override { hits += int(fragments.size()); }
+        void Finish(int32_t, int32_t) override { }
+    } steps;
+    SearchRequest request;
+    request.databases = { old, *database_ };
+    request.query_lines
+        = { QStringLiteral("князь"), QStringLiteral("савельич"), QStringLiteral("троекуров") };
+    request.options.limit = 100;
+    SearchShared shared;
+    WORDS_EXCLUDER excluder;
+    DO_SEARCH job(request, shared, *dictionary_, excluder, steps);
+    job.RunOnCallingThread();
+    ASSERT_EQ(steps.warnings.size(), 1) << steps.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(steps.warnings.front().contains(QStringLiteral("база построена без слов вне словаря")));
+    EXPECT_TRUE(steps.warnings.front().contains(old));
+    EXPECT_EQ(steps.hits, 6 + 6 + 1 + 1); // «князь» in each, the two names only in the new one
+}
+
+// Words outside the dictionary get negative ids of unknown_words, the same for
+// the same word, used as form id and initial-form id alike.
+TEST_F(QueryLines, UnknownWordsKeepOneNegativeIdEach)
+{
+    const QStringList rows = QueryRows(*database_,
+        QStringLiteral("select count(*), count(distinct form_id), min(form_id<0 and form_id=initform_id) "
+                       "from words where form_id in (select id from unknown_words)"));
+    ASSERT_EQ(rows.size(), 1);
+    const QStringList fields = rows.front().split(u'|');
+    EXPECT_GT(fields[0].toInt(), fields[1].toInt()); // «очень» twice, one id
+    EXPECT_EQ(fields[2], QStringLiteral("1"));
+    EXPECT_EQ(QueryNumber(*database_, QStringLiteral("select count(*) from unknown_words where id>=0")), 0);
+    EXPECT_EQ(QueryNumber(*database_,
+                  QStringLiteral("select count(*) from (select word from unknown_words group by word "
+                                 "having count(*)>1)")),
+        0);
+    // Every word of a sentence is stored: ids run on without a gap.
+    EXPECT_EQ(QueryNumber(*database_, QStringLiteral("select count(*) from words where sequence_id=5")), 8);
+}
+
+} // namespace
