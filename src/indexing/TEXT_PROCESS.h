@@ -128,6 +128,9 @@ inline const char* const kWaitingForImport = "Ожидание: другой п�
 // it is not a number that fits 32 bits (a file of 2 GiB or more).
 int32_t FileSizeFromText(const QString& sizeText);
 
+// Told for a file read as UTF-8 in which some byte sequences were not UTF-8.
+QString ReplacedText(const QString& path, qsizetype replaced);
+
 // What the caps left out, as the progress window and the console say it: of one
 // file (with its path) or, with an empty path, of the whole run.
 QString LeftOutText(int longSentences, int wordsPastWindow, const QString& path = {});

@@ -46,6 +46,8 @@ QList<WordSpan> WordSpans(QStringView text, int maxLen)
         const qsizetype length = i - start;
         if (length > 0 && length <= maxLen)
             spans.append({ start, length });
+        else if (length > maxLen && FoldWord(text.sliced(start, length)).size() <= maxLen)
+            spans.append({ start, length }); // marks of print made it look longer
         start = i + 1;
     }
     return spans;
@@ -68,7 +70,8 @@ QList<MatchedWord> MatchedWords(
     const QString lower = LowerCase(sentence);
     for (const WordSpan& span : WordSpans(lower, kMaxWordLength)) {
         int32_t id = 0;
-        if (SearchId(dictionary, QStringView(lower).sliced(span.position, span.length), exact, id)
+        const QStringView word = QStringView(lower).sliced(span.position, span.length);
+        if (SearchId(dictionary, FoldWord(word), exact, id)
             && wanted.contains(id))
             matched.append({ span, sentence.sliced(span.position, span.length) });
     }

@@ -57,20 +57,36 @@ QChar CharacterAfterBreak(QStringView text, qsizetype p)
     return QChar(u' ');
 }
 
-// Collects words as slices of the text; words longer than maxLen are dropped.
+// Characters that a printed word may carry without being another word.
+bool IsPrintMark(char16_t c)
+{
+    return c == 0x00AD || c == 0x0300 || c == 0x0301 || c == 0x0306 || c == 0x0308;
+}
+
+// Collects words as slices of the text; words longer than maxLen (after
+// FoldWord) are dropped.
 int CollectWords(const QString& source, QStringList& words, qsizetype maxLen)
 {
     const QString text = source; // the list may hold the text itself
     words.clear();
     const qsizetype n = text.size();
     qsizetype start = 0;
+    bool marked = false; // the word at hand holds a print mark
     for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && !IsWordSeparator(text[i]))
+        if (i < n && !IsWordSeparator(text[i])) {
+            marked = marked || IsPrintMark(text[i].unicode());
             continue;
+        }
         const qsizetype length = i - start;
-        if (length > 0 && length <= maxLen)
+        if (marked) {
+            const QString word = FoldWord(QStringView(text).sliced(start, length));
+            if (!word.isEmpty() && word.size() <= maxLen)
+                words.append(word);
+        } else if (length > 0 && length <= maxLen) {
             words.append(text.sliced(start, length));
+        }
         start = i + 1;
+        marked = false;
     }
     return static_cast<int>(words.size());
 }
@@ -225,6 +241,14 @@ bool IsWordSeparator(QChar c)
     case 0x201D:
     case 0x2026:
     case 0x2014:
+    // Printed text: no-break spaces, and the quotation marks „ ‚ ‘ ’.
+    case 0x00A0:
+    case 0x202F:
+    case 0x2007:
+    case 0x201E:
+    case 0x201A:
+    case 0x2018:
+    case 0x2019:
         return true;
     }
     return false;
@@ -238,4 +262,37 @@ int SplitWords(const QString& text, QStringList& words, int maxLen)
 int SplitWordsAll(const QString& text, QStringList& words)
 {
     return CollectWords(text, words, text.size());
+}
+
+QString FoldWord(QStringView word)
+{
+    QString folded;
+    folded.reserve(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        const char16_t before = folded.isEmpty() ? 0 : folded.back().unicode();
+        switch (c) {
+        case 0x00AD: // soft hyphen
+        case 0x0301: // stress mark
+            continue;
+        case 0x0300: // grave accent, a stress mark after a letter
+            if (QChar(before).isLetter())
+                continue;
+            break;
+        case 0x0308: // diaeresis: е + U+0308 is ё
+            if (before == u'е' || before == u'Е') {
+                folded.back() = before == u'е' ? u'ё' : u'Ё';
+                continue;
+            }
+            break;
+        case 0x0306: // breve: и + U+0306 is й
+            if (before == u'и' || before == u'И') {
+                folded.back() = before == u'и' ? u'й' : u'Й';
+                continue;
+            }
+            break;
+        }
+        folded.append(QChar(c));
+    }
+    return folded;
 }
