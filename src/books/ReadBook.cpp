@@ -131,7 +131,7 @@ Status ReadBook(const QString& path, Book& book, const BookLimits& limits)
 
 QStringList BookFileMasks()
 {
-    return { QStringLiteral("*.fb2"), QStringLiteral("*.fb2.zip"), QStringLiteral("*.epub"),
+    return { QStringLiteral("*.txt"), QStringLiteral("*.fb2"), QStringLiteral("*.fb2.zip"), QStringLiteral("*.epub"),
         QStringLiteral("*.docx"), QStringLiteral("*.odt"), QStringLiteral("*.html"), QStringLiteral("*.htm"),
         QStringLiteral("*.rtf") };
 }

@@ -14,7 +14,7 @@ const BookReader* ReaderFor(const QByteArray& data, const QString& path, QString
 // Reads the file at path into book. A failure names the file and what is wrong.
 Status ReadBook(const QString& path, Book& book, const BookLimits& limits = {});
 
-// The book formats beside plain text, as name masks: "*.fb2", "*.fb2.zip" …
+// Plain text and the book formats as name masks: "*.txt", "*.fb2", "*.fb2.zip" …
 QStringList BookFileMasks();
 
 // The book's title as the books table keeps it: "Автор. Название", the title

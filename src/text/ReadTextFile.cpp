@@ -217,11 +217,12 @@ QString DecodeSingleByte(const unsigned char* bytes, qsizetype kept, qsizetype n
 }
 
 // Whether bytes with this census read better as UTF-8 than as a single-byte
-// code page: no ill-formed sequence, or few of them among many well-formed.
-bool ReadsAsUtf8(const utf8::Census& census)
+// code page: many well-formed sequences for each ill-formed one (a sequence
+// cut by the end of the text not counted).
+bool ReadsAsUtf8(const utf8::Census& census, int wellFormedPerIllFormed)
 {
     const qsizetype illFormed = census.illFormed - (census.cutAtEnd ? 1 : 0);
-    return census.wellFormed > 0 && census.wellFormed >= kUtf8WellFormedPerIllFormed * illFormed;
+    return census.wellFormed > 0 && census.wellFormed >= wellFormedPerIllFormed * illFormed;
 }
 
 QString DecodeUnmarked(const unsigned char* bytes, qsizetype size, QString& encodingName, qsizetype& replaced)
@@ -230,18 +231,20 @@ QString DecodeUnmarked(const unsigned char* bytes, qsizetype size, QString& enco
     const ByteTextShape shape = MeasureBytes(bytes, kept);
     const qsizetype normalisedLength = shape.normalisedLength;
     qsizetype units = 0;
-    if (LooksLikeUtf8(shape) && utf8::Measure(bytes, kept, &units)) {
-        encodingName = QStringLiteral("UTF-8 without BOM");
-        return NormalisedUtf8(bytes, kept, units + normalisedLength - kept);
-    }
-    // UTF-8 with a few damaged bytes (a stray byte, a letter cut at the end)
-    // stays UTF-8, the damage read as U+FFFD; text that mostly is not takes
-    // the single-byte path.
-    const utf8::Census census = utf8::Count(bytes, kept);
-    if (ReadsAsUtf8(census)) {
-        encodingName = QStringLiteral("UTF-8 without BOM");
-        replaced = census.illFormed;
-        return DecodeUtf8(bytes, kept);
+    if (LooksLikeUtf8(shape)) {
+        if (utf8::Measure(bytes, kept, &units)) {
+            encodingName = QStringLiteral("UTF-8 without BOM");
+            return NormalisedUtf8(bytes, kept, units + normalisedLength - kept);
+        }
+        // UTF-8 with a few damaged bytes (a stray byte, a letter cut at the
+        // end) stays UTF-8, the damage read as U+FFFD; text that mostly is
+        // not UTF-8 takes the single-byte path.
+        const utf8::Census census = utf8::Count(bytes, kept);
+        if (ReadsAsUtf8(census, kUtf8WellFormedPerIllFormed)) {
+            encodingName = QStringLiteral("UTF-8 without BOM");
+            replaced = census.illFormed;
+            return DecodeUtf8(bytes, kept);
+        }
     }
     const int codePage = DetectCodePage(bytes, kept);
     encodingName = CodePageName(codePage);
@@ -314,7 +317,7 @@ QString ReadTextFile::Decode(const QByteArray& data)
         // A mark before text that is not UTF-8 (a mark added to a Windows-1251
         // file) does not make it UTF-8: the bytes after it are detected.
         const utf8::Census census = utf8::Count(bytes + 3, LengthBeforeNul(bytes + 3, size - 3));
-        if (census.illFormed == 0 || ReadsAsUtf8(census)) {
+        if (census.illFormed == 0 || ReadsAsUtf8(census, kUtf8MarkWellFormedPerIllFormed)) {
             name = QStringLiteral("UTF-8");
             ill = census.illFormed;
             text = DecodeUtf8(bytes + 3, size - 3);
