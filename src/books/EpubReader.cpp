@@ -4,7 +4,6 @@
 #include "books/Paragraphs.h"
 #include "books/XmlGuard.h"
 #include "books/ZipArchive.h"
-#include "text/ReadTextFile.h"
 
 #include <QHash>
 #include <QStringList>
@@ -107,7 +106,7 @@ Status EpubReader::Read(const QByteArray& data, const BookLimits& limits, Book& 
             return read.Prefixed(entry + QStringLiteral(": "));
         // Content documents are XHTML in UTF-8 or UTF-16; HTML entities
         // (&nbsp;) appear in them undeclared, so they are read as HTML.
-        const HtmlText html = ParseHtml(ReadTextFile().Decode(page));
+        const HtmlText html = ParseHtml(DecodePage(page, true));
         text.AppendLines(html.lines);
     }
     book.title = package.title;

@@ -1,6 +1,7 @@
 #include "books/HtmlText.h"
 
 #include "books/XmlGuard.h"
+#include "text/ReadTextFile.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -211,4 +212,21 @@ QString DeclaredCharset(const QByteArray& page)
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = charset.match(QString::fromLatin1(page.left(4096)));
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString DecodePage(const QByteArray& page, bool utf8Unless, qsizetype* replaced)
+{
+    ReadTextFile reader;
+    const bool marked = page.startsWith("\xEF\xBB\xBF") || page.startsWith("\xFF\xFE") || page.startsWith("\xFE\xFF");
+    const int codePage = marked ? -1 : CodePageOfCharset(DeclaredCharset(page));
+    QString text;
+    if (codePage > 0)
+        text = DecodeCodePage(page, codePage);
+    else if (codePage == 0 || (utf8Unless && !marked))
+        text = QString::fromUtf8(page);
+    else
+        text = reader.Decode(page);
+    if (replaced)
+        *replaced = reader.replaced;
+    return text;
 }

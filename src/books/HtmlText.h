@@ -20,5 +20,10 @@ HtmlText ParseHtml(QStringView page);
 // <meta http-equiv content="…; charset=…">, or the XML declaration); empty when none.
 QString DeclaredCharset(const QByteArray& page);
 
+// A page's bytes as text: a byte-order mark, else the declared charset
+// (DeclaredCharset), else UTF-8 when the format says so (EPUB's XHTML), else
+// detected as plain text is.
+QString DecodePage(const QByteArray& page, bool utf8Unless, qsizetype* replaced = nullptr);
+
 // Text with its character references (&amp; &#1078; &#x436; &nbsp; …) decoded.
 QString DecodeReferences(QStringView text);

@@ -1,7 +1,6 @@
 #include "books/TextReaders.h"
 
 #include "books/HtmlText.h"
-#include "books/XmlGuard.h"
 #include "text/ReadTextFile.h"
 #include "text/Segmentation.h"
 
@@ -25,17 +24,7 @@ Status PlainTextReader::Read(const QByteArray& data, const BookLimits&, Book& bo
 
 Status HtmlReader::Read(const QByteArray& data, const BookLimits&, Book& book) const
 {
-    ReadTextFile reader;
-    QString page;
-    const int codePage = CodePageOfCharset(DeclaredCharset(data));
-    if (codePage > 0 && !data.startsWith("\xEF\xBB\xBF") && !data.startsWith("\xFF\xFE")
-        && !data.startsWith("\xFE\xFF")) {
-        page = DecodeCodePage(data, codePage);
-    } else {
-        page = reader.Decode(data); // UTF-8 by declaration or detected like plain text
-        book.replaced = reader.replaced;
-    }
-    const HtmlText html = ParseHtml(page);
+    const HtmlText html = ParseHtml(DecodePage(data, false, &book.replaced));
     book.title = html.title;
     book.author = html.author;
     book.text = html.lines.Text();

@@ -170,10 +170,21 @@ int SplitSentences(const QString& source, QStringList& sentences, int maxLen, in
     const qsizetype limit = std::clamp<qsizetype>(maxLen, 0, text.size());
     // Only the first limit characters of a sentence are stored; a longer one is
     // dropped anyway, so its length and last character are all that matter.
+    // Marks of print (soft hyphens, stress marks) are stored but not counted,
+    // so a typeset sentence is kept when its plain copy is; the buffer grows
+    // for them.
     QString current(limit + 1, Qt::Uninitialized);
-    QChar* const stored = current.data();
-    qsizetype length = 0;
+    QChar* stored = current.data();
+    qsizetype kept = 0; // characters stored
+    qsizetype length = 0; // characters counted
     QChar last;
+    const auto store = [&](QChar c) {
+        if (kept == current.size()) {
+            current.resize(2 * current.size());
+            stored = current.data();
+        }
+        stored[kept++] = c;
+    };
     for (QChar c : text) {
         if (c == u'\t')
             c = u' ';
@@ -181,25 +192,27 @@ int SplitSentences(const QString& source, QStringList& sentences, int maxLen, in
             c = u'\n';
         if (IsTerminator(c)) {
             if (length > 0 && length <= maxLen) {
-                stored[length] = c;
-                sentences.append(QString(stored, length + 1));
+                store(c);
+                sentences.append(QString(stored, kept));
             } else if (length > 0) { // longer than maxLen
                 ++longOnes;
             }
             length = 0;
+            kept = 0;
             continue;
         }
         if (c == u'\n')
             c = u' ';
         if (c == u' ' && (length == 0 || last == u' '))
             continue;
-        if (length < limit)
-            stored[length] = c;
-        ++length;
+        if (length < limit || (length == limit && kept > 0 && IsPrintMark(c.unicode())))
+            store(c);
+        if (!IsPrintMark(c.unicode()))
+            ++length;
         last = c;
     }
     if (length > 0 && length <= maxLen)
-        sentences.append(QString(stored, length));
+        sentences.append(QString(stored, kept));
     else if (length > 0)
         ++longOnes;
     if (dropped)

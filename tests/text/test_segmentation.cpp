@@ -128,6 +128,19 @@ TEST(SplitSentences, CountsTheSentencesLeftOutForLength)
     }
 }
 
+// A typeset sentence is kept whenever its plain copy is: soft hyphens and
+// stress marks are stored as written but not counted against the limit.
+TEST(SplitSentences, MarksOfPrintDoNotCountTowardsTheLimit)
+{
+    const QString plain = Repeat(u'а', kMaxSentenceLength);
+    const QString typeset = U("\u00AD") + plain.left(100) + U("\u0301\u00AD") + plain.mid(100) + U("\u0301");
+    QStringList sentences;
+    int dropped = -1;
+    EXPECT_EQ(SplitSentences(typeset + U(". ") + plain + U("а."), sentences, kMaxSentenceLength, &dropped), 1);
+    EXPECT_EQ(sentences, QStringList { typeset + U(".") });
+    EXPECT_EQ(dropped, 1);
+}
+
 TEST(SplitWords, CutsAtTheSeparatorsAndDropsLongWords)
 {
     const QString word20 = Repeat(u'ж', 20);
