@@ -47,7 +47,8 @@ int main()
         return 1;
     }
     std::printf("%-22s %10s %12s %14s\n", "file", "ms/read", "characters", "time / plain");
-    std::printf("%-22s %10.3f %12lld %14.2f\n", "dubrovsky.txt", plain * 1e3, static_cast<long long>(plainCharacters), 1.0);
+    std::printf("%-22s %10.3f %12lld %14.2f\n", "dubrovsky.txt", plain * 1e3,
+        static_cast<long long>(plainCharacters), 1.0);
     for (const char* name : { "dubrovsky.fb2", "dubrovsky-cp1251.fb2", "dubrovsky.fb2.zip", "dubrovsky.epub",
              "dubrovsky.docx", "dubrovsky.odt", "dubrovsky.html", "dubrovsky.rtf" }) {
         qsizetype characters = 0;

@@ -53,7 +53,8 @@ Status Fb2Reader::Read(const QByteArray& data, const BookLimits& limits, Book& b
             const QStringView name = guard.Name();
             if (!rootSeen) {
                 if (name != u"FictionBook")
-                    return Status::Failed(QStringLiteral("это не книга FB2 (корневой элемент <%1>)").arg(name));
+                    return Status::Failed(
+                        QStringLiteral("это не книга FB2 (корневой элемент <%1>)").arg(name));
                 rootSeen = true;
             }
             if (name == u"binary") {

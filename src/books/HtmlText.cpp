@@ -17,11 +17,11 @@ bool IsBlock(const QString& name)
         QStringLiteral("ol"), QStringLiteral("dl"), QStringLiteral("dt"), QStringLiteral("dd"),
         QStringLiteral("tr"), QStringLiteral("td"), QStringLiteral("th"), QStringLiteral("table"),
         QStringLiteral("blockquote"), QStringLiteral("pre"), QStringLiteral("section"),
-        QStringLiteral("article"), QStringLiteral("header"), QStringLiteral("footer"),
-        QStringLiteral("nav"), QStringLiteral("aside"), QStringLiteral("hr"), QStringLiteral("body"),
-        QStringLiteral("html"), QStringLiteral("figure"), QStringLiteral("figcaption"),
-        QStringLiteral("address"), QStringLiteral("center"), QStringLiteral("main"),
-        QStringLiteral("caption"), QStringLiteral("title"), QStringLiteral("head") };
+        QStringLiteral("article"), QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("nav"),
+        QStringLiteral("aside"), QStringLiteral("hr"), QStringLiteral("body"), QStringLiteral("html"),
+        QStringLiteral("figure"), QStringLiteral("figcaption"), QStringLiteral("address"),
+        QStringLiteral("center"), QStringLiteral("main"), QStringLiteral("caption"), QStringLiteral("title"),
+        QStringLiteral("head") };
     return blocks.contains(name);
 }
 
@@ -49,7 +49,8 @@ Tag ReadTag(QStringView page, qsizetype i)
         ++p;
     }
     const qsizetype nameStart = p;
-    while (p < page.size() && (page[p].isLetterOrNumber() || page[p] == u':' || page[p] == u'-' || page[p] == u'_'))
+    while (p < page.size()
+        && (page[p].isLetterOrNumber() || page[p] == u':' || page[p] == u'-' || page[p] == u'_'))
         ++p;
     tag.name = page.sliced(nameStart, p - nameStart).toString().toLower();
     if (const qsizetype colon = tag.name.lastIndexOf(u':'); colon >= 0)
@@ -81,8 +82,8 @@ QString MetaAuthor(QStringView tag)
 {
     static const QRegularExpression name(
         QStringLiteral(R"re(\bname\s*=\s*["']?author["'\s/>])re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression content(
-        QStringLiteral(R"re(\bcontent\s*=\s*(?:"([^"]*)"|'([^']*)'))re"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression content(QStringLiteral(R"re(\bcontent\s*=\s*(?:"([^"]*)"|'([^']*)'))re"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString text = tag.toString();
     if (!name.match(text).hasMatch())
         return {};
@@ -208,7 +209,8 @@ HtmlText ParseHtml(QStringView page)
 QString DeclaredCharset(const QByteArray& page)
 {
     static const QRegularExpression charset(
-        QStringLiteral(R"((?:<meta[^>]*charset\s*=\s*["']?|<\?xml[^>]*encoding\s*=\s*["'])([A-Za-z0-9._-]+))"),
+        QStringLiteral(
+            R"((?:<meta[^>]*charset\s*=\s*["']?|<\?xml[^>]*encoding\s*=\s*["'])([A-Za-z0-9._-]+))"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = charset.match(QString::fromLatin1(page.left(4096)));
     return match.hasMatch() ? match.captured(1) : QString();
@@ -217,7 +219,8 @@ QString DeclaredCharset(const QByteArray& page)
 QString DecodePage(const QByteArray& page, bool utf8Unless, qsizetype* replaced)
 {
     ReadTextFile reader;
-    const bool marked = page.startsWith("\xEF\xBB\xBF") || page.startsWith("\xFF\xFE") || page.startsWith("\xFE\xFF");
+    const bool marked
+        = page.startsWith("\xEF\xBB\xBF") || page.startsWith("\xFF\xFE") || page.startsWith("\xFE\xFF");
     const int codePage = marked ? -1 : CodePageOfCharset(DeclaredCharset(page));
     QString text;
     if (codePage > 0)

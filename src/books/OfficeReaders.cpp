@@ -120,7 +120,8 @@ Status DocxReader::Read(const QByteArray& data, const BookLimits& limits, Book& 
     Paragraphs lines;
     if (const Status read = ReadWordPart(archive, mainPart, limits, lines); !read.ok())
         return read;
-    for (const QString& notes : { QStringLiteral("word/footnotes.xml"), QStringLiteral("word/endnotes.xml") }) {
+    for (const QString& notes :
+        { QStringLiteral("word/footnotes.xml"), QStringLiteral("word/endnotes.xml") }) {
         if (!archive.Has(notes))
             continue;
         Paragraphs noteLines;
@@ -186,8 +187,8 @@ Status OdtReader::Read(const QByteArray& data, const BookLimits& limits, Book& b
     if (!read.ok())
         return read;
     main.AppendLines(notes);
-    if (const Status meta
-        = ReadProperties(archive, QStringLiteral("meta.xml"), QStringLiteral("initial-creator"), limits, book);
+    if (const Status meta = ReadProperties(
+            archive, QStringLiteral("meta.xml"), QStringLiteral("initial-creator"), limits, book);
         !meta.ok())
         return meta;
     book.text = main.Text();

@@ -43,7 +43,8 @@ const BookReader* ZipReader(const QByteArray& data)
         return &kOdt;
     if (head.contains("word/document.xml") || head.contains("[Content_Types].xml"))
         return &kDocx;
-    static const QRegularExpression fb2Entry(QStringLiteral("\\.fb2"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fb2Entry(
+        QStringLiteral("\\.fb2"), QRegularExpression::CaseInsensitiveOption);
     if (QString::fromLatin1(head).contains(fb2Entry))
         return &kFb2Zip;
     return nullptr;
@@ -116,10 +117,12 @@ Status ReadBook(const QString& path, Book& book, const BookLimits& limits)
         return Status::Failed(QStringLiteral("Не удалось открыть файл «%1»: это не обычный файл").arg(shown));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Status::Failed(QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shown, file.errorString()));
+        return Status::Failed(
+            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shown, file.errorString()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Status::Failed(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown, file.errorString()));
+        return Status::Failed(
+            QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown, file.errorString()));
     QString mismatch;
     const BookReader* reader = ReaderFor(data, path, &mismatch);
     const Status status = reader ? reader->Read(data, limits, book) : Status::Failed(mismatch);
@@ -131,9 +134,9 @@ Status ReadBook(const QString& path, Book& book, const BookLimits& limits)
 
 QStringList BookFileMasks()
 {
-    return { QStringLiteral("*.txt"), QStringLiteral("*.fb2"), QStringLiteral("*.fb2.zip"), QStringLiteral("*.epub"),
-        QStringLiteral("*.docx"), QStringLiteral("*.odt"), QStringLiteral("*.html"), QStringLiteral("*.htm"),
-        QStringLiteral("*.rtf") };
+    return { QStringLiteral("*.txt"), QStringLiteral("*.fb2"), QStringLiteral("*.fb2.zip"),
+        QStringLiteral("*.epub"), QStringLiteral("*.docx"), QStringLiteral("*.odt"), QStringLiteral("*.html"),
+        QStringLiteral("*.htm"), QStringLiteral("*.rtf") };
 }
 
 QString StoredTitle(const Book& book)

@@ -33,9 +33,10 @@ bool IsSkippedDestination(const QByteArray& word)
 
 QString SpecialCharacter(const QByteArray& word)
 {
-    static const QHash<QByteArray, char16_t> characters = { { "emdash", 0x2014 }, { "endash", 0x2013 },
-        { "lquote", 0x2018 }, { "rquote", 0x2019 }, { "ldblquote", 0x201C }, { "rdblquote", 0x201D },
-        { "bullet", 0x2022 }, { "tab", u' ' }, { "emspace", u' ' }, { "enspace", u' ' }, { "qmspace", u' ' } };
+    static const QHash<QByteArray, char16_t> characters
+        = { { "emdash", 0x2014 }, { "endash", 0x2013 }, { "lquote", 0x2018 }, { "rquote", 0x2019 },
+              { "ldblquote", 0x201C }, { "rdblquote", 0x201D }, { "bullet", 0x2022 }, { "tab", u' ' },
+              { "emspace", u' ' }, { "enspace", u' ' }, { "qmspace", u' ' } };
     const auto found = characters.constFind(word);
     return found == characters.cend() ? QString() : QString(QChar(*found));
 }
@@ -55,7 +56,8 @@ public:
             const char c = data_[position_++];
             if (c == '{') {
                 if (groups_.size() > limits_.depth)
-                    return Status::Failed(QStringLiteral("группы RTF вложены глубже %1 уровней").arg(limits_.depth));
+                    return Status::Failed(
+                        QStringLiteral("группы RTF вложены глубже %1 уровней").arg(limits_.depth));
                 groups_.append(groups_.last());
                 pendingSkip_ = 0;
                 continue;
@@ -121,7 +123,8 @@ private:
             --pendingSkip_;
             return;
         }
-        const QChar c = b >= 0x80 && codePage_ == kWindows1251 ? QChar(decode::Windows1251ToUtf16(b)) : QChar(b);
+        const QChar c
+            = b >= 0x80 && codePage_ == kWindows1251 ? QChar(decode::Windows1251ToUtf16(b)) : QChar(b);
         Emit(QStringView(&c, 1));
     }
 

@@ -106,7 +106,8 @@ Status ZipArchive::Read(const QString& name, QByteArray& out)
         if (out.size() + got > limits_.entryBytes || expanded_ > limits_.bookBytes) {
             status = Status::Failed(
                 QStringLiteral("архив ZIP распаковывается больше чем на %1 МБ (возможно, «ZIP-бомба»)")
-                    .arg((out.size() + got > limits_.entryBytes ? limits_.entryBytes : limits_.bookBytes) >> 20));
+                    .arg((out.size() + got > limits_.entryBytes ? limits_.entryBytes : limits_.bookBytes)
+                        >> 20));
             break;
         }
         out.append(buffer, qsizetype(got));

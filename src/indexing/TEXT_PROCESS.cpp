@@ -901,7 +901,9 @@ int32_t FileSizeFromText(const QString& sizeText)
 
 QString ReplacedText(const QString& path, qsizetype replaced)
 {
-    return QStringLiteral("Файл %1: не UTF-8 в %2 местах, они заменены знаком «\uFFFD»").arg(path).arg(replaced);
+    return QStringLiteral("Файл %1: не UTF-8 в %2 местах, они заменены знаком «\uFFFD»")
+        .arg(path)
+        .arg(replaced);
 }
 
 QString LeftOutText(int longSentences, int wordsPastWindow, const QString& path)

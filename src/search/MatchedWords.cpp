@@ -71,8 +71,7 @@ QList<MatchedWord> MatchedWords(
     for (const WordSpan& span : WordSpans(lower, kMaxWordLength)) {
         int32_t id = 0;
         const QStringView word = QStringView(lower).sliced(span.position, span.length);
-        if (SearchId(dictionary, FoldWord(word), exact, id)
-            && wanted.contains(id))
+        if (SearchId(dictionary, FoldWord(word), exact, id) && wanted.contains(id))
             matched.append({ span, sentence.sliced(span.position, span.length) });
     }
     return matched;

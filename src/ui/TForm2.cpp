@@ -332,8 +332,8 @@ void TForm2::BitBtn3Click()
 {
     const QString books = QStringLiteral("Тексты и книги: TXT, FB2, EPUB, DOCX, ODT, HTML, RTF (%1)")
                               .arg(BookFileMasks().join(u' '));
-    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Добавить файлы"), QString(),
-        books + QStringLiteral(";;Все файлы (*)"));
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Добавить файлы"), QString(), books + QStringLiteral(";;Все файлы (*)"));
     if (!paths.isEmpty())
         AddFiles(paths);
 }

@@ -4,8 +4,8 @@
 
 #include "books/ReadBook.h"
 #include "dictionary/FormsDbLookup.h"
-#include "text/Segmentation.h"
 #include "text/LowerCase.h"
+#include "text/Segmentation.h"
 
 #include <QFile>
 #include <QSet>
@@ -73,8 +73,8 @@ TEST(BookFormats, ConvertedBooksKeepThePlainTextsSentencesAndTitle)
         SplitSentences(book.text, sentences, kMaxSentenceLength);
         const Overlap overlap = Compare(plain, sentences);
         std::printf("%-24s sentences %lld of %lld, kept %.1f%%, added %.1f%%, title «%s»\n", b.file,
-            static_cast<long long>(sentences.size()), static_cast<long long>(plain.size()), 100 * overlap.kept,
-            100 * overlap.added, qPrintable(StoredTitle(book)));
+            static_cast<long long>(sentences.size()), static_cast<long long>(plain.size()),
+            100 * overlap.kept, 100 * overlap.added, qPrintable(StoredTitle(book)));
         EXPECT_GE(overlap.kept, 0.98);
         EXPECT_LE(overlap.added, 0.01);
         if (b.titled) {

@@ -84,11 +84,12 @@ TEST_F(BookFiles, DamagedContainersAreRefusedWithAReason)
         { "not-a-zip.epub", "Просто текст.", "не архив ZIP" },
         { "text.fb2", "Просто текст.", "FB2" },
         { "empty.odt", "", "ZIP" },
-        { "bad-crc.fb2.zip", [] {
-              QByteArray zip = FixtureBytes("dubrovsky.fb2.zip");
-              zip[200] = char(zip[200] ^ 0x55); // inside the compressed data
-              return zip;
-          }(),
+        { "bad-crc.fb2.zip",
+            [] {
+                QByteArray zip = FixtureBytes("dubrovsky.fb2.zip");
+                zip[200] = char(zip[200] ^ 0x55); // inside the compressed data
+                return zip;
+            }(),
             "ZIP" },
     };
     for (const auto& c : cases) {
@@ -119,20 +120,24 @@ TEST_F(BookFiles, HostileFilesStopWithAMessage)
     const QByteArray passwd = "<!DOCTYPE FictionBook [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n";
     const QString external = Read(QStringLiteral("external.fb2"), Fb2("<body><p>&x;</p></body>", passwd));
     EXPECT_TRUE(external.contains(QStringLiteral("сущности"))) << external.toStdString();
-    const QByteArray laughs = "<!DOCTYPE FictionBook [<!ENTITY a \"ааааааааааа\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n";
-    EXPECT_TRUE(Read(QStringLiteral("laughs.fb2"), Fb2("<body><p>&b;</p></body>", laughs)).contains(u"сущности"));
+    const QByteArray laughs
+        = "<!DOCTYPE FictionBook [<!ENTITY a \"ааааааааааа\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n";
+    EXPECT_TRUE(
+        Read(QStringLiteral("laughs.fb2"), Fb2("<body><p>&b;</p></body>", laughs)).contains(u"сущности"));
 
     const QByteArray deep = Fb2("<body>" + QByteArray("<section>").repeated(5000) + "<p>Дно.</p>"
         + QByteArray("</section>").repeated(5000) + "</body>");
     const QString nested = Read(QStringLiteral("deep.fb2"), deep);
     EXPECT_TRUE(nested.contains(QStringLiteral("вложены глубже"))) << nested.left(300).toStdString();
-    const QByteArray deepRtf = "{\\rtf1 " + QByteArray("{").repeated(5000) + "a" + QByteArray("}").repeated(5001);
+    const QByteArray deepRtf
+        = "{\\rtf1 " + QByteArray("{").repeated(5000) + "a" + QByteArray("}").repeated(5001);
     EXPECT_TRUE(Read(QStringLiteral("deep.rtf"), deepRtf).contains(u"вложены глубже"));
 }
 
 TEST_F(BookFiles, FormatIsTakenFromTheContentNotTheName)
 {
-    EXPECT_EQ(Read(QStringLiteral("book.txt"), Fb2("<body><p>Текст.</p></body>")), QStringLiteral("Текст.\r\n"));
+    EXPECT_EQ(
+        Read(QStringLiteral("book.txt"), Fb2("<body><p>Текст.</p></body>")), QStringLiteral("Текст.\r\n"));
     EXPECT_EQ(lastBook_.format, QStringLiteral("FB2"));
     Read(QStringLiteral("book.bin"), FixtureBytes("dubrovsky.epub"));
     EXPECT_EQ(lastBook_.format, QStringLiteral("EPUB"));
@@ -141,18 +146,19 @@ TEST_F(BookFiles, FormatIsTakenFromTheContentNotTheName)
     Read(QStringLiteral("page.txt"), "<!DOCTYPE html><html><body><p>Да.</p></body></html>");
     EXPECT_EQ(lastBook_.format, QStringLiteral("HTML"));
     // Plain text keeps today's reading: markup spans stripped, lines joined.
-    EXPECT_EQ(Read(QStringLiteral("plain.txt"), "Раз <b>два</b>\r\nтри."), QStringLiteral("Раз два три.\r\n"));
+    EXPECT_EQ(
+        Read(QStringLiteral("plain.txt"), "Раз <b>два</b>\r\nтри."), QStringLiteral("Раз два три.\r\n"));
     EXPECT_TRUE(lastBook_.title.isEmpty());
 }
 
 TEST_F(BookFiles, HtmlKeepsTheBodysTextOnly)
 {
     // The page declares Windows-1251, so its bytes are read as such: build it so.
-    const QString page = QStringLiteral(
-        "<html><head><meta charset=\"windows-1251\"><title> Заголовок\r\n страницы </title>"
-        "<style>p { color: red; }</style><script>var a = '<p>не текст</p>';</script></head>"
-        "<body><!-- комментарий --><h1>Глава</h1><p>Один&nbsp;&amp;&#32;два&#x21;</p>"
-        "<p>слово<br>слово &lt;b&gt; &bogus; &#0;</p><pre>а\nб</pre></body></html>");
+    const QString page
+        = QStringLiteral("<html><head><meta charset=\"windows-1251\"><title> Заголовок\r\n страницы </title>"
+                         "<style>p { color: red; }</style><script>var a = '<p>не текст</p>';</script></head>"
+                         "<body><!-- комментарий --><h1>Глава</h1><p>Один&nbsp;&amp;&#32;два&#x21;</p>"
+                         "<p>слово<br>слово &lt;b&gt; &bogus; &#0;</p><pre>а\nб</pre></body></html>");
     QByteArray cp1251;
     for (const QChar c : page)
         cp1251.append(c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x410 + 0xC0));
@@ -163,11 +169,12 @@ TEST_F(BookFiles, HtmlKeepsTheBodysTextOnly)
 
 TEST(RtfReader, TextInfoCodePageUnicodeAndFootnotes)
 {
-    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times;}}{\\info{\\title \\'cf\\'f0\\'ee\\'e1\\'e0}"
-                           "{\\author \\u1071?\\u1082?}}{\\*\\generator x;}"
-                           "\\pard \\'c4\\'e0\\'20\\u1085?\\u1077?\\uc2\\u1090??\\-\\~\\emdash  "
-                           "{\\*\\unknown скрыто}\\par "
-                           "Second{\\footnote \\pard Note.}\\par {\\pict 0123abcd}\\bin3 {}}end\\par}";
+    const QByteArray rtf
+        = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times;}}{\\info{\\title \\'cf\\'f0\\'ee\\'e1\\'e0}"
+          "{\\author \\u1071?\\u1082?}}{\\*\\generator x;}"
+          "\\pard \\'c4\\'e0\\'20\\u1085?\\u1077?\\uc2\\u1090??\\-\\~\\emdash  "
+          "{\\*\\unknown скрыто}\\par "
+          "Second{\\footnote \\pard Note.}\\par {\\pict 0123abcd}\\bin3 {}}end\\par}";
     Book book;
     ASSERT_TRUE(RtfReader().Read(rtf, {}, book).ok());
     EXPECT_EQ(book.title, QStringLiteral("Проба"));

@@ -40,7 +40,8 @@ TEST(WordSpans, CutTheWordsSplitWordsCuts)
         QStringLiteral("«Кот», сказал пёс... — дома!"), QStringLiteral("  a|b\\c\tд\r\nе  "),
         longWord + QStringLiteral(" кот ") + longWord.left(20), QStringLiteral("кто-то по-русски"),
         // Printed text: a no-break space, „quotes‘, a stress mark and soft hyphens.
-        QStringLiteral("–\u00a0мо\u00adло\u00adко́ „да‘ ") + longWord.left(19) + QStringLiteral("\u0301\u00ad") };
+        QStringLiteral("–\u00a0мо\u00adло\u00adко́ „да‘ ") + longWord.left(19)
+            + QStringLiteral("\u0301\u00ad") };
     for (const QString& text : texts) {
         QStringList words;
         SplitWords(text, words, kMaxWordLength);

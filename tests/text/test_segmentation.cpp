@@ -136,7 +136,8 @@ TEST(SplitSentences, MarksOfPrintDoNotCountTowardsTheLimit)
     const QString typeset = U("\u00AD") + plain.left(100) + U("\u0301\u00AD") + plain.mid(100) + U("\u0301");
     QStringList sentences;
     int dropped = -1;
-    EXPECT_EQ(SplitSentences(typeset + U(". ") + plain + U("а."), sentences, kMaxSentenceLength, &dropped), 1);
+    EXPECT_EQ(
+        SplitSentences(typeset + U(". ") + plain + U("а."), sentences, kMaxSentenceLength, &dropped), 1);
     EXPECT_EQ(sentences, QStringList { typeset + U(".") });
     EXPECT_EQ(dropped, 1);
 }
