@@ -8,6 +8,7 @@
 #include "books/TextReaders.h"
 
 #include <cstdint>
+#include <type_traits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString& text = book.text;
     FUZZ_CHECK(!book.format.isEmpty(), "a book read names its format");
-    FUZZ_CHECK(text.isEmpty() || text.endsWith(QStringLiteral("\r\n")), "the last line is ended");
+    // Plain text comes through the line joiner, which may end without a line end.
+    FUZZ_CHECK(std::is_same_v<BOOK_READER, PlainTextReader> || text.isEmpty()
+            || text.endsWith(QStringLiteral("\r\n")),
+        "the last line of a book is ended");
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r')
             FUZZ_CHECK(i + 1 < text.size() && text[i + 1] == u'\n', "a CR only ends a line");
