@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace {
+
+// Plain text comes through the line joiner, which may end without a line end.
+constexpr bool kLastLineEnded = !std::is_same_v<BOOK_READER, PlainTextReader>;
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     BookLimits limits;
@@ -25,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString& text = book.text;
     FUZZ_CHECK(!book.format.isEmpty(), "a book read names its format");
-    // Plain text comes through the line joiner, which may end without a line end.
-    FUZZ_CHECK(std::is_same_v<BOOK_READER, PlainTextReader> || text.isEmpty()
-            || text.endsWith(QStringLiteral("\r\n")),
+    FUZZ_CHECK(!kLastLineEnded || text.isEmpty() || text.endsWith(QStringLiteral("\r\n")),
         "the last line of a book is ended");
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r')

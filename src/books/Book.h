@@ -30,9 +30,9 @@ struct BookLimits {
 
 // One book format: bytes in, a book out. A failure's message says what is
 // wrong with the file in Russian, without its path; nothing of a file that
-// fails is kept.
+// fails is kept. The bytes are the reader's to drop as soon as it can.
 class BookReader {
 public:
     virtual ~BookReader() = default;
-    virtual Status Read(const QByteArray& data, const BookLimits& limits, Book& book) const = 0;
+    virtual Status Read(QByteArray data, const BookLimits& limits, Book& book) const = 0;
 };

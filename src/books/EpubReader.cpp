@@ -88,7 +88,7 @@ Status ReadPackage(ZipArchive& archive, const BookLimits& limits, const QString&
 
 } // namespace
 
-Status EpubReader::Read(const QByteArray& data, const BookLimits& limits, Book& book) const
+Status EpubReader::Read(QByteArray data, const BookLimits& limits, Book& book) const
 {
     ZipArchive archive(limits);
     if (const Status opened = archive.Open(data); !opened.ok())

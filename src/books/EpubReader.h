@@ -6,5 +6,5 @@
 // title and authors from the package metadata.
 class EpubReader : public BookReader {
 public:
-    Status Read(const QByteArray& data, const BookLimits& limits, Book& book) const override;
+    Status Read(QByteArray data, const BookLimits& limits, Book& book) const override;
 };

@@ -5,6 +5,7 @@
 #include "books/ZipArchive.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,7 @@ struct AuthorName {
 
 } // namespace
 
-Status Fb2Reader::Read(const QByteArray& data, const BookLimits& limits, Book& book) const
+Status Fb2Reader::Read(QByteArray data, const BookLimits& limits, Book& book) const
 {
     QXmlStreamReader xml;
     SetXmlData(xml, data);
@@ -110,7 +111,7 @@ Status Fb2Reader::Read(const QByteArray& data, const BookLimits& limits, Book& b
     return Status::Ok();
 }
 
-Status Fb2ZipReader::Read(const QByteArray& data, const BookLimits& limits, Book& book) const
+Status Fb2ZipReader::Read(QByteArray data, const BookLimits& limits, Book& book) const
 {
     ZipArchive archive(limits);
     if (const Status opened = archive.Open(data); !opened.ok())
@@ -121,7 +122,7 @@ Status Fb2ZipReader::Read(const QByteArray& data, const BookLimits& limits, Book
         QByteArray fb2;
         if (const Status read = archive.Read(name, fb2); !read.ok())
             return read;
-        const Status status = Fb2Reader().Read(fb2, limits, book);
+        const Status status = Fb2Reader().Read(std::move(fb2), limits, book);
         if (status.ok())
             book.format = QStringLiteral("FB2 в ZIP");
         return status.ok() ? status : status.Prefixed(name + QStringLiteral(": "));

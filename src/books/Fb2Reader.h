@@ -6,11 +6,11 @@
 // text, no <binary> data; title and authors from <title-info>.
 class Fb2Reader : public BookReader {
 public:
-    Status Read(const QByteArray& data, const BookLimits& limits, Book& book) const override;
+    Status Read(QByteArray data, const BookLimits& limits, Book& book) const override;
 };
 
 // An FB2 book zipped alone (.fb2.zip): the first .fb2 entry.
 class Fb2ZipReader : public BookReader {
 public:
-    Status Read(const QByteArray& data, const BookLimits& limits, Book& book) const override;
+    Status Read(QByteArray data, const BookLimits& limits, Book& book) const override;
 };

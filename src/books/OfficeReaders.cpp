@@ -111,7 +111,7 @@ Status ReadWordPart(ZipArchive& archive, const QString& name, const BookLimits& 
 
 } // namespace
 
-Status DocxReader::Read(const QByteArray& data, const BookLimits& limits, Book& book) const
+Status DocxReader::Read(QByteArray data, const BookLimits& limits, Book& book) const
 {
     ZipArchive archive(limits);
     if (const Status opened = archive.Open(data); !opened.ok())
@@ -138,7 +138,7 @@ Status DocxReader::Read(const QByteArray& data, const BookLimits& limits, Book& 
     return Status::Ok();
 }
 
-Status OdtReader::Read(const QByteArray& data, const BookLimits& limits, Book& book) const
+Status OdtReader::Read(QByteArray data, const BookLimits& limits, Book& book) const
 {
     ZipArchive archive(limits);
     if (const Status opened = archive.Open(data); !opened.ok())

@@ -7,12 +7,12 @@
 // properties.
 class DocxReader : public BookReader {
 public:
-    Status Read(const QByteArray& data, const BookLimits& limits, Book& book) const override;
+    Status Read(QByteArray data, const BookLimits& limits, Book& book) const override;
 };
 
 // OpenDocument text (.odt): the paragraphs and headings of the body, notes
 // after the main text; title and author from meta.xml.
 class OdtReader : public BookReader {
 public:
-    Status Read(const QByteArray& data, const BookLimits& limits, Book& book) const override;
+    Status Read(QByteArray data, const BookLimits& limits, Book& book) const override;
 };

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -119,13 +120,13 @@ Status ReadBook(const QString& path, Book& book, const BookLimits& limits)
     if (!file.open(QIODevice::ReadOnly))
         return Status::Failed(
             QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shown, file.errorString()));
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Status::Failed(
             QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown, file.errorString()));
     QString mismatch;
     const BookReader* reader = ReaderFor(data, path, &mismatch);
-    const Status status = reader ? reader->Read(data, limits, book) : Status::Failed(mismatch);
+    const Status status = reader ? reader->Read(std::move(data), limits, book) : Status::Failed(mismatch);
     if (status.ok())
         return status;
     book = Book(); // nothing half-read goes on

@@ -254,7 +254,7 @@ private:
 
 } // namespace
 
-Status RtfReader::Read(const QByteArray& data, const BookLimits& limits, Book& book) const
+Status RtfReader::Read(QByteArray data, const BookLimits& limits, Book& book) const
 {
     if (!data.startsWith("{\\rtf"))
         return Status::Failed(QStringLiteral("это не документ RTF (нет заголовка {\\rtf)"));

@@ -7,5 +7,5 @@
 // the document's code page (\ansicpg1251 or Windows-1252), \uN as Unicode.
 class RtfReader : public BookReader {
 public:
-    Status Read(const QByteArray& data, const BookLimits& limits, Book& book) const override;
+    Status Read(QByteArray data, const BookLimits& limits, Book& book) const override;
 };

@@ -10,10 +10,11 @@ constexpr int kTagSpan = 1000;
 
 } // namespace
 
-Status PlainTextReader::Read(const QByteArray& data, const BookLimits&, Book& book) const
+Status PlainTextReader::Read(QByteArray data, const BookLimits&, Book& book) const
 {
     ReadTextFile reader;
     QString text = reader.Decode(data);
+    data = QByteArray(); // a large file's bytes go before its text is copied again
     // One pass at a time: each copy of a large text goes before the next is made.
     text = StripTags(text, QStringLiteral("<"), QStringLiteral(">"), kTagSpan);
     book.text = JoinLines(text);
@@ -22,7 +23,7 @@ Status PlainTextReader::Read(const QByteArray& data, const BookLimits&, Book& bo
     return Status::Ok();
 }
 
-Status HtmlReader::Read(const QByteArray& data, const BookLimits&, Book& book) const
+Status HtmlReader::Read(QByteArray data, const BookLimits&, Book& book) const
 {
     const HtmlText html = ParseHtml(DecodePage(data, false, &book.replaced));
     book.title = html.title;
