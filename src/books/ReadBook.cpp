@@ -61,11 +61,14 @@ QString Start(const QByteArray& data)
     return QString::fromLatin1(head).trimmed();
 }
 
+// Opening a named pipe or a device would block or never end; a directory is
+// left to QFile, which names it.
 bool IsSpecialFile(const QString& path)
 {
     std::error_code code;
     const auto status = std::filesystem::status(path.toStdU16String(), code);
     return !code && status.type() != std::filesystem::file_type::regular
+        && status.type() != std::filesystem::file_type::directory
         && status.type() != std::filesystem::file_type::not_found;
 }
 
