@@ -54,7 +54,8 @@ void CheckAgainstPlainDecoding(
     const uint8_t* data, size_t size, const ReadTextFile& reader, const QString& text)
 {
     if (StartsWith(data, size, "\xEF\xBB\xBF"))
-        FUZZ_CHECK(reader.encoding == QStringLiteral("UTF-8"), "a UTF-8 mark is recognised");
+        FUZZ_CHECK(reader.encoding == QStringLiteral("UTF-8") || !reader.encoding.startsWith(u'U'),
+            "a UTF-8 mark is recognised, or the text after it is detected as single-byte");
     else if (StartsWith(data, size, "\xFF\xFE"))
         FUZZ_CHECK(reader.encoding == QStringLiteral("UCS-2 LE")
                 && text == NormaliseLines(Utf16Units(data + 2, size - 2, true)),
@@ -88,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(kEncodingNames.contains(reader.encoding), "the encoding is one of the nine names");
     FUZZ_CHECK(fuzz::IsLineNormalised(text), "every line ends with CR LF and there is no NUL");
     FUZZ_CHECK(NormaliseLines(text) == text, "normalised text stays as it is");
+    FUZZ_CHECK(reader.replaced == 0 || reader.encoding.startsWith(QStringLiteral("UTF-8")),
+        "only a text read as UTF-8 has bytes replaced");
+    FUZZ_CHECK(reader.replaced <= text.count(QChar(0xFFFD)), "each replaced part is one U+FFFD");
     CheckAgainstPlainDecoding(data, size, reader, text);
     return 0;
 }

@@ -91,28 +91,46 @@ QString ReferenceJoinLines(const QString& text)
     return out;
 }
 
+// Soft hyphens and combining stress and letter marks: stored, not counted.
+bool IsPrintMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x00AD || u == 0x0300 || u == 0x0301 || u == 0x0306 || u == 0x0308;
+}
+
+qsizetype CountedLength(const QString& sentence)
+{
+    qsizetype n = 0;
+    for (QChar c : sentence)
+        n += !IsPrintMark(c);
+    return n;
+}
+
 QStringList ReferenceSplitSentences(const QString& text, int maxLen)
 {
     QStringList out;
     QString current;
+    qsizetype counted = 0;
     for (QChar c : text) {
         if (c == u'\t')
             c = u' ';
         if (c == u'\r')
             c = u'\n';
         if (c == u'.' || c == u'!' || c == u'?') {
-            if (current.size() <= maxLen && !current.isEmpty())
+            if (counted <= maxLen && counted > 0)
                 out << current + c;
             current.clear();
+            counted = 0;
             continue;
         }
         if (c == u'\n')
             c = u' ';
-        if (c == u' ' && (current.isEmpty() || current.back() == u' '))
+        if (c == u' ' && (counted == 0 || current.back() == u' '))
             continue;
         current += c;
+        counted += !IsPrintMark(c);
     }
-    if (!current.isEmpty() && current.size() <= maxLen)
+    if (counted > 0 && counted <= maxLen)
         out << current;
     return out;
 }
@@ -126,21 +144,24 @@ QStringList ReferenceSplitWords(const QString& text, qsizetype maxLen)
             current += text[i];
             continue;
         }
-        if (!current.isEmpty() && current.size() <= maxLen)
-            out << current;
+        const QString word = FoldWord(current);
+        if (!word.isEmpty() && word.size() <= maxLen)
+            out << word;
         current.clear();
     }
     return out;
 }
 
-const QString kSeparators
-    = QString::fromUtf16(u"\t\n\r !\"'()+,./:;<=>?[\\]{|}\u00AB\u00BB\u201C\u201D\u2026\u2014");
+const QString kSeparators = QString::fromUtf16(
+    u"\t\n\r "
+    u"!\"'()+,./:;<=>?[\\]{|}\u00AB\u00BB\u201C\u201D\u2026\u2014\u00A0\u202F\u2007\u201E\u201A\u2018\u2019");
 
 void CheckSeparators()
 {
     for (int u = 0; u <= 0xFFFF; ++u) {
         const QChar c { char16_t(u) };
-        FUZZ_CHECK(IsWordSeparator(c) == kSeparators.contains(c), "exactly the 31 separators");
+        FUZZ_CHECK(IsWordSeparator(c) == kSeparators.contains(c),
+            "exactly the separators of plain and printed text");
     }
 }
 
@@ -151,7 +172,7 @@ void CheckSentences(const QString& text)
     FUZZ_CHECK(count == sentences.size(), "SplitSentences returns the number it lists");
     for (const QString& s : sentences) {
         FUZZ_CHECK(!s.isEmpty() && s.front() != u' ', "a sentence starts with a non-space");
-        FUZZ_CHECK(s.size() <= kMaxSentenceLength + 1, "a sentence has at most 301 characters");
+        FUZZ_CHECK(CountedLength(s) <= kMaxSentenceLength + 1, "a sentence has at most 301 characters");
         FUZZ_CHECK(!s.contains(u'\t') && !s.contains(u'\r') && !s.contains(u'\n'), "no tab, CR or LF");
         FUZZ_CHECK(!s.contains(QStringLiteral("  ")), "never two spaces in a row");
     }

@@ -14,7 +14,8 @@ case "$MODE" in
   *) echo "usage: $0 [short|long SECONDS]" >&2; exit 2 ;;
 esac
 BUILD=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
-TARGETS=(read_text_file decode segmentation settings)
+TARGETS=(read_text_file decode segmentation settings
+         book_fb2 book_fb2zip book_epub book_docx book_odt book_html book_rtf book_plain)
 
 compiler() {
   for c in "${FUZZ_CXX:-}" clang++ clang++-14; do

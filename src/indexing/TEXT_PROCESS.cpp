@@ -1,6 +1,7 @@
 #include "indexing/TEXT_PROCESS.h"
 
 #include "common/CountText.h"
+#include "books/ReadBook.h"
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
 #include "database/ProgramDatabases.h"
@@ -58,7 +59,6 @@ const QString kDeleteBook = QStringLiteral("delete from books where id= :ID ");
 const QString kSelectBookSentence = QStringLiteral("select id from sequences where book_id= :ID limit 1");
 const QString kSelectAnySentence = QStringLiteral("select id from sequences limit 1");
 
-constexpr int kTagSpan = 1000;
 // The occurrences of a file are made this many sentences at a time, so that
 // the words looked at never need to be held for a whole large file.
 constexpr qsizetype kSentenceBatch = 1 << 16;
@@ -228,6 +228,7 @@ private:
     // 64 bits, so that the id after the largest a database can hold is seen, not wrapped.
     int64_t nextSentenceId_ = 1;
     int64_t nextOccurrenceId_ = 1;
+    QString bookTitle_; // of the file at hand, as the books table keeps it
     QStringList sentences_;
     QStringList words_;
     // What Find said of each distinct word met in this run (at most
@@ -605,16 +606,18 @@ bool IndexingRun::ReadCleanText()
     // need to be held at once.
     shared_.CurrentText.clear();
     sentences_.clear();
-    QString readError;
-    QString text = reader_.Read(path, &readError);
-    if (!readError.isEmpty()) { // the reader's text names the file and the reason
-        FileFailed(readError);
+    Book book;
+    if (const Status read = ReadBook(path, book); !read.ok()) { // names the file and the reason
+        FileFailed(read.message());
         return false;
     }
-    // One pass at a time: each copy of a large text goes before the next is made.
-    text = StripTags(text, QStringLiteral("<"), QStringLiteral(">"), kTagSpan);
-    shared_.CurrentEncoding = reader_.encoding;
-    shared_.CurrentText = JoinLines(text);
+    reader_.encoding = book.format;
+    reader_.replaced = book.replaced;
+    shared_.CurrentEncoding = book.format;
+    shared_.CurrentText = std::move(book.text);
+    bookTitle_ = StoredTitle(book);
+    if (book.replaced > 0)
+        steps_.Message(shared_, ReplacedText(path, book.replaced));
     return true;
 }
 
@@ -663,7 +666,9 @@ bool IndexingRun::ImportFile(int sentenceCount)
 
 bool IndexingRun::RegisterBook(FileRows& rows, int32_t& bookId)
 {
-    const QString title = NameWithoutExtension(FileNameOf(shared_.CurrentFileName));
+    // A book's own title; plain text, and a book that names none, the file's name.
+    const QString title
+        = bookTitle_.isEmpty() ? NameWithoutExtension(FileNameOf(shared_.CurrentFileName)) : bookTitle_;
     {
         SqliteStatement insert(db_, kInsertBook);
         insert.BindText(":FN", shared_.CurrentFileName)
@@ -954,6 +959,13 @@ void IndexingRun::FileFailed(const QString& text)
 int32_t ListedFileSize(qint64 size)
 {
     return size >= 0 && size <= std::numeric_limits<int32_t>::max() ? int32_t(size) : 0;
+}
+
+QString ReplacedText(const QString& path, qsizetype replaced)
+{
+    return QStringLiteral("Файл %1: не UTF-8 в %2 местах, они заменены знаком «\uFFFD»")
+        .arg(path)
+        .arg(replaced);
 }
 
 QString LeftOutText(int longSentences, int wordsPastWindow, const QString& path)

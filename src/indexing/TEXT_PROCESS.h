@@ -131,6 +131,9 @@ inline const char* const kWaitingForImport = "Ожидание: другой п�
 // it does not fit 32 bits (a file of 2 GiB or more) or is negative.
 int32_t ListedFileSize(qint64 size);
 
+// Told for a file read as UTF-8 in which some byte sequences were not UTF-8.
+QString ReplacedText(const QString& path, qsizetype replaced);
+
 // What the caps left out, as the progress window and the console say it: of one
 // file (with its path) or, with an empty path, of the whole run.
 QString LeftOutText(int longSentences, int wordsPastWindow, const QString& path = {});

@@ -83,6 +83,8 @@ QList<WordSpan> WordSpans(QStringView text, int maxLen)
         const qsizetype length = i - start;
         if (length > 0 && length <= maxLen)
             spans.append({ start, length });
+        else if (length > maxLen && FoldWord(text.sliced(start, length)).size() <= maxLen)
+            spans.append({ start, length }); // marks of print made it look longer
         start = i + 1;
     }
     return spans;
@@ -106,7 +108,7 @@ QList<MatchedWord> MatchedWords(
     const QList<WordSpan> spans = WordSpans(lower, kMaxWordLength);
     QStringList words;
     for (const WordSpan& span : spans)
-        words.append(lower.sliced(span.position, span.length));
+        words.append(FoldWord(QStringView(lower).sliced(span.position, span.length)));
     std::vector<bool> marked(size_t(words.size()), false);
     for (const QueryClause& clause : tree.clauses) {
         if (!clause.negated)

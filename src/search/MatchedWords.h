@@ -17,6 +17,7 @@ struct WordSpan {
 
 // The spans of the words that SplitWords(text, words, maxLen) gives, in the
 // same order: runs of non-separators, those longer than maxLen left out.
+// FoldWord of a span's text is the word SplitWords gives.
 QList<WordSpan> WordSpans(QStringView text, int maxLen);
 
 // A word of a hit sentence that answers a word of the query line, as the

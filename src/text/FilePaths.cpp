@@ -10,14 +10,21 @@ namespace {
 
 constexpr QDir::SortFlags kByName = QDir::Name | QDir::IgnoreCase;
 
-// The name filters of a mask. As in the file dialogs of Windows, a mask that
-// ends in ".*" also takes names without any extension: "*.*" takes every file,
-// "readme.*" takes "readme" too.
-QStringList NameFiltersOf(const QString& mask)
+// The name filters of a mask: one or several masks separated by ";". As in
+// the file dialogs of Windows, a mask that ends in ".*" also takes names
+// without any extension: "*.*" takes every file, "readme.*" takes "readme" too.
+QStringList NameFiltersOf(const QString& masks)
 {
-    if (mask.endsWith(QLatin1String(".*")) && mask.size() > 2)
-        return { mask, mask.chopped(2) };
-    return { mask };
+    QStringList filters;
+    for (const QString& part : masks.split(u';')) {
+        const QString mask = part.trimmed();
+        if (mask.isEmpty())
+            continue;
+        filters.append(mask);
+        if (mask.endsWith(QLatin1String(".*")) && mask.size() > 2)
+            filters.append(mask.chopped(2));
+    }
+    return filters.isEmpty() ? QStringList { masks } : filters;
 }
 
 // Returns false once progress asks to stop.

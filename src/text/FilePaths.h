@@ -11,7 +11,8 @@
 // a directory's own files first (by name, case-insensitively), then each
 // subdirectory's tree. Hidden entries are skipped and hidden directories not entered.
 // A mask that ends in ".*" also matches names without an extension ("*.*" matches
-// every file), as Windows file searches do.
+// every file), as Windows file searches do; several masks are separated by ";"
+// ("*.txt;*.fb2").
 void ScanDirectory(const QString& directory, const QString& mask, QStringList& paths);
 
 // Told after each directory how many files have been found in all; returning

@@ -216,17 +216,35 @@ QString DecodeSingleByte(const unsigned char* bytes, qsizetype kept, qsizetype n
     return text;
 }
 
-QString DecodeUnmarked(const unsigned char* bytes, qsizetype size, QString& encodingName)
+// Whether bytes with this census read better as UTF-8 than as a single-byte
+// code page: many well-formed sequences for each ill-formed one (a sequence
+// cut by the end of the text not counted).
+bool ReadsAsUtf8(const utf8::Census& census, int wellFormedPerIllFormed)
+{
+    const qsizetype illFormed = census.illFormed - (census.cutAtEnd ? 1 : 0);
+    return census.wellFormed > 0 && census.wellFormed >= wellFormedPerIllFormed * illFormed;
+}
+
+QString DecodeUnmarked(const unsigned char* bytes, qsizetype size, QString& encodingName, qsizetype& replaced)
 {
     const qsizetype kept = LengthBeforeNul(bytes, size);
     const ByteTextShape shape = MeasureBytes(bytes, kept);
     const qsizetype normalisedLength = shape.normalisedLength;
     qsizetype units = 0;
-    // Text that passes the share test but is not well-formed UTF-8 would be
-    // lost; it takes the single-byte path instead.
-    if (LooksLikeUtf8(shape) && utf8::Measure(bytes, kept, &units)) {
-        encodingName = QStringLiteral("UTF-8 without BOM");
-        return NormalisedUtf8(bytes, kept, units + normalisedLength - kept);
+    if (LooksLikeUtf8(shape)) {
+        if (utf8::Measure(bytes, kept, &units)) {
+            encodingName = QStringLiteral("UTF-8 without BOM");
+            return NormalisedUtf8(bytes, kept, units + normalisedLength - kept);
+        }
+        // UTF-8 with a few damaged bytes (a stray byte, a letter cut at the
+        // end) stays UTF-8, the damage read as U+FFFD; text that mostly is
+        // not UTF-8 takes the single-byte path.
+        const utf8::Census census = utf8::Count(bytes, kept);
+        if (ReadsAsUtf8(census, kUtf8WellFormedPerIllFormed)) {
+            encodingName = QStringLiteral("UTF-8 without BOM");
+            replaced = census.illFormed;
+            return DecodeUtf8(bytes, kept);
+        }
     }
     const int codePage = DetectCodePage(bytes, kept);
     encodingName = CodePageName(codePage);
@@ -282,14 +300,30 @@ QString ReadTextFile::Read(const QString& path, QString* error)
     QByteArray data;
     if (!ReadWholeFile(path, data, error))
         return QString();
+    QString text = Decode(data);
+    if (error)
+        error->clear();
+    return text;
+}
 
+QString ReadTextFile::Decode(const QByteArray& data)
+{
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     const qsizetype size = data.size();
     QString name;
     QString text;
+    qsizetype ill = 0;
     if (StartsWith(data, "\xEF\xBB\xBF")) {
-        name = QStringLiteral("UTF-8");
-        text = DecodeUtf8(bytes + 3, size - 3);
+        // A mark before text that is not UTF-8 (a mark added to a Windows-1251
+        // file) does not make it UTF-8: the bytes after it are detected.
+        const utf8::Census census = utf8::Count(bytes + 3, LengthBeforeNul(bytes + 3, size - 3));
+        if (census.illFormed == 0 || ReadsAsUtf8(census, kUtf8MarkWellFormedPerIllFormed)) {
+            name = QStringLiteral("UTF-8");
+            ill = census.illFormed;
+            text = DecodeUtf8(bytes + 3, size - 3);
+        } else {
+            text = DecodeUnmarked(bytes + 3, size - 3, name, ill);
+        }
     } else if (StartsWith(data, "\xFF\xFE")) {
         name = QStringLiteral("UCS-2 LE");
         text = DecodeUtf16(bytes + 2, size - 2, true);
@@ -297,11 +331,10 @@ QString ReadTextFile::Read(const QString& path, QString* error)
         name = QStringLiteral("UCS-2 BE");
         text = DecodeUtf16(bytes + 2, size - 2, false);
     } else {
-        text = DecodeUnmarked(bytes, size, name);
+        text = DecodeUnmarked(bytes, size, name, ill);
     }
     encoding = name;
-    if (error)
-        error->clear();
+    replaced = ill;
     return text;
 }
 

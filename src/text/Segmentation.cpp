@@ -57,20 +57,36 @@ QChar CharacterAfterBreak(QStringView text, qsizetype p)
     return QChar(u' ');
 }
 
-// Collects words as slices of the text; words longer than maxLen are dropped.
+// Characters that a printed word may carry without being another word.
+bool IsPrintMark(char16_t c)
+{
+    return c == 0x00AD || c == 0x0300 || c == 0x0301 || c == 0x0306 || c == 0x0308;
+}
+
+// Collects words as slices of the text; words longer than maxLen (after
+// FoldWord) are dropped.
 int CollectWords(const QString& source, QStringList& words, qsizetype maxLen)
 {
     const QString text = source; // the list may hold the text itself
     words.clear();
     const qsizetype n = text.size();
     qsizetype start = 0;
+    bool marked = false; // the word at hand holds a print mark
     for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && !IsWordSeparator(text[i]))
+        if (i < n && !IsWordSeparator(text[i])) {
+            marked = marked || IsPrintMark(text[i].unicode());
             continue;
+        }
         const qsizetype length = i - start;
-        if (length > 0 && length <= maxLen)
+        if (marked) {
+            const QString word = FoldWord(QStringView(text).sliced(start, length));
+            if (!word.isEmpty() && word.size() <= maxLen)
+                words.append(word);
+        } else if (length > 0 && length <= maxLen) {
             words.append(text.sliced(start, length));
+        }
         start = i + 1;
+        marked = false;
     }
     return static_cast<int>(words.size());
 }
@@ -154,10 +170,21 @@ int SplitSentences(const QString& source, QStringList& sentences, int maxLen, in
     const qsizetype limit = std::clamp<qsizetype>(maxLen, 0, text.size());
     // Only the first limit characters of a sentence are stored; a longer one is
     // dropped anyway, so its length and last character are all that matter.
+    // Marks of print (soft hyphens, stress marks) are stored but not counted,
+    // so a typeset sentence is kept when its plain copy is; the buffer grows
+    // for them.
     QString current(limit + 1, Qt::Uninitialized);
-    QChar* const stored = current.data();
-    qsizetype length = 0;
+    QChar* stored = current.data();
+    qsizetype kept = 0; // characters stored
+    qsizetype length = 0; // characters counted
     QChar last;
+    const auto store = [&](QChar c) {
+        if (kept == current.size()) {
+            current.resize(2 * current.size());
+            stored = current.data();
+        }
+        stored[kept++] = c;
+    };
     for (QChar c : text) {
         if (c == u'\t')
             c = u' ';
@@ -165,25 +192,27 @@ int SplitSentences(const QString& source, QStringList& sentences, int maxLen, in
             c = u'\n';
         if (IsTerminator(c)) {
             if (length > 0 && length <= maxLen) {
-                stored[length] = c;
-                sentences.append(QString(stored, length + 1));
+                store(c);
+                sentences.append(QString(stored, kept));
             } else if (length > 0) { // longer than maxLen
                 ++longOnes;
             }
             length = 0;
+            kept = 0;
             continue;
         }
         if (c == u'\n')
             c = u' ';
         if (c == u' ' && (length == 0 || last == u' '))
             continue;
-        if (length < limit)
-            stored[length] = c;
-        ++length;
+        if (length < limit || (length == limit && kept > 0 && IsPrintMark(c.unicode())))
+            store(c);
+        if (!IsPrintMark(c.unicode()))
+            ++length;
         last = c;
     }
     if (length > 0 && length <= maxLen)
-        sentences.append(QString(stored, length));
+        sentences.append(QString(stored, kept));
     else if (length > 0)
         ++longOnes;
     if (dropped)
@@ -225,6 +254,14 @@ bool IsWordSeparator(QChar c)
     case 0x201D:
     case 0x2026:
     case 0x2014:
+    // Printed text: no-break spaces, and the quotation marks „ ‚ ‘ ’.
+    case 0x00A0:
+    case 0x202F:
+    case 0x2007:
+    case 0x201E:
+    case 0x201A:
+    case 0x2018:
+    case 0x2019:
         return true;
     }
     return false;
@@ -238,4 +275,37 @@ int SplitWords(const QString& text, QStringList& words, int maxLen)
 int SplitWordsAll(const QString& text, QStringList& words)
 {
     return CollectWords(text, words, text.size());
+}
+
+QString FoldWord(QStringView word)
+{
+    QString folded;
+    folded.reserve(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        const char16_t before = folded.isEmpty() ? 0 : folded.back().unicode();
+        switch (c) {
+        case 0x00AD: // soft hyphen
+        case 0x0301: // stress mark
+            continue;
+        case 0x0300: // grave accent, a stress mark after a letter
+            if (QChar(before).isLetter())
+                continue;
+            break;
+        case 0x0308: // diaeresis: е + U+0308 is ё
+            if (before == u'е' || before == u'Е') {
+                folded.back() = before == u'е' ? u'ё' : u'Ё';
+                continue;
+            }
+            break;
+        case 0x0306: // breve: и + U+0306 is й
+            if (before == u'и' || before == u'И') {
+                folded.back() = before == u'и' ? u'й' : u'Й';
+                continue;
+            }
+            break;
+        }
+        folded.append(QChar(c));
+    }
+    return folded;
 }

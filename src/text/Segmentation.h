@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Clean-up and segmentation of UTF-16 text. All functions are pure.
 
@@ -16,10 +17,17 @@ QString JoinLines(const QString& text);
 // dropped, when given, receives how many sentences were left out as longer than maxLen.
 int SplitSentences(const QString& text, QStringList& sentences, int maxLen, int* dropped = nullptr);
 
-// The 31 word separators.
+// The word separators: the 31 of plain text, and the no-break spaces (U+00A0,
+// U+202F, U+2007) and quotation marks („ ‚ ‘ ’) of printed text.
 bool IsWordSeparator(QChar c);
 
-// Words of at most maxLen code units (longer ones are dropped whole).
+// A word as printed, as it is looked up: soft hyphens and stress marks
+// (U+0301, U+0300 after a letter) dropped, е and и with a combining diaeresis
+// or breve joined into ё and й. Both splitters apply it to every word that
+// holds such a mark.
+QString FoldWord(QStringView word);
+
+// Words of at most maxLen code units (longer ones are dropped whole), folded.
 int SplitWords(const QString& text, QStringList& words, int maxLen);
 
 // Words of any length.

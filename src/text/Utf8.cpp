@@ -89,6 +89,34 @@ bool utf8::Measure(const unsigned char* bytes, qsizetype size, qsizetype* units)
     return true;
 }
 
+utf8::Census utf8::Count(const unsigned char* bytes, qsizetype size)
+{
+    Census census;
+    qsizetype i = 0;
+    while (i < size) {
+        if (size - i >= 8 && EightAsciiBytes(bytes + i)) {
+            i += 8;
+            continue;
+        }
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = WellFormedSequenceLength(bytes, size, i);
+        if (length > 0) {
+            ++census.wellFormed;
+            i += length;
+            continue;
+        }
+        char16_t scratch[2];
+        const bool lead = kUtf8Leads[bytes[i]].continuations > 0;
+        WriteSequence(bytes, size, i, scratch);
+        ++census.illFormed;
+        census.cutAtEnd = lead && i >= size;
+    }
+    return census;
+}
+
 char16_t* utf8::WriteSequence(const unsigned char* bytes, qsizetype size, qsizetype& i, char16_t* out)
 {
     const Utf8Lead lead = kUtf8Leads[bytes[i]];

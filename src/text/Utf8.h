@@ -16,6 +16,15 @@ inline bool IsTwoByteSequence(const unsigned char* bytes, qsizetype size, qsizet
 // Whether the bytes are well-formed UTF-8; if so, *units is their UTF-16 length.
 bool Measure(const unsigned char* bytes, qsizetype size, qsizetype* units);
 
+// What a byte text holds as UTF-8: well-formed sequences of two bytes or
+// more, and ill-formed ones (each read as one U+FFFD).
+struct Census {
+    qsizetype wellFormed = 0;
+    qsizetype illFormed = 0;
+    bool cutAtEnd = false; // the last ill-formed one is a sequence cut by the end of the text
+};
+Census Count(const unsigned char* bytes, qsizetype size);
+
 // Decodes the sequence at bytes[i], whose first byte is 0x80 or above, moves i
 // past it and returns out past the units written (one or two).
 char16_t* WriteSequence(const unsigned char* bytes, qsizetype size, qsizetype& i, char16_t* out);

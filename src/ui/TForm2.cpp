@@ -1,5 +1,6 @@
 #include "ui/TForm2.h"
 
+#include "books/ReadBook.h"
 #include "common/CountText.h"
 #include "database/Template.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
@@ -354,7 +355,10 @@ void TForm2::UpdateStatus()
 
 void TForm2::BitBtn3Click()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Добавить файлы"));
+    const QString books = QStringLiteral("Тексты и книги: TXT, FB2, EPUB, DOCX, ODT, HTML, RTF (%1)")
+                              .arg(BookFileMasks().join(u' '));
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Добавить файлы"), QString(), books + QStringLiteral(";;Все файлы (*)"));
     if (!paths.isEmpty())
         AddFiles(paths);
 }

@@ -1,5 +1,6 @@
 #include "ui/TSelectFilesFromDir.h"
 
+#include "books/ReadBook.h"
 #include "settings/Settings.h"
 #include "ui/WindowFit.h"
 
@@ -11,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,7 +71,15 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     auto* maskGroup = new QGroupBox(QStringLiteral("Маска файлов"), this);
     auto* maskLayout = new QVBoxLayout(maskGroup);
     Edit1 = new QLineEdit(QStringLiteral("*.*"), maskGroup);
+    const QString books = BookFileMasks().join(u';');
+    Edit1->setToolTip(QStringLiteral("Несколько масок разделяются точкой с запятой, например %1").arg(books));
     maskLayout->addWidget(Edit1);
+    auto* formats = new QLabel(
+        QStringLiteral("Тексты и книги (FB2, FB2 в ZIP, EPUB, DOCX, ODT, HTML, RTF): %1").arg(books),
+        maskGroup);
+    formats->setWordWrap(true);
+    formats->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    maskLayout->addWidget(formats);
     body->addWidget(maskGroup);
 
     auto* buttons = new QHBoxLayout;

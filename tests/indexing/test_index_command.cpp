@@ -2,6 +2,7 @@
 // forms.db, output on standard error, the exit status.
 #include "IndexingFixtures.h"
 #include "common/TestDictionary.h"
+#include "indexing/TEXT_PROCESS.h"
 
 #include <QFile>
 #include <QProcess>
@@ -224,3 +225,28 @@ TEST_F(IndexCommand, CheckCommandStampsOnlyAMatchingDatabase)
 }
 
 } // namespace
+
+// Books go in with their own titles; a damaged one is named with what is wrong
+// and leaves no row; a UTF-8 file with a stray byte is told of and stored.
+TEST_F(IndexCommand, BooksKeepTheirTitlesAndDamagedOnesLeaveNothing)
+{
+    const QByteArray fb2
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook><description><title-info>"
+          "<author><first-name>Лев</first-name><last-name>Толстой</last-name></author>"
+          "<book-title>Проба</book-title></title-info></description>"
+          "<body><section><p>Мама мыла раму.</p><p>Кот спал.</p></section></body></FictionBook>";
+    const QString book = program.WriteFile("texts/book.fb2", fb2);
+    const QString cut = program.WriteFile("texts/cut.fb2", fb2.left(fb2.size() - 40));
+    // "Мама " and a stray byte before "мыла", among enough good letters to stay UTF-8.
+    const QString stray = program.WriteFile(
+        "texts/stray.txt", QStringLiteral("Мама мыла раму. ").repeated(5).toUtf8().insert(9, '\xFF'));
+    const QString database = program.path("books.db");
+    EXPECT_EQ(Run({ "--new", database, book, cut, stray }), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Книга не прочитана: «%1»: XML").arg(cut)))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(ReplacedText(stray, 1))) << errors.toStdString();
+    EXPECT_EQ(QueryRows(database, "select id, title from books order by id"),
+        (QStringList { "1|Лев Толстой. Проба", "2|stray" }));
+    EXPECT_EQ(QueryRows(database, "select sequence, book_id from sequences where id<=4 order by id"),
+        (QStringList { "Мама мыла раму.|1", "Кот спал.|1", "Мама \uFFFDмыла раму.|2", "Мама мыла раму.|2" }));
+}

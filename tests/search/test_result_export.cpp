@@ -38,13 +38,16 @@ TEST(WordSpans, CutTheWordsSplitWordsCuts)
     const QString longWord(21, u'к');
     const QStringList texts = { QString(), QStringLiteral("Кот"),
         QStringLiteral("«Кот», сказал пёс... — дома!"), QStringLiteral("  a|b\\c\tд\r\nе  "),
-        longWord + QStringLiteral(" кот ") + longWord.left(20), QStringLiteral("кто-то по-русски") };
+        longWord + QStringLiteral(" кот ") + longWord.left(20), QStringLiteral("кто-то по-русски"),
+        // Printed text: a no-break space, „quotes‘, a stress mark and soft hyphens.
+        QStringLiteral("–\u00a0мо\u00adло\u00adко́ „да‘ ") + longWord.left(19)
+            + QStringLiteral("\u0301\u00ad") };
     for (const QString& text : texts) {
         QStringList words;
         SplitWords(text, words, kMaxWordLength);
         QStringList cut;
         for (const WordSpan& span : WordSpans(text, kMaxWordLength))
-            cut.append(text.sliced(span.position, span.length));
+            cut.append(FoldWord(QStringView(text).sliced(span.position, span.length)));
         EXPECT_EQ(cut, words) << text.toStdString();
     }
 }

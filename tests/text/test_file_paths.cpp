@@ -85,6 +85,8 @@ TEST_F(ScanDirectoryTest, MaskEndingInDotStarAlsoTakesNamesWithoutExtension)
         { "*.txt*",
             { d + "A.TXT", d + "b.txt", d + "c.txt", d + "sub" + s + "b.txt",
                 d + "sub" + s + "deeper" + s + "c.txt", d + "Sub2" + s + "x.txt" } },
+        // Several masks, separated by ";", each with the rule above.
+        { "*.md; readme.*;", { d + "notes.md", d + "README" } },
     };
     for (const auto& c : cases) {
         QStringList paths;

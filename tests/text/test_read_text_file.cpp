@@ -86,9 +86,10 @@ TEST_F(ReadTextFileTest, DecodesMarksSharesAndLineEnds)
         { "UTF-8 mark, stray 0xFF",
             QByteArray("\xEF\xBB\xBF") + U("да").toUtf8() + "\xFF" + U("нет").toUtf8(),
             U("да") + replacement + U("нет\r\n"), "UTF-8" },
-        { "UTF-8 mark, malformed sequences", QByteArray("\xEF\xBB\xBF\xE0\x80x\xE1\x80y\xED\xA0\x80z\xD0"),
-            replacement + replacement + U("x") + replacement + U("y") + replacement + replacement
-                + replacement + U("z") + replacement + U("\r\n"),
+        { "UTF-8 mark, malformed sequences among more good ones",
+            QByteArray("\xEF\xBB\xBF") + U("Привет").toUtf8() + "\xE0\x80x\xE1\x80y\xED\xA0\x80z\xD0",
+            U("Привет") + replacement + replacement + U("x") + replacement + U("y") + replacement
+                + replacement + replacement + U("z") + replacement + U("\r\n"),
             "UTF-8" },
         { "UTF-8 mark, four-byte character", QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\n"),
             U("\U0001F600\r\n"), "UTF-8" },
@@ -96,6 +97,42 @@ TEST_F(ReadTextFileTest, DecodesMarksSharesAndLineEnds)
     for (const ReadCase& c : cases) {
         EXPECT_EQ(ReadBytes(c.bytes), c.text) << c.name;
         EXPECT_EQ(reader.encoding, QString::fromLatin1(c.encoding)) << c.name;
+    }
+}
+
+// Damaged UTF-8 stays UTF-8, each bad part read as U+FFFD and counted; text
+// that mostly is not UTF-8 goes to detection, with or without a mark.
+TEST_F(ReadTextFileTest, DamagedUtf8StaysUtf8AndAWrongMarkFallsBackToDetection)
+{
+    const QString start = U("Несколько лет тому назад ");
+    const QString rest = U("в одном из своих поместий жил старинный русский барин.");
+    const QString prose = start + rest;
+    const QByteArray utf8 = prose.toUtf8();
+    const QString replacement(QChar(0xFFFD));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        const char* encoding;
+        qsizetype replaced;
+    } cases[] = {
+        { "stray byte, no mark", start.toUtf8() + "\xFF" + rest.toUtf8(),
+            start + replacement + rest + U("\r\n"), "UTF-8 without BOM", 1 },
+        { "cut inside the last letter", utf8.chopped(2), prose.chopped(2) + replacement + U("\r\n"),
+            "UTF-8 without BOM", 1 },
+        { "one bad byte among few letters goes to detection", U("Да").toUtf8() + "\xFF", U("Р”Р°я\r\n"),
+            "Windows-1251", 0 },
+        { "mark before Windows-1251", QByteArray("\xEF\xBB\xBF") + Encoded("windows-1251", prose),
+            prose + U("\r\n"), "Windows-1251", 0 },
+        { "mark before KOI8-R", QByteArray("\xEF\xBB\xBF") + Encoded("KOI8-R", prose), prose + U("\r\n"),
+            "KOI8-R", 0 },
+        { "Windows-1251 without a mark", Encoded("windows-1251", prose), prose + U("\r\n"), "Windows-1251",
+            0 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadBytes(c.bytes), c.text) << c.name;
+        EXPECT_EQ(reader.encoding, QString::fromLatin1(c.encoding)) << c.name;
+        EXPECT_EQ(reader.replaced, c.replaced) << c.name;
     }
 }
 

@@ -128,6 +128,20 @@ TEST(SplitSentences, CountsTheSentencesLeftOutForLength)
     }
 }
 
+// A typeset sentence is kept whenever its plain copy is: soft hyphens and
+// stress marks are stored as written but not counted against the limit.
+TEST(SplitSentences, MarksOfPrintDoNotCountTowardsTheLimit)
+{
+    const QString plain = Repeat(u'а', kMaxSentenceLength);
+    const QString typeset = U("\u00AD") + plain.left(100) + U("\u0301\u00AD") + plain.mid(100) + U("\u0301");
+    QStringList sentences;
+    int dropped = -1;
+    EXPECT_EQ(
+        SplitSentences(typeset + U(". ") + plain + U("а."), sentences, kMaxSentenceLength, &dropped), 1);
+    EXPECT_EQ(sentences, QStringList { typeset + U(".") });
+    EXPECT_EQ(dropped, 1);
+}
+
 TEST(SplitWords, CutsAtTheSeparatorsAndDropsLongWords)
 {
     const QString word20 = Repeat(u'ж', 20);
@@ -138,8 +152,7 @@ TEST(SplitWords, CutsAtTheSeparatorsAndDropsLongWords)
         { U("“да”"), { U("да") } },
         { U("слово…"), { U("слово") } },
         { U("12,5% (см. выше)"), { U("12"), U("5%"), U("см"), U("выше") } },
-        { U("10\u00A0000"), { U("10\u00A0000") } },
-        { U("a–b „c“ d’e f@g #h"), { U("a–b"), U("„c"), U("d’e"), U("f@g"), U("#h") } },
+        { U("a–b c“ f@g #h"), { U("a–b"), U("c"), U("f@g"), U("#h") } },
         { word20 + U(" ") + word20 + U("ж да"), { word20, U("да") } },
         { U("да ") + word20 + U("ж"), { U("да") } },
         { QString(), {} },
@@ -150,6 +163,32 @@ TEST(SplitWords, CutsAtTheSeparatorsAndDropsLongWords)
         const int count = SplitWords(c.input, words, kMaxWordLength);
         EXPECT_EQ(words, c.expected) << Show(c.input);
         EXPECT_EQ(count, words.size()) << Show(c.input);
+    }
+}
+
+// Printed text: no-break spaces separate, „ ‚ ‘ ’ are quotes, stress marks and
+// soft hyphens vanish, е and и with a combining mark join into ё and й; so a
+// word reads the same however it was set.
+TEST(SplitWords, ReadsPrintedTextAsItsWords)
+{
+    const QString word20 = Repeat(u'ж', 20);
+    const SentenceCase cases[] = {
+        { U("10\u00A0000 в\u202Fдоме\u2007да"), { U("10"), U("000"), U("в"), U("доме"), U("да") } },
+        { U("–\u00A0Здравствуйте"), { U("–"), U("Здравствуйте") } },
+        { U("„да“ ‚нет‘ д’Артаньян"), { U("да"), U("нет"), U("д"), U("Артаньян") } },
+        { U("молоко\u0301 мо\u00ADло\u00ADко мо\u0300локо́"), { U("молоко"), U("молоко"), U("молоко") } },
+        { U("е\u0308ж Е\u0308ЛКА бои\u0306 И\u0306"), { U("ёж"), U("ЁЛКА"), U("бой"), U("Й") } },
+        // A mark with nothing to join stays; a word of marks only is none.
+        { U("\u0300а о\u0308 \u00AD\u0301"), { U("\u0300а"), U("о\u0308") } },
+        // The length limit counts the word as read.
+        { word20 + U("\u0301\u00AD ") + word20 + U("ж\u0301"), { word20 } },
+    };
+    for (const SentenceCase& c : cases) {
+        QStringList words;
+        EXPECT_EQ(SplitWords(c.input, words, kMaxWordLength), c.expected.size()) << Show(c.input);
+        EXPECT_EQ(words, c.expected) << Show(c.input);
+        SplitWordsAll(c.input, words);
+        EXPECT_EQ(words.mid(0, 1), c.expected.mid(0, 1)) << "the button cuts alike: " << Show(c.input);
     }
 }
 
@@ -166,11 +205,11 @@ TEST(SplitWords, AllKeepsLongWordsAndMayReuseItsInput)
     EXPECT_EQ(words, QStringList({ U("раз"), U("два") }));
 }
 
-TEST(IsWordSeparator, ExactlyTheThirtyOneSeparators)
+TEST(IsWordSeparator, ThePlainTextSeparatorsAndThoseOfPrint)
 {
     const char16_t separators[] = { 0x09, 0x0A, 0x0D, 0x20, 0x21, 0x22, 0x27, 0x28, 0x29, 0x2B, 0x2C, 0x2E,
         0x2F, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x5B, 0x5C, 0x5D, 0x7B, 0x7C, 0x7D, 0xAB, 0xBB, 0x201C,
-        0x201D, 0x2026, 0x2014 };
+        0x201D, 0x2026, 0x2014, 0x00A0, 0x202F, 0x2007, 0x201E, 0x201A, 0x2018, 0x2019 };
     QString expected;
     for (char16_t c : separators)
         expected += QChar(c);
