@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexingSteps.h"
 #include "cli/LoadDictionary.h"
+#include "common/ProgramFolders.h"
 #include "database/ProgramDatabases.h"
 #include "database/Template.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -188,7 +189,12 @@ int RunIndexCommand(const QStringList& arguments)
     IndexOptions options;
     if (const int status = ParseArguments(arguments, options); status >= 0)
         return status;
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const ProgramFolders folders = LocateProgramFolders(QCoreApplication::applicationDirPath());
+    const QString& programDir = folders.dataDir;
+    if (const Status made = MakeUserFolders(folders); !made.ok()) {
+        PrintError(made.message());
+        return kFailure;
+    }
     if (const QString refusal = ProgramDatabaseWriteRefusal(options.database, programDir);
         !refusal.isEmpty()) {
         PrintError(refusal);
@@ -218,6 +224,8 @@ int RunIndexCommand(const QStringList& arguments)
     ReadTextFile reader;
     IndexingSetup setup;
     setup.programDir = programDir;
+    setup.runDir = folders.runDir;
+    setup.shellPath = folders.shellPath;
     setup.targetDatabasePath = options.database;
     setup.dictionary = &dictionary;
     setup.reader = &reader;

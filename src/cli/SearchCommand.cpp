@@ -1,5 +1,6 @@
 // strofalin-cli search: the search job without windows.
 #include "cli/Commands.h"
+#include "common/ProgramFolders.h"
 #include "dictionary/FormsDbLookup.h"
 #include "search/DO_SEARCH.h"
 #include "search/QueryPreparation.h"
@@ -232,7 +233,7 @@ int RunSearchCommand(const QStringList& arguments)
     // A few words are looked up in forms.db itself: loading every form first cost more than the search.
     FormsDbLookup dictionary;
     if (const Status opened
-        = dictionary.Open(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("forms.db")));
+        = dictionary.Open(LocateProgramFolders(QCoreApplication::applicationDirPath()).DataFile(QStringLiteral("forms.db")));
         !opened.ok()) {
         Write(stderr, opened.message() + u'\n');
         return 3;

@@ -22,10 +22,21 @@ bool IsWritableFolder(const QString& dir)
     return info.isDir() && info.isWritable();
 }
 
+#ifdef Q_OS_WIN
+const char kShellName[] = "sqlite3.exe";
+#else
+const char kShellName[] = "sqlite3";
+#endif
+
 QString UserFolder(const QString& root, QStandardPaths::StandardLocation location)
 {
     const QString base = root.isEmpty() ? QStandardPaths::writableLocation(location) : root;
     return QDir(base).filePath(QLatin1String(kFolderName));
+}
+
+QString ShellBeside(const QString& dir)
+{
+    return QDir(dir).filePath(QLatin1String(kShellName));
 }
 
 } // namespace
@@ -37,7 +48,7 @@ QString ProgramFolders::DataFile(const QString& name) const
 
 ProgramFolders PortableFolders(const QString& dir)
 {
-    return ProgramFolders { dir, dir, dir, true };
+    return ProgramFolders { dir, dir, dir, ShellBeside(dir), true };
 }
 
 ProgramFolders LocateProgramFolders(
@@ -53,13 +64,17 @@ ProgramFolders LocateProgramFolders(
         : QDir::cleanPath(QDir(executableDir).filePath(QLatin1String(kInstalledDataPath)));
     folders.settingsDir = UserFolder(userConfigRoot, QStandardPaths::GenericConfigLocation);
     folders.runDir = UserFolder(userCacheRoot, QStandardPaths::GenericCacheLocation);
+    folders.shellPath
+        = beside ? ShellBeside(executableDir) : QStandardPaths::findExecutable(QLatin1String(kShellName));
     return folders;
 }
 
-QString SqliteShellPath(const ProgramFolders& folders)
+Status MakeUserFolders(const ProgramFolders& folders)
 {
-    const QString beside = QDir(folders.dataDir).filePath(QStringLiteral("sqlite3"));
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    for (const QString& dir : { folders.settingsDir, folders.runDir }) {
+        if (!QDir().mkpath(dir))
+            return Status::Failed(
+                QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(dir)));
+    }
+    return Status::Ok();
 }

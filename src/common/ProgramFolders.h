@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Status.h"
+
 #include <QString>
 
 // Where the program's files live.
@@ -15,6 +17,9 @@ struct ProgramFolders {
     QString dataDir; // forms.db, sample.db, sqlite-commands.dat, the help; read only
     QString settingsDir; // Strofalin.ini, Query.txt, DataBases.txt
     QString runDir; // the import files and their lock
+    // The sqlite3 shell the import runs: the copy among the program's files of
+    // a build folder or portable copy, the system's one when installed.
+    QString shellPath;
     bool portable = false; // settingsDir and runDir are the executable's folder
 
     // dataDir + separator + name.
@@ -27,9 +32,8 @@ struct ProgramFolders {
 ProgramFolders LocateProgramFolders(
     const QString& executableDir, const QString& userConfigRoot = {}, const QString& userCacheRoot = {});
 
+// Makes the user's folders of an installed program; nothing for a portable copy.
+Status MakeUserFolders(const ProgramFolders& folders);
+
 // The program folder of a build or portable copy: all three folders are dir.
 ProgramFolders PortableFolders(const QString& dir);
-
-// The sqlite3 shell the import runs: a copy beside the program's files where
-// there is one (a build folder), else the one on PATH; empty when neither exists.
-QString SqliteShellPath(const ProgramFolders& folders);

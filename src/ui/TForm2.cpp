@@ -140,7 +140,7 @@ QWidget* TForm2::BuildBottomRow()
     CheckBox1->setToolTip(
         QStringLiteral("Сохранять предложения длиннее 300 символов и индексировать все слова "
                        "предложения, а не только первые 30"));
-    CheckBox1->setChecked(!state_.ProgramDir.isEmpty() && ReadWholeSentences(state_.ProgramDir));
+    CheckBox1->setChecked(!state_.SettingsDir.isEmpty() && ReadWholeSentences(state_.SettingsDir));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     buttons->addWidget(CheckBox1);
@@ -223,6 +223,8 @@ IndexingSetup TForm2::SetupFor(const QString& databasePath) const
 {
     IndexingSetup setup;
     setup.programDir = state_.ProgramDir;
+    setup.runDir = state_.RunDir;
+    setup.shellPath = state_.ShellPath;
     setup.targetDatabasePath = databasePath;
     setup.dictionary = &state_.dictionary;
     setup.reader = &state_.reader;
@@ -372,6 +374,6 @@ bool TForm2::WholeSentences() const
 
 void TForm2::CheckBox1Click(bool checked)
 {
-    if (const Status saved = SaveWholeSentences(state_.ProgramDir, checked); !saved.ok())
+    if (const Status saved = SaveWholeSentences(state_.SettingsDir, checked); !saved.ok())
         ShowError(this, saved.message());
 }
