@@ -232,8 +232,8 @@ int RunSearchCommand(const QStringList& arguments)
     }
     // A few words are looked up in forms.db itself: loading every form first cost more than the search.
     FormsDbLookup dictionary;
-    if (const Status opened
-        = dictionary.Open(LocateProgramFolders(QCoreApplication::applicationDirPath()).DataFile(QStringLiteral("forms.db")));
+    if (const Status opened = dictionary.Open(LocateProgramFolders(QCoreApplication::applicationDirPath())
+                                                  .DataFile(QStringLiteral("forms.db")));
         !opened.ok()) {
         Write(stderr, opened.message() + u'\n');
         return 3;

@@ -35,8 +35,8 @@ class DatabaseFileDialog : public QFileDialog {
 public:
     enum class Purpose { OpenSeveral, OpenOne, Create };
 
-    DatabaseFileDialog(QWidget* parent, const QString& programDir, const QString& settingsDir, Purpose purpose, const QString& title,
-        const QString& filter);
+    DatabaseFileDialog(QWidget* parent, const QString& programDir, const QString& settingsDir,
+        Purpose purpose, const QString& title, const QString& filter);
 
     // The chosen files; empty when cancelled.
     QStringList Choose();

@@ -47,16 +47,16 @@ TEST(ProgramFoldersTest, BuildFolderKeepsEverythingBesideTheExecutable)
 TEST(ProgramFoldersTest, InstalledProgramReadsShareAndWritesPerUser)
 {
     InstalledTree tree;
-    const ProgramFolders anna = LocateProgramFolders(
-        tree.bin(), tree.home("anna/.config"), tree.home("anna/.cache"));
+    const ProgramFolders anna
+        = LocateProgramFolders(tree.bin(), tree.home("anna/.config"), tree.home("anna/.cache"));
     EXPECT_FALSE(anna.portable);
     EXPECT_EQ(anna.dataDir, tree.share());
     EXPECT_EQ(anna.settingsDir, tree.home("anna/.config/Strofalin"));
     EXPECT_EQ(anna.runDir, tree.home("anna/.cache/Strofalin"));
 
     // Two users never share the import files or their lock.
-    const ProgramFolders boris = LocateProgramFolders(
-        tree.bin(), tree.home("boris/.config"), tree.home("boris/.cache"));
+    const ProgramFolders boris
+        = LocateProgramFolders(tree.bin(), tree.home("boris/.config"), tree.home("boris/.cache"));
     EXPECT_NE(anna.runDir, boris.runDir);
     EXPECT_NE(anna.settingsDir, boris.settingsDir);
 }
@@ -71,7 +71,8 @@ TEST(ProgramFoldersTest, ReadOnlyCopyWritesToTheUsersFolders)
     if (QFileInfo(dir.path()).isWritable())
         GTEST_SKIP() << "running as a user who may write anywhere (root)";
     QTemporaryDir home;
-    const ProgramFolders folders = LocateProgramFolders(dir.path(), home.filePath("config"), home.filePath("cache"));
+    const ProgramFolders folders
+        = LocateProgramFolders(dir.path(), home.filePath("config"), home.filePath("cache"));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(folders.portable);
     EXPECT_EQ(folders.dataDir, dir.path());
