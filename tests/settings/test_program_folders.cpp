@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ TEST(ProgramFoldersTest, BuildFolderKeepsEverythingBesideTheExecutable)
     EXPECT_EQ(folders.settingsDir, dir.path());
     EXPECT_EQ(folders.runDir, dir.path());
     EXPECT_EQ(folders.DataFile(QStringLiteral("forms.db")), dir.filePath(QStringLiteral("forms.db")));
+    EXPECT_EQ(folders.shellPath, dir.filePath(QStringLiteral("sqlite3")));
 }
 
 TEST(ProgramFoldersTest, InstalledProgramReadsShareAndWritesPerUser)
@@ -53,6 +55,8 @@ TEST(ProgramFoldersTest, InstalledProgramReadsShareAndWritesPerUser)
     EXPECT_EQ(anna.dataDir, tree.share());
     EXPECT_EQ(anna.settingsDir, tree.home("anna/.config/Strofalin"));
     EXPECT_EQ(anna.runDir, tree.home("anna/.cache/Strofalin"));
+    // No copy of the shell is installed; the system's one runs the import.
+    EXPECT_EQ(anna.shellPath, QStandardPaths::findExecutable(QStringLiteral("sqlite3")));
 
     // Two users never share the import files or their lock.
     const ProgramFolders boris
