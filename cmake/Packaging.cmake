@@ -62,16 +62,17 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME strofalin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_CONTACT "Strofalin developers <strofalin@localhost>")
+set(CPACK_PACKAGE_CONTACT "Strofalin developers <developers@strofalin.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "build and search Russian sentence databases")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Strofalin reads Russian books in any Cyrillic encoding, splits them into sentences\n"
-  "and words, looks every word up in a dictionary of about three million word forms\n"
-  "and stores the sentences in SQLite databases. A line of a few words then finds\n"
-  "every stored sentence, with context, that holds all of them, in exactly the typed\n"
-  "forms or in any form of the same dictionary word. It has a windowed program,\n"
-  "strofalin, and a console one, strofalin-cli.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  "Strofalin reads Russian books in any Cyrillic encoding, splits them\n"
+  "into sentences and words, looks every word up in a dictionary of about\n"
+  "three million word forms and stores the sentences in SQLite databases.\n"
+  "A line of a few words then finds every stored sentence, with context,\n"
+  "that holds all of them, in exactly the typed forms or in any form of\n"
+  "the same dictionary word. It has a windowed program, strofalin, and a\n"
+  "console one, strofalin-cli.")
+string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
