@@ -101,12 +101,22 @@ case "$MODE" in
   start)
     exec "$BUILD_DIR/bin/strofalin"
     ;;
+  package)
+    # dpkg-shlibdeps (dpkg-dev) works out the package's library dependencies.
+    dpkg -s dpkg-dev >/dev/null 2>&1 || {
+      as_root apt-get update || fail "apt-get update failed (its messages are above)"
+      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends dpkg-dev \
+        || fail "installing dpkg-dev failed (apt-get's messages are above)"
+    }
+    (cd "$BUILD_DIR" && cpack -G DEB) || fail "making the Debian package failed (cpack's messages are above)"
+    ls "$BUILD_DIR"/strofalin_*.deb
+    ;;
   test)
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" || fail "tests failed (see above)"
     "$ROOT/fuzz/run.sh" short || fail "the short fuzzing run failed (see above)"
     ;;
   *)
-    echo "usage: $0 [start|test|dictionary]" >&2
+    echo "usage: $0 [start|test|package|dictionary]" >&2
     exit 2
     ;;
 esac

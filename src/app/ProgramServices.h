@@ -13,12 +13,15 @@
 // one text-file reader and the program folder. No windows here; the windows
 // reach these through AppState.
 //
-// Threads: ProgramDir and sizes are used on the UI thread
+// Threads: the folders and sizes are used on the UI thread
 // only. The dictionary is written by the loader alone and read by everybody once
 // it is ready (see WORDS_CHECKER). The excluder belongs to the running search job,
 // the reader to the running indexing job.
 struct ProgramServices {
-    QString ProgramDir; // the executable's folder, no trailing separator
+    QString ProgramDir; // the program's own files (forms.db, sample.db, the help), read only
+    QString SettingsDir; // Strofalin.ini and the saved lists
+    QString RunDir; // the import files and their lock
+    QString ShellPath; // the sqlite3 shell the import runs
     WORDS_EXCLUDER excluder;
     WORDS_CHECKER dictionary;
     ReadTextFile reader;

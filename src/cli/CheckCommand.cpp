@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/LoadDictionary.h"
 #include "common/CountText.h"
+#include "common/ProgramFolders.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/DatabaseCheck.h"
 
@@ -22,7 +23,7 @@ void PrintCheckHelp(FILE* stream)
     QTextStream out(stream);
     out << "Usage: strofalin-cli check DATABASE\n\n"
         << "Reads every stored sentence of a sentence database, cuts and looks its words\n"
-        << "up with the dictionary forms.db from the program's folder exactly as indexing\n"
+        << "up with the dictionary forms.db from the program's files exactly as indexing\n"
         << "does, and compares the result with the stored word occurrences. The\n"
         << "differences are listed; when there are none the database is stamped with the\n"
         << "dictionary's version, so that texts can be added to it again (a database\n"
@@ -59,7 +60,8 @@ int RunCheckCommand(const QStringList& arguments)
         return kFailure;
     }
     WORDS_CHECKER dictionary;
-    if (const Status loaded = LoadDictionary(QCoreApplication::applicationDirPath(), dictionary);
+    if (const Status loaded
+        = LoadDictionary(LocateProgramFolders(QCoreApplication::applicationDirPath()).dataDir, dictionary);
         !loaded.ok()) {
         Print(stderr, QStringLiteral("strofalin-cli check: ") + loaded.message());
         return kFailure;

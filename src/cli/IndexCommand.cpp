@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexingSteps.h"
 #include "cli/LoadDictionary.h"
+#include "common/ProgramFolders.h"
 #include "database/ProgramDatabases.h"
 #include "database/Template.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -65,7 +66,8 @@ void PrintIndexHelp(FILE* stream)
         << "  -h, --help  show this help\n"
         << "  --          end of options: a DATABASE that starts with \"-\" follows\n\n"
         << "Without --new, DATABASE must exist. The word-form dictionary forms.db is\n"
-        << "loaded from the program's folder first. A database built with another\n"
+        << "loaded first from the program's files (beside it, or /usr/share/strofalin). A database built "
+           "with another\n"
         << "version of forms.db is refused (see 'strofalin-cli check'), and so are the\n"
         << "program's own sample.db and forms.db. However the run ends, the database\n"
         << "has both search indexes; a database found without them gets them first.\n\n"
@@ -74,8 +76,9 @@ void PrintIndexHelp(FILE* stream)
         << "follow at the end.\n\n"
         << "Ctrl+C (or SIGTERM) stops the run once the file in hand is indexed; the\n"
         << "files after it are left for a later run. A second Ctrl+C ends at once.\n\n"
-        << "Runs that share this program's folder import one file at a time (the lock\n"
-        << "file import.lock there); a run that has to wait says so once per file.\n\n"
+        << "Runs of one user import one file at a time (the lock file import.lock in\n"
+        << "~/.cache/Strofalin, or beside the program in a build folder or portable\n"
+        << "copy); a run that has to wait says so once per file.\n\n"
         << "Exit status: 0 when every file was indexed or skipped as already indexed;\n"
         << "1 when a file could not be read or imported, the dictionary could not be\n"
         << "loaded or the run did not complete (a database error); 2 on wrong usage;\n"
@@ -201,7 +204,12 @@ int RunIndexCommand(const QStringList& arguments)
     IndexOptions options;
     if (const int status = ParseArguments(arguments, options); status >= 0)
         return status;
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const ProgramFolders folders = LocateProgramFolders(QCoreApplication::applicationDirPath());
+    const QString& programDir = folders.dataDir;
+    if (const Status made = MakeUserFolders(folders); !made.ok()) {
+        PrintError(made.message());
+        return kFailure;
+    }
     if (const QString refusal = ProgramDatabaseWriteRefusal(options.database, programDir);
         !refusal.isEmpty()) {
         PrintError(refusal);
@@ -231,6 +239,8 @@ int RunIndexCommand(const QStringList& arguments)
     ReadTextFile reader;
     IndexingSetup setup;
     setup.programDir = programDir;
+    setup.runDir = folders.runDir;
+    setup.shellPath = folders.shellPath;
     setup.targetDatabasePath = options.database;
     setup.dictionary = &dictionary;
     setup.reader = &reader;

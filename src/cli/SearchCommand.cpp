@@ -1,5 +1,6 @@
 // strofalin-cli search: the search job without windows.
 #include "cli/Commands.h"
+#include "common/ProgramFolders.h"
 #include "dictionary/FormsDbLookup.h"
 #include "search/DO_SEARCH.h"
 #include "search/QueryPreparation.h"
@@ -45,8 +46,8 @@ const char* const kSearchUsage
       "the query, as written there, joined by single spaces (matched_words: an array).\n"
       "The csv and tsv header names these columns in Russian.\n"
       "\n"
-      "The dictionary forms.db is read from the folder of this program. All output is\n"
-      "UTF-8.\n"
+      "The dictionary forms.db is read from the program's files (beside it, or\n"
+      "/usr/share/strofalin when installed). All output is UTF-8.\n"
       "Standard error receives the found and not found words, the two counters and\n"
       "any failure.\n"
       "\n"
@@ -231,8 +232,8 @@ int RunSearchCommand(const QStringList& arguments)
     }
     // A few words are looked up in forms.db itself: loading every form first cost more than the search.
     FormsDbLookup dictionary;
-    if (const Status opened
-        = dictionary.Open(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("forms.db")));
+    if (const Status opened = dictionary.Open(LocateProgramFolders(QCoreApplication::applicationDirPath())
+                                                  .DataFile(QStringLiteral("forms.db")));
         !opened.ok()) {
         Write(stderr, opened.message() + u'\n');
         return 3;

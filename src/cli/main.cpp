@@ -1,6 +1,8 @@
 // strofalin-cli: indexing and search without windows, for scripts and large corpora.
 #include "cli/Commands.h"
+#include "common/ProgramFolders.h"
 #include "common/Translations.h"
+#include "dictionary/FormsDbLookup.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,7 +18,23 @@ void PrintUsage(FILE* stream)
         << "  index [--new] DATABASE FILE...   index text files into a sentence database\n"
         << "  search [OPTIONS] DATABASE...     search sentence databases for query lines\n"
         << "  check DATABASE                   compare a database with the dictionary\n"
+        << "  --version                        the program's and the dictionary's versions\n"
         << "\nRun 'strofalin-cli COMMAND --help' for the options of a command.\n";
+}
+
+// The program's version and that of the forms.db it would use.
+int PrintVersion()
+{
+    QTextStream out(stdout);
+    out << "strofalin-cli " << STROFALIN_VERSION << "\n";
+    const QString formsDb
+        = LocateProgramFolders(QCoreApplication::applicationDirPath()).DataFile(QStringLiteral("forms.db"));
+    FormsDbLookup dictionary;
+    if (const Status opened = dictionary.Open(formsDb); !opened.ok())
+        out << QStringLiteral("Словарь: ") << opened.message() << "\n";
+    else
+        out << QStringLiteral("Словарь: ") << dictionary.version().text() << " (" << formsDb << ")\n";
+    return 0;
 }
 
 } // namespace
@@ -33,6 +51,8 @@ int main(int argc, char* argv[])
         PrintUsage(arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? 2 : 0;
     }
+    if (arguments.first() == QLatin1String("--version"))
+        return PrintVersion();
     const QString command = arguments.takeFirst();
     if (command == QLatin1String("index"))
         return RunIndexCommand(arguments);

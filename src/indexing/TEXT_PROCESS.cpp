@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -216,6 +217,8 @@ private:
     bool DatabaseFailed(const QString& reason);
     void FileFailed(const QString& text);
     QString ProgramFile(const QString& name) const { return QDir(setup_.programDir).filePath(name); }
+    QString RunDir() const { return setup_.runDir.isEmpty() ? setup_.programDir : setup_.runDir; }
+    QString RunFile(const QString& name) const { return QDir(RunDir()).filePath(name); }
 
     const IndexingSetup& setup_;
     IndexingSteps& steps_;
@@ -565,7 +568,7 @@ bool IndexingRun::IndexFile()
 // again under it.
 bool IndexingRun::ImportUnderLock(int sentenceCount)
 {
-    ImportLock lock(setup_.programDir);
+    ImportLock lock(RunDir());
     const auto outcome = lock.Acquire([this] { return thread_.isInterruptionRequested(); },
         [this] { steps_.Message(shared_, QString::fromUtf8(kWaitingForImport)); });
     if (outcome == ImportLock::Outcome::Stopped) {
@@ -689,7 +692,7 @@ bool IndexingRun::RegisterBook(FileRows& rows, int32_t& bookId)
 
 QString IndexingRun::WriteSentenceLines(int32_t bookId) const
 {
-    ImportFileWriter out(ProgramFile(QStringLiteral("sequences.in")));
+    ImportFileWriter out(RunFile(QStringLiteral("sequences.in")));
     int64_t id = nextSentenceId_;
     for (const QString& sentence : sentences_) {
         QByteArray& line = out.buffer();
@@ -705,7 +708,7 @@ QString IndexingRun::WriteSentenceLines(int32_t bookId) const
 
 QString IndexingRun::WriteOccurrenceLines(int32_t& occurrences)
 {
-    ImportFileWriter out(ProgramFile(QStringLiteral("words.in")));
+    ImportFileWriter out(RunFile(QStringLiteral("words.in")));
     int64_t occurrenceId = nextOccurrenceId_;
     int64_t sentenceId = nextSentenceId_;
     for (qsizetype first = 0; first < sentences_.size(); first += kSentenceBatch) {
@@ -839,13 +842,12 @@ bool IndexingRun::RecordStoredWords()
 // Runs the shell over the two import files; returns the failure or an empty text.
 QString IndexingRun::RunShell()
 {
-    const QString program = ProgramFile(kShellName);
+    const QString program = setup_.shellPath.isEmpty() ? ProgramFile(kShellName) : setup_.shellPath;
     // An absolute path never starts with "-", so the shell cannot take it for an option.
     const QString database = QFileInfo(setup_.targetDatabasePath).absoluteFilePath();
-    const QString errorFile = ProgramFile(QStringLiteral("temp.out"));
-    const RunOutcome outcome = RunRedirected(program, { database }, setup_.programDir,
-        ProgramFile(QStringLiteral("sqlite-commands.dat")), errorFile,
-        ProgramFile(QStringLiteral("temp.err")));
+    const QString errorFile = RunFile(QStringLiteral("temp.out"));
+    const RunOutcome outcome = RunRedirected(program, { database }, RunDir(),
+        ProgramFile(QStringLiteral("sqlite-commands.dat")), errorFile, RunFile(QStringLiteral("temp.err")));
     if (!outcome.started)
         return QStringLiteral("не удалось запустить %1: %2").arg(program, outcome.error);
     if (outcome.crashed)

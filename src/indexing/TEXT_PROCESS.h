@@ -66,7 +66,12 @@ struct IndexingFile {
 
 // Everything the job needs beside its steps. Constant while the job runs.
 struct IndexingSetup {
-    QString programDir; // sqlite3, sqlite-commands.dat and the import files
+    QString programDir; // the program's own files: sqlite-commands.dat, a copy of sqlite3
+    // The import files, their lock and the shell's working folder; empty means
+    // programDir (a build folder or a portable copy).
+    QString runDir;
+    // The sqlite3 shell; empty means the copy in programDir.
+    QString shellPath;
     QString targetDatabasePath; // the sentence database the files go into
     const WORDS_CHECKER* dictionary = nullptr;
     ReadTextFile* reader = nullptr; // a private reader is used when null

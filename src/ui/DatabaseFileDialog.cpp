@@ -27,9 +27,9 @@ QStringList TypedNames(const QString& text)
 
 } // namespace
 
-QString DatabaseDialogFolder(const QString& programDir)
+QString DatabaseDialogFolder(const QString& settingsDir)
 {
-    const QString last = ReadLastDatabaseFolder(programDir);
+    const QString last = ReadLastDatabaseFolder(settingsDir);
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -53,8 +53,8 @@ bool ProgramDatabasesHidden::filterAcceptsRow(int sourceRow, const QModelIndex& 
     return ProgramDatabaseRole(path, programDir_).isEmpty();
 }
 
-DatabaseFileDialog::DatabaseFileDialog(
-    QWidget* parent, const QString& programDir, Purpose purpose, const QString& title, const QString& filter)
+DatabaseFileDialog::DatabaseFileDialog(QWidget* parent, const QString& programDir, const QString& settingsDir,
+    Purpose purpose, const QString& title, const QString& filter)
     : QFileDialog(parent, title)
     , programDir_(programDir)
 {
@@ -62,7 +62,7 @@ DatabaseFileDialog::DatabaseFileDialog(
     setOption(QFileDialog::DontUseNativeDialog);
     setProxyModel(new ProgramDatabasesHidden(programDir, this));
     setNameFilter(filter);
-    setDirectory(DatabaseDialogFolder(programDir));
+    setDirectory(DatabaseDialogFolder(settingsDir));
     switch (purpose) {
     case Purpose::OpenSeveral:
         setFileMode(QFileDialog::ExistingFiles);

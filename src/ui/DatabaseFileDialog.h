@@ -12,7 +12,7 @@
 
 // Where a database dialog starts: the folder of the database used last, if it
 // is still there; else the user's Documents folder, else the home folder.
-QString DatabaseDialogFolder(const QString& programDir);
+QString DatabaseDialogFolder(const QString& settingsDir);
 
 // Leaves the program's own databases out of a file dialog's list.
 class ProgramDatabasesHidden : public QSortFilterProxyModel {
@@ -35,8 +35,8 @@ class DatabaseFileDialog : public QFileDialog {
 public:
     enum class Purpose { OpenSeveral, OpenOne, Create };
 
-    DatabaseFileDialog(QWidget* parent, const QString& programDir, Purpose purpose, const QString& title,
-        const QString& filter);
+    DatabaseFileDialog(QWidget* parent, const QString& programDir, const QString& settingsDir,
+        Purpose purpose, const QString& title, const QString& filter);
 
     // The chosen files; empty when cancelled.
     QStringList Choose();

@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "common/CountText.h"
+#include "common/ProgramFolders.h"
 #include "search/QueryPreparation.h"
 #include "search/ResultExport.h"
 #include "ui/AppState.h"
@@ -110,8 +111,9 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
     CreateControls();
 
     chooseDatabaseFiles = [this] {
-        return DatabaseFileDialog(this, state_.ProgramDir, DatabaseFileDialog::Purpose::OpenSeveral,
-            QStringLiteral("Открыть базу данных"), QStringLiteral("SQLite файлы (*.db)"))
+        return DatabaseFileDialog(this, state_.ProgramDir, state_.SettingsDir,
+            DatabaseFileDialog::Purpose::OpenSeveral, QStringLiteral("Открыть базу данных"),
+            QStringLiteral("SQLite файлы (*.db)"))
             .Choose();
     };
     chooseResultsFile = [this] {
@@ -127,8 +129,15 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
 
-    state_.ProgramDir
-        = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
+    const ProgramFolders folders = options.programDir.isEmpty()
+        ? LocateProgramFolders(QCoreApplication::applicationDirPath())
+        : PortableFolders(options.programDir);
+    state_.ProgramDir = folders.dataDir;
+    state_.SettingsDir = folders.settingsDir;
+    state_.RunDir = folders.runDir;
+    state_.ShellPath = folders.shellPath;
+    if (const Status made = MakeUserFolders(folders); !made.ok())
+        ShowError(this, made.message());
     RestoreSavedState();
 
     // Last: from here on the loader runs beside the window.
@@ -183,7 +192,7 @@ TForm1::~TForm1()
 
 void TForm1::RestoreSavedState()
 {
-    const RestoredSettings restored = RestoreSettings(state_.ProgramDir);
+    const RestoredSettings restored = RestoreSettings(state_.SettingsDir);
     state_.sizes = DictionarySizes();
     if (restored.settingsFileExists) {
         const StoredOptions& o = restored.options;
@@ -225,7 +234,7 @@ Status TForm1::SaveState()
     settings.databasesEncoding = databasesEncoding_;
     settings.keepQueryFile = queryUnreadable_ && settings.queryText.isEmpty();
     settings.keepDatabasesFile = databasesUnreadable_ && settings.databases.isEmpty();
-    return SaveSettings(state_.ProgramDir, settings);
+    return SaveSettings(state_.SettingsDir, settings);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -616,7 +625,7 @@ void TForm1::BitBtn9Click()
     }
     // Only where the next dialog starts: a failed write loses nothing else.
     if (!added.isEmpty())
-        SaveLastDatabaseFolder(state_.ProgramDir, added).IgnoreError();
+        SaveLastDatabaseFolder(state_.SettingsDir, added).IgnoreError();
 }
 
 // The dictionary and the template beside the program hold no sentences: listed,

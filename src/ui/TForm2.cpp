@@ -141,13 +141,14 @@ QWidget* TForm2::BuildBottomRow()
     CheckBox1->setToolTip(
         QStringLiteral("Не сохранять предложения длиннее 300 символов и индексировать только первые "
                        "30 слов предложения, как в прежних базах"));
-    CheckBox1->setChecked(!state_.ProgramDir.isEmpty() && ReadBuildFlag(state_.ProgramDir, kCappedSentences));
+    CheckBox1->setChecked(
+        !state_.SettingsDir.isEmpty() && ReadBuildFlag(state_.SettingsDir, kCappedSentences));
     CheckBox2 = new QCheckBox(QStringLiteral("Только слова из словаря"), row);
     CheckBox2->setToolTip(
         QStringLiteral("Не индексировать слова, которых нет в словаре (имена, названия, редкие слова), "
                        "как в прежних базах: их не найти поиском"));
     CheckBox2->setChecked(
-        !state_.ProgramDir.isEmpty() && ReadBuildFlag(state_.ProgramDir, kDictionaryWordsOnly));
+        !state_.SettingsDir.isEmpty() && ReadBuildFlag(state_.SettingsDir, kDictionaryWordsOnly));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     auto* boxes = new QVBoxLayout;
@@ -234,6 +235,8 @@ IndexingSetup TForm2::SetupFor(const QString& databasePath) const
 {
     IndexingSetup setup;
     setup.programDir = state_.ProgramDir;
+    setup.runDir = state_.RunDir;
+    setup.shellPath = state_.ShellPath;
     setup.targetDatabasePath = databasePath;
     setup.dictionary = &state_.dictionary;
     setup.reader = &state_.reader;
@@ -392,12 +395,12 @@ bool TForm2::DictionaryWordsOnly() const
 
 void TForm2::CheckBox1Click(bool checked)
 {
-    if (const Status saved = SaveBuildFlag(state_.ProgramDir, kCappedSentences, checked); !saved.ok())
+    if (const Status saved = SaveBuildFlag(state_.SettingsDir, kCappedSentences, checked); !saved.ok())
         ShowError(this, saved.message());
 }
 
 void TForm2::CheckBox2Click(bool checked)
 {
-    if (const Status saved = SaveBuildFlag(state_.ProgramDir, kDictionaryWordsOnly, checked); !saved.ok())
+    if (const Status saved = SaveBuildFlag(state_.SettingsDir, kDictionaryWordsOnly, checked); !saved.ok())
         ShowError(this, saved.message());
 }

@@ -38,7 +38,7 @@ void TForm2::BitBtn2Click()
 
 QString TForm2::ChooseExistingDatabase()
 {
-    return DatabaseFileDialog(this, state_.ProgramDir, DatabaseFileDialog::Purpose::OpenOne,
+    return DatabaseFileDialog(this, state_.ProgramDir, state_.SettingsDir, DatabaseFileDialog::Purpose::OpenOne,
         QStringLiteral("Добавить в существующую базу данных"), kDatabaseFilter)
         .Choose()
         .value(0);
@@ -49,7 +49,7 @@ QString TForm2::ChooseExistingDatabase()
 // by CreateNewDatabase, in Russian, for every way a name can arrive.
 QString TForm2::ChooseNewDatabase()
 {
-    return DatabaseFileDialog(this, state_.ProgramDir, DatabaseFileDialog::Purpose::Create,
+    return DatabaseFileDialog(this, state_.ProgramDir, state_.SettingsDir, DatabaseFileDialog::Purpose::Create,
         QStringLiteral("Создать новую базу данных"), kDatabaseFilter)
         .Choose()
         .value(0);
@@ -88,7 +88,7 @@ bool TForm2::RefuseProgramFile(const QString& databasePath)
 // The next database dialog starts there; a failed write loses nothing else.
 void TForm2::RememberFolderOf(const QString& databasePath)
 {
-    SaveLastDatabaseFolder(state_.ProgramDir, databasePath).IgnoreError();
+    SaveLastDatabaseFolder(state_.SettingsDir, databasePath).IgnoreError();
 }
 
 bool TForm2::ConfirmReplacing(const QString& path)

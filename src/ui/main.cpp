@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QScreen>
 #include <QStyleFactory>
 #include <cstdio>
@@ -44,6 +45,12 @@ int main(int argc, char* argv[])
     Q_INIT_RESOURCE(strofalin);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Строфалин"));
+    // The desktop entry strofalin.desktop names this program to the window manager.
+    QGuiApplication::setDesktopFileName(QStringLiteral("strofalin"));
+    QIcon icon;
+    for (const int size : { 16, 32, 48, 64, 128 })
+        icon.addFile(QStringLiteral(":/icons/strofalin-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     QApplication::setFont(ProgramFont());
     // Without them Qt's own buttons and dialogs stay English; nothing else changes.
     InstallQtRussianTranslations(app);

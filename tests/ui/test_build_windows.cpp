@@ -152,7 +152,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(programDir.isValid() && work.isValid());
-        state.ProgramDir = programDir.dir();
+        state.ProgramDir = state.SettingsDir = state.RunDir = programDir.dir();
         FillDictionary(state.dictionary);
         CreateBuildWindows(state, &mainWindow);
         SetMessageBoxHandler(&boxes);
@@ -859,20 +859,20 @@ TEST_F(BuildWindowsTest, DatabaseFolderIsRememberedWhenADatabaseIsUsed)
 {
     form2()->AddFiles({ WriteText("a.txt", "Война и мир.") });
     form2()->IndexIntoExisting(programDir.path("sample.db"));
-    EXPECT_NE(DatabaseDialogFolder(state.ProgramDir), state.ProgramDir);
+    EXPECT_NE(DatabaseDialogFolder(state.SettingsDir), state.ProgramDir);
 
     const QString db = work.filePath("bases/one.db");
     QDir().mkpath(work.filePath("bases"));
     RunPlayingUser([&] { form2()->CreateNewDatabase(db); }, WhenEnded());
     ASSERT_FALSE(gaveUp);
-    EXPECT_EQ(DatabaseDialogFolder(state.ProgramDir), work.filePath("bases"));
+    EXPECT_EQ(DatabaseDialogFolder(state.SettingsDir), work.filePath("bases"));
 
     QDir().mkpath(work.filePath("more"));
     const QString other = work.filePath("more/two.db");
     ASSERT_TRUE(QFile::copy(db, other));
     RunPlayingUser([&] { form2()->IndexIntoExisting(other); }, WhenEnded());
     ASSERT_FALSE(gaveUp);
-    EXPECT_EQ(DatabaseDialogFolder(state.ProgramDir), work.filePath("more"));
+    EXPECT_EQ(DatabaseDialogFolder(state.SettingsDir), work.filePath("more"));
 }
 
 // --- what must never be lost or mixed ---------------------------------------------

@@ -117,8 +117,9 @@ TEST_F(DatabaseDialogsTest, ProgramDatabasesAreKnownHoweverTheyAreNamed)
 TEST_F(DatabaseDialogsTest, DialogStartsInTheLastFolderAndHidesTheProgramFiles)
 {
     ASSERT_TRUE(SaveLastDatabaseFolder(program.path(), Program("mine.db")).ok());
-    DatabaseFileDialog dialog(nullptr, program.path(), DatabaseFileDialog::Purpose::OpenSeveral,
-        QStringLiteral("Открыть"), QStringLiteral("SQLite файлы (*.db)"));
+    DatabaseFileDialog dialog(nullptr, program.path(), program.path(),
+        DatabaseFileDialog::Purpose::OpenSeveral, QStringLiteral("Открыть"),
+        QStringLiteral("SQLite файлы (*.db)"));
     EXPECT_EQ(dialog.directory().absolutePath(), program.path());
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
 
@@ -139,8 +140,8 @@ TEST_F(DatabaseDialogsTest, ProgramDatabaseTypedByNameIsRefused)
     ASSERT_TRUE(SaveLastDatabaseFolder(program.path(), Program("mine.db")).ok());
     for (const auto& c : cases) {
         boxes.errors.clear();
-        DatabaseFileDialog dialog(
-            nullptr, program.path(), c.purpose, QStringLiteral("База"), QStringLiteral("(*.db)"));
+        DatabaseFileDialog dialog(nullptr, program.path(), program.path(), c.purpose, QStringLiteral("База"),
+            QStringLiteral("(*.db)"));
         dialog.selectFile(c.typed);
         dialog.accept();
         EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed.toStdString();
@@ -163,8 +164,8 @@ TEST_F(DatabaseDialogsTest, SeveralNamesTypedAreAllTaken)
     for (const char* name : { "one.db", "two.db", "three.db" })
         Touch(work.filePath(QString::fromLatin1(name)));
     ASSERT_TRUE(SaveLastDatabaseFolder(program.path(), work.filePath("one.db")).ok());
-    DatabaseFileDialog dialog(nullptr, program.path(), DatabaseFileDialog::Purpose::OpenSeveral,
-        QStringLiteral("Открыть"), QStringLiteral("(*.db)"));
+    DatabaseFileDialog dialog(nullptr, program.path(), program.path(),
+        DatabaseFileDialog::Purpose::OpenSeveral, QStringLiteral("Открыть"), QStringLiteral("(*.db)"));
     dialog.show();
     ASSERT_EQ(Listed(dialog, work.path(), QStringLiteral("two.db")).size(), 3);
     auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

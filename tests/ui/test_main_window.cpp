@@ -212,6 +212,8 @@ TEST_F(MainWindowTest, FirstStartWithoutFilesShowsDefaults)
     EXPECT_EQ(state->sizes.WordFormCount, 0);
     EXPECT_EQ(state->sizes.WordFormTextSize, 0);
     EXPECT_EQ(state->ProgramDir, dir.path());
+    EXPECT_EQ(state->SettingsDir, dir.path());
+    EXPECT_EQ(state->RunDir, dir.path());
     EXPECT_TRUE(boxes.boxes.isEmpty());
     // The client area below the menu is 1008 by 673 at first; the window may grow.
     EXPECT_EQ(w.width(), 1008);
