@@ -7,11 +7,13 @@
 #include "ui/TForm3.h"
 #include "ui/TSelectFilesFromDir.h"
 
+#include <QDir>
+
 void CreateBuildWindows(AppState& state, QWidget* mainWindow)
 {
     state.buildWindow = new TForm2(state, mainWindow);
-    state.directoryPicker
-        = new TSelectFilesFromDir(mainWindow, state.ProgramFile(QString::fromUtf8(kSettingsFileName)));
+    state.directoryPicker = new TSelectFilesFromDir(
+        mainWindow, QDir(state.SettingsDir).filePath(QString::fromUtf8(kSettingsFileName)));
     state.progressWindow = new TForm3(state, mainWindow);
     // A database built can be searched at once: the main window lists it, and
     // the end message says when it joined the list.
