@@ -6,12 +6,12 @@
 #include "books/RtfReader.h"
 #include "books/TextReaders.h"
 #include "books/ZipArchive.h"
+#include "text/FilePaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -59,17 +59,6 @@ QString Start(const QByteArray& data)
     if (head.startsWith("\xEF\xBB\xBF"))
         head.remove(0, 3);
     return QString::fromLatin1(head).trimmed();
-}
-
-// Opening a named pipe or a device would block or never end; a directory is
-// left to QFile, which names it.
-bool IsSpecialFile(const QString& path)
-{
-    std::error_code code;
-    const auto status = std::filesystem::status(path.toStdU16String(), code);
-    return !code && status.type() != std::filesystem::file_type::regular
-        && status.type() != std::filesystem::file_type::directory
-        && status.type() != std::filesystem::file_type::not_found;
 }
 
 } // namespace

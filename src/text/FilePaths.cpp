@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <filesystem>
 
 namespace {
 
@@ -101,4 +102,13 @@ QString WithExtension(const QString& name, const QString& extension)
     if (LowerCase(name.right(extension.size())) == extension)
         return name;
     return name + extension;
+}
+
+bool IsSpecialFile(const QString& path)
+{
+    std::error_code code;
+    const auto status = std::filesystem::status(path.toStdU16String(), code);
+    return !code && status.type() != std::filesystem::file_type::regular
+        && status.type() != std::filesystem::file_type::directory
+        && status.type() != std::filesystem::file_type::not_found;
 }

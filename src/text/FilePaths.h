@@ -23,6 +23,10 @@ using ScanProgress = std::function<bool(qsizetype filesFound)>;
 bool ScanDirectory(
     const QString& directory, const QString& mask, QStringList& paths, const ScanProgress& progress);
 
+// A named pipe, device or socket: opening it would block or never end. A
+// regular file, a directory (left to QFile, which names it) or a missing path is not.
+bool IsSpecialFile(const QString& path);
+
 QString FileNameOf(const QString& path);
 QString NameWithoutExtension(const QString& name);
 QString ExtensionOf(const QString& path);

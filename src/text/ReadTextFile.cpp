@@ -1,5 +1,6 @@
 #include "text/ReadTextFile.h"
 
+#include "text/FilePaths.h"
 #include "text/Utf8.h"
 #include "text/decode.h"
 
@@ -254,17 +255,6 @@ QString DecodeUnmarked(const unsigned char* bytes, qsizetype size, QString& enco
 bool StartsWith(const QByteArray& data, const char* mark)
 {
     return data.startsWith(QByteArrayView(mark));
-}
-
-// Opening a named pipe or a device would block or never end; only regular
-// files (or links to them) are read.
-bool IsSpecialFile(const QString& path)
-{
-    std::error_code code;
-    const auto status = std::filesystem::status(path.toStdU16String(), code);
-    return !code && status.type() != std::filesystem::file_type::regular
-        && status.type() != std::filesystem::file_type::directory
-        && status.type() != std::filesystem::file_type::not_found;
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& data, QString* error)
