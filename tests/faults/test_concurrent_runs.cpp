@@ -98,10 +98,17 @@ protected:
             QStringLiteral(
                 "select b.filename, s.id - (select min(id) from sequences where book_id=s.book_id), "
                 "w.id - (select min(x.id) from words x join sequences y on y.id=x.sequence_id "
-                "where y.book_id=s.book_id), w.form_id, w.initform_id from words w "
+                "where y.book_id=s.book_id), "
+                // A word outside the dictionary by its text: its id depends on
+                // which run stored it first.
+                "coalesce((select word from unknown_words u where u.id=w.form_id), w.form_id), "
+                "coalesce((select word from unknown_words u where u.id=w.initform_id), w.initform_id) "
+                "from words w "
                 "left join sequences s on s.id=w.sequence_id left join books b on b.id=s.book_id "
                 "order by 1, 2, 3"));
-        rows << QueryRows(database, QStringLiteral("select * from unknown_words order by 1"));
+        rows << QueryRows(database, QStringLiteral("select word from unknown_words order by 1"));
+        rows << QueryRows(database,
+            QStringLiteral("select count(distinct word), count(*), max(id) < 0 from unknown_words"));
         // Ids stay one gapless run in each table.
         for (const char* table : { "books", "sequences", "words" })
             rows << QueryRows(database,
