@@ -2,6 +2,7 @@
 
 #include "common/Status.h"
 #include "search/SearchFragment.h"
+#include "search/SearchTotals.h"
 
 #include <QList>
 #include <QSet>
@@ -30,6 +31,8 @@ struct SearchOptions {
     int32_t after = 0;
     int32_t limit = 0;
     bool exact = false;
+    SampleOrder sample = SampleOrder::First;
+    uint32_t seed = 0; // for SampleOrder::Random: the same seed picks the same hits
 };
 
 // What one search is asked, read once when it starts: the window reads its
@@ -62,6 +65,9 @@ public:
     virtual void ReportWarning(const QString& message) { ReportFailure(message); }
     // The fragments of one query line in one database, in hit order; never empty.
     virtual void Append(const QList<SearchFragment>& fragments) = 0;
+    // The totals of one query line in one database, every line and database
+    // once (zero sentences too), before the line's fragments.
+    virtual void Count(const LineTotals& totals) { (void)totals; }
     // Enables the search button and shows the two counters.
     virtual void Finish(int32_t fragmentsFound, int32_t searchesRun) = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/MatchedWords.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -34,6 +36,11 @@ struct SearchFragment {
     // In id order. Fewer than asked for at the edges of the database, none when
     // the hit sentence's row is missing (its separator line is still written).
     QList<FragmentSentence> sentences;
+    // The words of the hit sentence that answer the line, in sentence order
+    // (see MatchedWords): spans in the hit sentence's text and the words as
+    // the sentence spells them. Filled by the search job when it makes the
+    // fragment; readers (window, exports, console) take them from here.
+    QList<MatchedWord> matches;
 
     bool operator==(const SearchFragment&) const = default;
 };
