@@ -4,6 +4,7 @@
 #include "common/ProgramFolders.h"
 #include "search/QueryPreparation.h"
 #include "search/ResultExport.h"
+#include "settings/PortableSettings.h"
 #include "ui/AppState.h"
 #include "ui/DatabaseFileDialog.h"
 #include "ui/HelpLinks.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -128,6 +130,10 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
         dialog.setDefaultSuffix(QStringLiteral("csv"));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
+    choosePortableFolder = [this] {
+        return QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Папка переносимой копии Строфалина (с файлом Strofalin.ini)"));
+    };
 
     const ProgramFolders folders = options.programDir.isEmpty()
         ? LocateProgramFolders(QCoreApplication::applicationDirPath())
@@ -136,6 +142,8 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
     state_.SettingsDir = folders.settingsDir;
     state_.RunDir = folders.runDir;
     state_.ShellPath = folders.shellPath;
+    // A portable copy's settings are its own; only an installed program takes them over.
+    TakeOverSettingsItem->setVisible(!folders.portable);
     if (const Status made = MakeUserFolders(folders); !made.ok())
         ShowError(this, made.message());
     RestoreSavedState();
@@ -550,6 +558,29 @@ void TForm1::ExportCsvClick()
     const Status written = WriteResultsCsvFile(path, records);
     if (!written.ok())
         ShowError(this, written.message());
+}
+
+// The user's settings, query lines and database list are replaced by those of
+// a portable copy the user names, and the window shows them at once.
+void TForm1::TakeOverSettingsClick()
+{
+    const QString folder = choosePortableFolder();
+    if (folder.isEmpty())
+        return;
+    if (!HoldsPortableSettings(folder)) {
+        ShowError(this,
+            QStringLiteral("В папке %1 нет файла настроек Strofalin.ini.").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    if (!AskYesNo(this,
+            QStringLiteral("Заменить настройки, строки запроса и список баз данных настройками из папки %1?")
+                .arg(QDir::toNativeSeparators(folder)),
+            QStringLiteral("Настройки переносимой копии")))
+        return;
+    const Status taken = TakeOverPortableSettings(folder, state_.SettingsDir);
+    if (!taken.ok())
+        ShowError(this, taken.message());
+    RestoreSavedState();
 }
 
 void TForm1::BitBtn5Click()

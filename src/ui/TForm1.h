@@ -101,6 +101,7 @@ public:
     QAction* OpenDatabaseItem;
     QAction* SaveItem;
     QAction* ExportCsvItem; // "Экспорт результатов в CSV…"
+    QAction* TakeOverSettingsItem; // installed program only
     QAction* ExitItem;
     QAction* UndoItem; // "Отменить": brings back what "Удалить остальные" removed
     QAction* PasteItem;
@@ -122,6 +123,7 @@ public:
     std::function<QStringList()> chooseDatabaseFiles;
     std::function<QString()> chooseResultsFile;
     std::function<QString()> chooseCsvFile;
+    std::function<QString()> choosePortableFolder;
 
 signals:
     // A database just built has joined the list (AddBuiltDatabase).
@@ -142,6 +144,7 @@ public slots:
     void BitBtn10Click(); // "Удалить"
     void BitBtn11Click(); // "Очистить список"
     void ExportCsvClick(); // "Экспорт результатов в CSV…"
+    void TakeOverSettingsClick(); // "Взять настройки переносимой копии…"
     void N26Click();
     void N27Click();
     void N28Click();

@@ -349,6 +349,9 @@ void TForm1::CreateMenus()
     ExportCsvItem
         = item(file, QStringLiteral("Экспорт результатов в CSV…"), 22, none, &TForm1::ExportCsvClick);
     file->addSeparator();
+    TakeOverSettingsItem = item(file, QStringLiteral("Взять настройки переносимой копии…"), -1, none,
+        &TForm1::TakeOverSettingsClick);
+    file->addSeparator();
     ExitItem = item(file, QStringLiteral("Выход"), 21, none, &TForm1::ExitClick);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Редактирование"));

@@ -263,6 +263,40 @@ TEST_F(MainWindowTest, SettingsAndListsSurviveARestart)
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// An installed program takes a portable copy's settings over only when asked:
+// the menu item is there for an installed program only, and what it takes shows at once.
+TEST_F(MainWindowTest, TakingOverAPortableCopysSettingsAsksAndShowsThem)
+{
+    TForm1& w = Open();
+    EXPECT_FALSE(w.TakeOverSettingsItem->isVisible()); // this window runs as a portable copy
+    w.Memo1->setPlainText(QStringLiteral("мой запрос"));
+    QTemporaryDir portable;
+    WriteBytes(portable.filePath(QStringLiteral("Strofalin.ini")), "[Result]\r\nBefore=9\r\nExactForms=1\r\n");
+    WriteBytes(portable.filePath(QStringLiteral("Query.txt")), QStringLiteral("ищу\r\nдом").toUtf8());
+    w.choosePortableFolder = [&] { return portable.path(); };
+
+    w.TakeOverSettingsClick(); // the user says no
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].kind, "question");
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("мой запрос"));
+    boxes.boxes.clear();
+
+    boxes.answer = true;
+    w.TakeOverSettingsClick();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("ищу\nдом"));
+    EXPECT_EQ(w.ComboBox1->currentText(), "10");
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_EQ(ReadBytes(File("Query.txt")), QStringLiteral("ищу\r\nдом").toUtf8());
+    boxes.boxes.clear();
+
+    // A folder without settings is refused before anything is asked.
+    QTemporaryDir empty;
+    w.choosePortableFolder = [&] { return empty.path(); };
+    w.TakeOverSettingsClick();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].kind, "error");
+}
+
 struct IniCase {
     const char* name;
     const char* ini;
