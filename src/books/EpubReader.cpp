@@ -7,26 +7,38 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 
 namespace {
 
 const QString kContainer = QStringLiteral("META-INF/container.xml");
 
-// The package document's path, from the container.
-Status PackagePath(ZipArchive& archive, const BookLimits& limits, QString& path)
+// Hands each token of an XML entry to token; a fault is told with the entry's path.
+Status ReadXmlEntry(ZipArchive& archive, const BookLimits& limits, const QString& path,
+    const std::function<void(XmlGuard&)>& token)
 {
     QByteArray data;
-    if (const Status read = archive.Read(kContainer, data); !read.ok())
+    if (const Status read = archive.Read(path, data); !read.ok())
         return read;
     QXmlStreamReader xml;
     SetXmlData(xml, data);
     XmlGuard guard(xml, limits);
-    while (guard.Next()) {
+    while (guard.Next())
+        token(guard);
+    if (const Status status = guard.status(); !status.ok())
+        return status.Prefixed(path + QStringLiteral(": "));
+    return Status::Ok();
+}
+
+// The package document's path, from the container.
+Status PackagePath(ZipArchive& archive, const BookLimits& limits, QString& path)
+{
+    const Status read = ReadXmlEntry(archive, limits, kContainer, [&path](XmlGuard& guard) {
         if (guard.IsStart() && guard.Name() == u"rootfile" && path.isEmpty())
             path = guard.Attribute(QStringLiteral("full-path")).toString();
-    }
-    if (const Status status = guard.status(); !status.ok())
-        return status.Prefixed(kContainer + QStringLiteral(": "));
+    });
+    if (!read.ok())
+        return read;
     if (path.isEmpty() || ResolveEntryPath(QString(), path) != path)
         return Status::Failed(QStringLiteral("%1 не называет файл пакета книги").arg(kContainer));
     return Status::Ok();
@@ -40,17 +52,11 @@ struct Package {
 
 Status ReadPackage(ZipArchive& archive, const BookLimits& limits, const QString& path, Package& package)
 {
-    QByteArray data;
-    if (const Status read = archive.Read(path, data); !read.ok())
-        return read;
-    QXmlStreamReader xml;
-    SetXmlData(xml, data);
-    XmlGuard guard(xml, limits);
     QHash<QString, QString> manifest; // id -> href
     QStringList idrefs;
     QString field; // the metadata element at hand: "title" or "creator"
     QString value;
-    while (guard.Next()) {
+    const Status read = ReadXmlEntry(archive, limits, path, [&](XmlGuard& guard) {
         if (guard.IsStart()) {
             const QStringView name = guard.Name();
             if (name == u"item")
@@ -59,7 +65,7 @@ Status ReadPackage(ZipArchive& archive, const BookLimits& limits, const QString&
             else if (name == u"itemref" && guard.Attribute(QStringLiteral("linear")) != u"no")
                 idrefs.append(guard.Attribute(QStringLiteral("idref")).toString());
             else if ((name == u"title" || name == u"creator")
-                && xml.namespaceUri() == u"http://purl.org/dc/elements/1.1/") {
+                && guard.reader().namespaceUri() == u"http://purl.org/dc/elements/1.1/") {
                 field = name.toString();
                 value.clear();
             }
@@ -72,9 +78,9 @@ Status ReadPackage(ZipArchive& archive, const BookLimits& limits, const QString&
         } else if (guard.IsText() && !field.isEmpty()) {
             value += guard.Text();
         }
-    }
-    if (const Status status = guard.status(); !status.ok())
-        return status.Prefixed(path + QStringLiteral(": "));
+    });
+    if (!read.ok())
+        return read;
     for (const QString& idref : idrefs) {
         const QString href = manifest.value(idref);
         const QString entry = ResolveEntryPath(path, href);
