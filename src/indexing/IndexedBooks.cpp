@@ -25,19 +25,17 @@ bool BookAtOrAfter(SqliteStatement& next, int64_t id, int64_t& bookId)
 
 } // namespace
 
-bool FindSentenceOfBook(SqliteDatabase& db, int64_t bookId, bool& found, QString& error)
+Status FindSentenceOfBook(SqliteDatabase& db, int64_t bookId, bool& found)
 {
     found = false;
     int64_t low = 0;
     int64_t high = 0;
     {
         SqliteStatement range(db, kIdRange);
-        if (!range.Step()) {
-            error = range.error();
-            return false;
-        }
+        if (!range.Step())
+            return Status::Failed(range.error());
         if (range.ColumnIsNull(0))
-            return true; // no sentence at all
+            return Status::Ok(); // no sentence at all
         low = range.ColumnInt64(0);
         high = range.ColumnInt64(1);
     }
@@ -46,19 +44,15 @@ bool FindSentenceOfBook(SqliteDatabase& db, int64_t bookId, bool& found, QString
     int64_t book = 0;
     while (low < high) {
         const int64_t middle = low + (high - low) / 2;
-        if (!BookAtOrAfter(next, middle, book)) {
-            error = next.error();
-            return false;
-        }
+        if (!BookAtOrAfter(next, middle, book))
+            return Status::Failed(next.error());
         if (book >= bookId)
             high = middle;
         else
             low = middle + 1;
     }
-    if (!BookAtOrAfter(next, low, book)) {
-        error = next.error();
-        return false;
-    }
+    if (!BookAtOrAfter(next, low, book))
+        return Status::Failed(next.error());
     found = book == bookId;
-    return true;
+    return Status::Ok();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "common/Status.h"
+
 #include <cstdint>
 
 class SqliteDatabase;
@@ -11,5 +12,5 @@ class SqliteDatabase;
 // ids (a few dozen key lookups) finds the book's first sentence. A book found
 // this way certainly has sentences; "not found" is certain only where the
 // order holds, so the caller checks that answer by other means.
-// Returns false on a database error (error says why).
-bool FindSentenceOfBook(SqliteDatabase& db, int64_t bookId, bool& found, QString& error);
+// Fails on a database error, with SQLite's reason.
+Status FindSentenceOfBook(SqliteDatabase& db, int64_t bookId, bool& found);

@@ -1,0 +1,110 @@
+#include "indexing/TargetDatabase.h"
+
+#include "database/BuildStamp.h"
+#include "database/Maintenance.h"
+#include "database/ProgramDatabases.h"
+#include "database/SqliteReason.h"
+#include "dictionary/WORDS_CHECKER.h"
+#include "indexing/TEXT_PROCESS.h"
+
+TargetDatabase::TargetDatabase(const IndexingSetup& setup)
+    : setup_(setup)
+{
+}
+
+// The template and the dictionary beside the program are never written into,
+// whoever starts the run (a window, the console, a test).
+Status TargetDatabase::Open()
+{
+    const QString refusal = ProgramDatabaseWriteRefusal(setup_.targetDatabasePath, setup_.programDir);
+    if (!refusal.isEmpty())
+        return Status::Failed(refusal);
+    if (const Status opened = db_.Open(setup_.targetDatabasePath); !opened.ok())
+        return Failed(opened);
+    db_.SetBusyTimeout(setup_.busyTimeoutMs);
+    return Status::Ok();
+}
+
+Status TargetDatabase::Prepare(bool sentenceIdsTaken)
+{
+    Status prepared = CheckDictionaryVersion();
+    if (prepared.ok())
+        prepared = RecordStoredWords(sentenceIdsTaken);
+    if (prepared.ok())
+        prepared = BuildMissingIndexes();
+    return prepared;
+}
+
+// A database holds the form ids of one dictionary version only: one built with
+// another is refused, whatever is added would not be found together with what
+// it holds. A database without a record gets one before its first file.
+Status TargetDatabase::CheckDictionaryVersion()
+{
+    const DictionaryVersion version = setup_.dictionary ? setup_.dictionary->version : DictionaryVersion();
+    BuildStamp stamp;
+    if (const Status read = ReadBuildStamp(db_, stamp); !read.ok())
+        return Failed(read);
+    const QString mismatch = DictionaryMismatch(setup_.targetDatabasePath, stamp, version);
+    if (!mismatch.isEmpty())
+        return Status::Failed(
+            mismatch + QStringLiteral(" Тексты в неё не добавлены. ") + QString::fromUtf8(kIndexAgainAdvice));
+    if (const Status indexes = HasSearchIndexes(db_, indexesAtStart_); !indexes.ok())
+        return Failed(indexes);
+    if (stamp.hasTable)
+        return Status::Ok();
+    return Written(WriteBuildStamp(db_, version));
+}
+
+// Whether every word of the sentences is stored, for the search to tell an
+// older database: a run of dictionary words only says no; a run that stores
+// every word says yes when the database was empty or already said yes.
+Status TargetDatabase::RecordStoredWords(bool sentenceIdsTaken)
+{
+    BuildStamp stamp;
+    if (const Status read = ReadBuildStamp(db_, stamp); !read.ok())
+        return Failed(read);
+    const bool every = !setup_.dictionaryWordsOnly;
+    if (every == stamp.everyWord || (every && sentenceIdsTaken))
+        return Status::Ok();
+    return Written(WriteStoredWords(db_, every));
+}
+
+// A database with sentences but without its search indexes was left by a run
+// that ended before building them (killed, or the power went): they are built
+// before anything is added, so that it is searchable at speed whatever happens
+// to this run.
+Status TargetDatabase::BuildMissingIndexes()
+{
+    if (indexesAtStart_)
+        return Status::Ok();
+    bool hasSentences = false;
+    {
+        SqliteStatement any(db_, QStringLiteral("select id from sequences limit 1"));
+        hasSentences = any.Step();
+        if (!any.ok())
+            return Failed(Status::Failed(any.error()));
+    } // finalised: creating an index wants no open statement
+    if (!hasSentences)
+        return Status::Ok(); // a new database gets them at the end, which costs far less
+    if (const Status made = CreateSearchIndexes(db_); !made.ok())
+        return Failed(made);
+    indexesAtStart_ = true;
+    return Status::Ok();
+}
+
+// Indexes found at the start were kept up to date by every import (adding a
+// small file to a large database stays quick); missing ones are built once
+// here, which for a new database costs far less than keeping them during its imports.
+Status TargetDatabase::CompleteSearchIndexes()
+{
+    if (indexesAtStart_)
+        return Status::Ok();
+    const Status made = CreateSearchIndexes(db_);
+    return made.ok() ? made : Failed(made);
+}
+
+Status TargetDatabase::Failed(const Status& reason) const
+{
+    return Status::Failed(QStringLiteral("ошибка базы данных %1: %2")
+                              .arg(setup_.targetDatabasePath, ExplainSqliteReason(reason.message())));
+}
