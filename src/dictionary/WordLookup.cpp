@@ -17,22 +17,29 @@ bool CheckerLookup::Find(QStringView word, int32_t& id, int32_t& initformId) con
 }
 
 // The words are in ordinal order, so those that begin with the prefix are one
-// run that starts at the first word not below it.
+// run: from the first word not below it to the first word after it that does
+// not begin so. Both ends are found by halving, so the run's texts are not read.
 void CheckerLookup::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
 {
     const WORDS_CHECKER& words = dictionary_;
     if (!words.IsReady() || prefix.isEmpty())
         return;
-    int32_t low = 0;
-    int32_t high = words.count;
-    while (low < high) {
-        const int32_t mid = low + (high - low) / 2;
-        if (QStringView(words.WordAt(mid)).compare(prefix) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    for (int32_t i = low; i < words.count && words.WordAt(i).startsWith(prefix); ++i) {
+    const auto firstWhere = [&](auto&& after) {
+        int32_t low = 0;
+        int32_t high = words.count;
+        while (low < high) {
+            const int32_t mid = low + (high - low) / 2;
+            if (after(words.WordAt(mid)))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    const int32_t begin = firstWhere([&](QStringView word) { return word.compare(prefix) < 0; });
+    const int32_t end
+        = firstWhere([&](QStringView word) { return word.compare(prefix) < 0 || word.startsWith(prefix); });
+    for (int32_t i = begin; i < end; ++i) {
         if (!visit(words.ids[i], words.initform_ids[i]))
             return;
     }

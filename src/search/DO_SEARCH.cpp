@@ -46,6 +46,13 @@ const char* const kOccurrencesByInitForm
 // Whether a database holds a word at all: one step into the covering index.
 const char* const kHoldsForm = "select 1 from words where form_id= :ID limit 1";
 const char* const kHoldsInitForm = "select 1 from words where initform_id= :ID limit 1";
+// The first held id from :FROM on, with its first occurrence: one step into
+// the covering index, which also passes over every id it lacks.
+const char* const kFirstHeldForm = "select form_id, sequence_id, id from words where form_id>= :FROM and "
+                                   "form_id<= :TO order by form_id, sequence_id, id limit 1";
+const char* const kFirstHeldInitForm
+    = "select initform_id, sequence_id, id from words where initform_id>= :FROM and initform_id<= :TO "
+      "order by initform_id, sequence_id, id limit 1";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -111,6 +118,8 @@ struct DO_SEARCH::Statements {
     std::optional<SqliteStatement> unknownWord;
     std::optional<SqliteStatement> unknownPrefix;
     SqliteStatement holds;
+    std::optional<SqliteStatement> firstHeld; // made for the first large prefix
+    const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
     QString failure; // of a statement that looked a word up
     bool toldOld = false;
@@ -122,6 +131,7 @@ struct DO_SEARCH::Statements {
         , sentencesSql(QString::fromUtf8(exact ? kSentencesByForm : kSentencesByInitForm))
         , occurrencesSql(QString::fromUtf8(exact ? kOccurrencesByForm : kOccurrencesByInitForm))
         , holds(db, QString::fromUtf8(exact ? kHoldsForm : kHoldsInitForm))
+        , exact(exact)
     {
         words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
         unknownWord.emplace(db, QString::fromUtf8(kUnknownWord));
@@ -151,6 +161,13 @@ struct DO_SEARCH::Statements {
         while (words.size() <= position)
             words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
         return *words[position];
+    }
+
+    SqliteStatement& FirstHeld()
+    {
+        if (!firstHeld)
+            firstHeld.emplace(db, QString::fromUtf8(exact ? kFirstHeldForm : kFirstHeldInitForm));
+        return *firstHeld;
     }
 
     SqliteStatement& Pooled(bool occurrences)
@@ -353,15 +370,45 @@ void DO_SEARCH::TellPending()
     }
 }
 
+namespace {
+
+// Leaves in `ids` those with a first occurrence, which `heads` gets in their order.
+void KeepWithHeads(
+    const QHash<int32_t, Occurrence>& held, std::vector<int32_t>& ids, std::vector<Occurrence>& heads)
+{
+    size_t kept = 0;
+    heads.clear();
+    for (const int32_t id : ids) {
+        if (const auto head = held.constFind(id); head != held.cend()) {
+            ids[kept++] = id;
+            heads.push_back(*head);
+        }
+    }
+    ids.resize(kept);
+}
+
+} // namespace
+
 // The ids a term stands for in this database: the dictionary's, and the
 // database's own ids of the words outside the dictionary. False on a database error.
-bool DO_SEARCH::ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
+//
+// A prefix of at least prefixLeapsFrom_ dictionary words, when `heads` is
+// given, finds its held words by leaps (KeepHeldByLeaps): `heads` then gets
+// each id's first occurrence, and ids the database does not hold are left
+// out. Otherwise `heads` stays empty. The ids are the same either way.
+bool DO_SEARCH::ResolveTerm(
+    Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<Occurrence>* heads)
 {
     TermIds found = DictionaryIds(dictionary_, term, request_.options.exact);
     ids = std::move(found.ids);
-    if (term.prefix && !KeepHeld(statements, ids))
+    const bool leaps = heads && term.prefix && ids.size() >= size_t(prefixLeapsFrom_);
+    QHash<int32_t, Occurrence> held; // by leaps: the held ids' first occurrences
+    if (term.prefix && !(leaps ? KeepHeldByLeaps(statements, ids, held) : KeepHeld(statements, ids)))
         return false;
+    const size_t dictionaryIds = ids.size();
     if (!UnknownIds(statements, term, ids))
+        return false;
+    if (leaps && !FindHeads(statements, { ids.begin() + std::ptrdiff_t(dictionaryIds), ids.end() }, held))
         return false;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -372,11 +419,67 @@ bool DO_SEARCH::ResolveTerm(Statements& statements, const QueryTerm& term, std::
             pending_.append(PrefixCappedText(term));
         }
     }
+    if (leaps)
+        KeepWithHeads(held, ids, *heads);
     return true;
 }
 
 // A prefix stands for the words of it that the database holds: many forms
 // that begin so never occur in it, and each costs a statement when searched.
+// Each step lands on the next id the index holds from a candidate on, with
+// its first occurrence, and goes on from the first candidate not below it:
+// one step per held id and per run of candidates the database lacks, where
+// KeepHeld takes one per candidate (a common prefix has some 90,000 forms,
+// of which a database holds a thousand or two).
+bool DO_SEARCH::KeepHeldByLeaps(
+    Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+{
+    SqliteStatement& query = statements.FirstHeld();
+    size_t kept = 0;
+    size_t next = 0;
+    while (next < ids.size() && kept <= size_t(kMaxPrefixWords)) {
+        query.Reset();
+        query.BindInt(":FROM", ids[next]).BindInt(":TO", ids.back());
+        if (!query.Step())
+            break;
+        const int32_t id = query.ColumnInt(0);
+        next = size_t(std::lower_bound(ids.begin() + std::ptrdiff_t(next), ids.end(), id) - ids.begin());
+        if (next < ids.size() && ids[next] == id) {
+            heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+            ids[kept++] = id;
+            ++next;
+        }
+    }
+    if (!query.ok()) {
+        statements.failure = query.error();
+        return false;
+    }
+    query.Reset();
+    ids.resize(kept);
+    return true;
+}
+
+// The first occurrences of the ids the database holds (words outside the
+// dictionary, which unknown_words lists even when no sentence holds them any more).
+bool DO_SEARCH::FindHeads(
+    Statements& statements, const std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+{
+    SqliteStatement& query = statements.FirstHeld();
+    for (const int32_t id : ids) {
+        query.Reset();
+        query.BindInt(":FROM", id).BindInt(":TO", id);
+        if (query.Step())
+            heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+        if (!query.ok()) {
+            statements.failure = query.error();
+            return false;
+        }
+    }
+    query.Reset();
+    return true;
+}
+
+// The same, one step per candidate: for a prefix of few dictionary words.
 bool DO_SEARCH::KeepHeld(Statements& statements, std::vector<int32_t>& ids)
 {
     SqliteStatement& query = statements.holds;
@@ -520,13 +623,17 @@ IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& cla
     std::vector<OccurrenceStream*> terms;
     for (const QueryTerm& term : clause.terms) {
         std::vector<int32_t> ids;
-        if (!ResolveTerm(statements, term, ids) || ids.empty())
+        std::vector<Occurrence> heads;
+        if (!ResolveTerm(statements, term, ids, &heads) || ids.empty())
             return nullptr;
         std::vector<OccurrenceStream*> each;
-        for (const int32_t id : ids) {
-            SqliteStatement& query = statements.Pooled(true);
-            query.BindInt(":ID", id);
-            each.push_back(streams.Add<OccurrenceStatementStream>(query));
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const auto open = [&statements, &streams, id = ids[k]]() -> OccurrenceStream* {
+                SqliteStatement& query = statements.Pooled(true);
+                query.BindInt(":ID", id);
+                return streams.Add<OccurrenceStatementStream>(query);
+            };
+            each.push_back(heads.empty() ? open() : streams.Add<HeadFirstOccurrences>(heads[k], open));
         }
         terms.push_back(each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each));
     }
@@ -536,13 +643,17 @@ IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& cla
 IdStream* DO_SEARCH::TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams)
 {
     std::vector<int32_t> ids;
-    if (!ResolveTerm(statements, term, ids) || ids.empty())
+    std::vector<Occurrence> heads;
+    if (!ResolveTerm(statements, term, ids, &heads) || ids.empty())
         return nullptr;
     std::vector<IdStream*> each;
-    for (const int32_t id : ids) {
-        SqliteStatement& query = statements.Pooled(false);
-        query.BindInt(":ID", id);
-        each.push_back(streams.Add<StatementStream>(query));
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const auto open = [&statements, &streams, id = ids[k]]() -> IdStream* {
+            SqliteStatement& query = statements.Pooled(false);
+            query.BindInt(":ID", id);
+            return streams.Add<StatementStream>(query);
+        };
+        each.push_back(heads.empty() ? open() : streams.Add<HeadFirstStream>(heads[k].sentence, open));
     }
     return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
 }

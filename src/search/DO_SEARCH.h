@@ -4,6 +4,7 @@
 #include "search/SearchFragment.h"
 #include "search/SearchTotals.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -25,6 +26,7 @@ struct QueryClause;
 struct QueryTerm;
 class IdStream;
 struct LineStreams;
+struct Occurrence;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -90,6 +92,14 @@ public:
     // Databases that could not be searched in the last run.
     int failedDatabases() const { return failedDatabases_; }
 
+    // A prefix of at least this many dictionary words finds the words a
+    // database holds by leaps through the index, each with its first
+    // occurrence, and reads a word's rows only when its first one is not
+    // enough; a smaller one asks for each word and reads each word's rows.
+    // The hits are the same. For tests and the bench, before the job starts.
+    void SetPrefixLeapsFrom(int candidates) { prefixLeapsFrom_ = candidates; }
+    static constexpr int kPrefixLeapsFrom = 64;
+
 protected:
     void run() override;
 
@@ -100,8 +110,13 @@ private:
     bool LacksSearchIndexes(SqliteDatabase& db, const QString& path) const;
     void WarnOfMissingIndexes(const QString& path, bool slow);
     void TellPending();
-    bool ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
+    bool ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
+        std::vector<Occurrence>* heads = nullptr);
     bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
+    bool KeepHeldByLeaps(
+        Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
+    bool FindHeads(
+        Statements& statements, const std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
     bool UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
     void NoteOldDatabase(Statements& statements, const QueryTree& tree);
     Status FindLineHits(Statements& statements, const QueryTree& tree);
@@ -131,6 +146,7 @@ private:
     int failedDatabases_ = 0;
     QStringList pending_; // warnings to tell once the read lock is let go
     QStringList warnedPrefixes_; // prefixes whose cut expansion was told in this job
+    int prefixLeapsFrom_ = kPrefixLeapsFrom; // constant while the job runs
 };
 
 // Told once per database that was built before words outside the dictionary

@@ -44,6 +44,38 @@ bool UnionStream::Next(int32_t& id)
     return false;
 }
 
+bool HeadFirstStream::Next(int32_t& id)
+{
+    if (!given_) {
+        given_ = true;
+        id = head_;
+        return true;
+    }
+    if (!rest_ && !(rest_ = open_()))
+        return false;
+    do {
+        if (!rest_->Next(id))
+            return false;
+    } while (id <= head_);
+    return true;
+}
+
+bool HeadFirstOccurrences::Next(Occurrence& occurrence)
+{
+    if (!given_) {
+        given_ = true;
+        occurrence = head_;
+        return true;
+    }
+    if (!rest_ && !(rest_ = open_()))
+        return false;
+    do {
+        if (!rest_->Next(occurrence))
+            return false;
+    } while (std::pair(occurrence.sentence, occurrence.id) <= std::pair(head_.sentence, head_.id));
+    return true;
+}
+
 OccurrenceUnion::OccurrenceUnion(std::vector<OccurrenceStream*> children)
     : children_(std::move(children))
 {

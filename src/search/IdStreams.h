@@ -3,6 +3,7 @@
 #include "search/AscendingIntersection.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,45 @@ class OccurrenceStream {
 public:
     virtual ~OccurrenceStream() = default;
     virtual bool Next(Occurrence& occurrence) = 0;
+};
+
+// A word whose first occurrence is known before its rows are read (a word of
+// a large prefix, found together with it in one step through the index): the
+// first `Next` gives that sentence without a statement, and only a reader that
+// asks for more makes `open` give the word's own stream, which starts over and
+// has the ids up to the known one skipped. A union of many such words reads
+// the rows of those that decide its first hits, not a row of every word.
+class HeadFirstStream final : public IdStream {
+public:
+    HeadFirstStream(int32_t head, std::function<IdStream*()> open)
+        : head_(head)
+        , open_(std::move(open))
+    {
+    }
+    bool Next(int32_t& id) override;
+
+private:
+    const int32_t head_;
+    std::function<IdStream*()> open_;
+    IdStream* rest_ = nullptr;
+    bool given_ = false;
+};
+
+// The same for occurrences: the known one first, then those after it.
+class HeadFirstOccurrences final : public OccurrenceStream {
+public:
+    HeadFirstOccurrences(Occurrence head, std::function<OccurrenceStream*()> open)
+        : head_(head)
+        , open_(std::move(open))
+    {
+    }
+    bool Next(Occurrence& occurrence) override;
+
+private:
+    const Occurrence head_;
+    std::function<OccurrenceStream*()> open_;
+    OccurrenceStream* rest_ = nullptr;
+    bool given_ = false;
 };
 
 // The ids any child gives, each once.
