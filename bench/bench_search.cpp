@@ -16,8 +16,15 @@
 // The phrase and near classes compare a phrase ("a b") with FTS5's phrase
 // query and a pair within 3 words ("a b"~3, in this order) with FTS5's NEAR
 // (which takes either order, so it may list more); prefix-common (пере*) is
-// there to be read against common-1. These classes run in exact mode only:
-// an FTS5 phrase cannot hold the alternatives of any-form mode.
+// there to be read against common-1. The phrase and near classes run in exact
+// mode only: an FTS5 phrase cannot hold the alternatives of any-form mode. The
+// prefix classes run in both, FTS5 answering the prefix as written (so in
+// any-form mode it lists fewer sentences). prefix-rare (элек*) has thousands of
+// dictionary forms and few occurrences.
+//
+// A last table times each prefix class in both modes the two ways the job can
+// find a prefix's words (by leaps through the index, as it does for a prefix
+// of many dictionary words, and asking for each word), in turns.
 //
 // The sentence database (and the FTS5 copy of its sentences) is built once from
 // the corpus, repeated until it holds N sentences, and cached in --cache. Like
@@ -264,7 +271,8 @@ enum class JobThread {
 };
 
 QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
-    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling)
+    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling,
+    int prefixLeapsFrom = DO_SEARCH::kPrefixLeapsFrom)
 {
     SearchRequest request;
     request.databases = { path };
@@ -273,6 +281,7 @@ QStringList RunSearchJob(const QString& path, const QString& line, const SearchO
     SearchShared shared;
     CollectingSteps steps;
     DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
+    job.SetPrefixLeapsFrom(prefixLeapsFrom);
     if (thread == JobThread::OwnThread) {
         job.start();
         job.wait();
@@ -431,7 +440,11 @@ const QueryClass kQueries[] = {
     { "phrase-common", "\"так как\"", true },
     { "near-rare", "\"старый князь\"~3", true },
     { "near-common", "\"не и\"~3", true },
-    { "prefix-common", "пере*", true },
+    { "prefix-common", "пере*" },
+    { "prefix-rare", "элек*" },
+    { "prefix-word", "пере* не" },
+    { "prefix-phrase", "\"не пере*\"" },
+    { "prefix-minus", "не -пере*" },
 };
 
 struct Row {
@@ -617,6 +630,55 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
               .arg(ours / floor, 0, 'f', 1));
 }
 
+// The prefix classes found by leaps and by asking for each word, a round of
+// each in turn, with the covering indexes; min and median in ms.
+void MeasurePrefixWays(const QString& database, const BenchArguments& args, const WORDS_CHECKER& dictionary,
+    WORDS_EXCLUDER& excluder)
+{
+    Print(QStringLiteral("\nprefix lines, limit 20: the job finding the words by leaps and asking for each "
+                         "word (min / median ms over %1 rounds)\n")
+              .arg(args.repeats * 4));
+    Print(QStringLiteral(
+        "query          mode       leaps-min  leaps-med   each-min   each-med  each/leaps  output\n"));
+    for (const bool exact : { true, false }) {
+        for (const QueryClass& query : kQueries) {
+            const QString name = QString::fromUtf8(query.name);
+            if (!name.startsWith(QLatin1String("prefix"))
+                || (!args.queries.isEmpty() && !args.queries.contains(name)))
+                continue;
+            SearchOptions options;
+            options.limit = 20;
+            options.exact = exact;
+            const QString line = QString::fromUtf8(query.line);
+            QStringList leapt;
+            QStringList each;
+            std::vector<double> leaps;
+            std::vector<double> asking;
+            for (int round = 0; round < args.repeats * 4; ++round) {
+                leaps.push_back(ElapsedMs([&] {
+                    leapt
+                        = RunSearchJob(database, line, options, dictionary, excluder, JobThread::Calling, 0);
+                }));
+                asking.push_back(ElapsedMs([&] {
+                    each = RunSearchJob(
+                        database, line, options, dictionary, excluder, JobThread::Calling, INT_MAX);
+                }));
+            }
+            const double leapsMedian = Median(leaps);
+            const double askingMedian = Median(asking);
+            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+                      .arg(name, -14)
+                      .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
+                      .arg(*std::min_element(leaps.begin(), leaps.end()), 10, 'f', 2)
+                      .arg(leapsMedian, 10, 'f', 2)
+                      .arg(*std::min_element(asking.begin(), asking.end()), 10, 'f', 2)
+                      .arg(askingMedian, 10, 'f', 2)
+                      .arg(askingMedian / leapsMedian, 11, 'f', 1)
+                      .arg(leapt == each ? QStringLiteral("same") : QStringLiteral("differs")));
+        }
+    }
+}
+
 bool HasIndexes(const QString& path)
 {
     SqliteDatabase db;
@@ -747,6 +809,8 @@ int main(int argc, char* argv[])
             }
         }
     }
+    if (args.indexes != QLatin1String("no"))
+        MeasurePrefixWays(paths.sentences, args, dictionary, excluder);
     MeasureCli(paths.sentences, dictionary, args.repeats);
     return 0;
 }
