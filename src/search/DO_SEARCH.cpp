@@ -53,6 +53,15 @@ const char* const kFirstHeldForm = "select form_id, sequence_id, id from words w
 const char* const kFirstHeldInitForm
     = "select initform_id, sequence_id, id from words where initform_id>= :FROM and initform_id<= :TO "
       "order by initform_id, sequence_id, id limit 1";
+// A word's first sentence, or occurrence, after the given one: one step into the covering index.
+const char* const kSentenceAfterByForm
+    = "select sequence_id from words where form_id= :ID and sequence_id> :S order by sequence_id limit 1";
+const char* const kSentenceAfterByInitForm
+    = "select sequence_id from words where initform_id= :ID and sequence_id> :S order by sequence_id limit 1";
+const char* const kOccurrenceAfterByForm = "select sequence_id, id from words where form_id= :ID and "
+                                           "(sequence_id, id)>(:S, :O) order by sequence_id, id limit 1";
+const char* const kOccurrenceAfterByInitForm = "select sequence_id, id from words where initform_id= :ID and "
+                                               "(sequence_id, id)>(:S, :O) order by sequence_id, id limit 1";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -118,7 +127,10 @@ struct DO_SEARCH::Statements {
     std::optional<SqliteStatement> unknownWord;
     std::optional<SqliteStatement> unknownPrefix;
     SqliteStatement holds;
-    std::optional<SqliteStatement> firstHeld; // made for the first large prefix
+    // Made for the first large prefix; shared by its words.
+    std::optional<SqliteStatement> firstHeld;
+    std::optional<SqliteStatement> sentenceAfter;
+    std::optional<SqliteStatement> occurrenceAfter;
     const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
     QString failure; // of a statement that looked a word up
@@ -170,6 +182,16 @@ struct DO_SEARCH::Statements {
         return *firstHeld;
     }
 
+    SqliteStatement& After(bool occurrences)
+    {
+        std::optional<SqliteStatement>& after = occurrences ? occurrenceAfter : sentenceAfter;
+        if (!after)
+            after.emplace(db,
+                QString::fromUtf8(occurrences ? (exact ? kOccurrenceAfterByForm : kOccurrenceAfterByInitForm)
+                                              : (exact ? kSentenceAfterByForm : kSentenceAfterByInitForm)));
+        return *after;
+    }
+
     SqliteStatement& Pooled(bool occurrences)
     {
         auto& pool = occurrences ? occurrencePool : sentencePool;
@@ -194,6 +216,10 @@ struct DO_SEARCH::Statements {
             statement.Reset();
         }
         sentencesUsed = occurrencesUsed = 0;
+        for (const auto* after : { &sentenceAfter, &occurrenceAfter }) {
+            if (*after && !(*after)->ok() && error.isEmpty())
+                error = (*after)->error();
+        }
         return error;
     }
 };
@@ -633,7 +659,17 @@ IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& cla
                 query.BindInt(":ID", id);
                 return streams.Add<OccurrenceStatementStream>(query);
             };
-            each.push_back(heads.empty() ? open() : streams.Add<HeadFirstOccurrences>(heads[k], open));
+            const auto after = [&statements, id = ids[k]](const Occurrence& last, Occurrence& next) {
+                SqliteStatement& query = statements.After(true);
+                query.Reset();
+                query.BindInt(":ID", id).BindInt(":S", last.sentence).BindInt(":O", last.id);
+                const bool found = query.Step();
+                if (found)
+                    next = { query.ColumnInt(0), query.ColumnInt(1) };
+                query.Reset();
+                return found;
+            };
+            each.push_back(heads.empty() ? open() : streams.Add<HeadFirstOccurrences>(heads[k], after, open));
         }
         terms.push_back(each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each));
     }
@@ -653,7 +689,17 @@ IdStream* DO_SEARCH::TermStream(Statements& statements, const QueryTerm& term, L
             query.BindInt(":ID", id);
             return streams.Add<StatementStream>(query);
         };
-        each.push_back(heads.empty() ? open() : streams.Add<HeadFirstStream>(heads[k].sentence, open));
+        const auto after = [&statements, id = ids[k]](int32_t last, int32_t& next) {
+            SqliteStatement& query = statements.After(false);
+            query.Reset();
+            query.BindInt(":ID", id).BindInt(":S", last);
+            const bool found = query.Step();
+            if (found)
+                next = query.ColumnInt(0);
+            query.Reset();
+            return found;
+        };
+        each.push_back(heads.empty() ? open() : streams.Add<HeadFirstStream>(heads[k].sentence, after, open));
     }
     return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
 }

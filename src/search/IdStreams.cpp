@@ -10,6 +10,17 @@ namespace {
 
 constexpr auto kLater = std::greater<std::pair<int32_t, size_t>>();
 
+// The order of the items of a stream.
+int64_t Order(int32_t id)
+{
+    return id;
+}
+
+std::pair<int32_t, int32_t> Order(const Occurrence& occurrence)
+{
+    return { occurrence.sentence, occurrence.id };
+}
+
 } // namespace
 
 UnionStream::UnionStream(std::vector<IdStream*> children)
@@ -44,37 +55,35 @@ bool UnionStream::Next(int32_t& id)
     return false;
 }
 
-bool HeadFirstStream::Next(int32_t& id)
+template <class Stream, class Item> bool HeadFirst<Stream, Item>::Next(Item& item)
 {
-    if (!given_) {
-        given_ = true;
-        id = head_;
+    if (!started_) {
+        started_ = true;
+        item = last_;
         return true;
     }
-    if (!rest_ && !(rest_ = open_()))
+    if (ended_)
         return false;
-    do {
-        if (!rest_->Next(id))
-            return false;
-    } while (id <= head_);
-    return true;
+    if (!rest_ && steps_ < kStepsBeforeOpening) {
+        ++steps_;
+        ended_ = !after_(last_, item);
+    } else {
+        if (!rest_)
+            rest_ = open_();
+        ended_ = !rest_;
+        while (!ended_) {
+            ended_ = !rest_->Next(item);
+            if (!ended_ && Order(item) > Order(last_))
+                break;
+        }
+    }
+    if (!ended_)
+        last_ = item;
+    return !ended_;
 }
 
-bool HeadFirstOccurrences::Next(Occurrence& occurrence)
-{
-    if (!given_) {
-        given_ = true;
-        occurrence = head_;
-        return true;
-    }
-    if (!rest_ && !(rest_ = open_()))
-        return false;
-    do {
-        if (!rest_->Next(occurrence))
-            return false;
-    } while (std::pair(occurrence.sentence, occurrence.id) <= std::pair(head_.sentence, head_.id));
-    return true;
-}
+template class HeadFirst<IdStream, int32_t>;
+template class HeadFirst<OccurrenceStream, Occurrence>;
 
 OccurrenceUnion::OccurrenceUnion(std::vector<OccurrenceStream*> children)
     : children_(std::move(children))

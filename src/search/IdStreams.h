@@ -27,42 +27,38 @@ public:
 
 // A word whose first occurrence is known before its rows are read (a word of
 // a large prefix, found together with it in one step through the index): the
-// first `Next` gives that sentence without a statement, and only a reader that
-// asks for more makes `open` give the word's own stream, which starts over and
-// has the ids up to the known one skipped. A union of many such words reads
-// the rows of those that decide its first hits, not a row of every word.
-class HeadFirstStream final : public IdStream {
+// first `Next` gives it without a statement; each of the next few is one step
+// into the index (`after`: the word's first item after the one given, through
+// a statement that all such words share); a reader that asks for more makes
+// `open` give the word's own stream, which starts over and has the items
+// given so far skipped. A union of many such words reads the rows of those
+// that decide its first hits, and prepares statements only for the words it
+// reads many rows of. Item is a sentence id or an Occurrence.
+template <class Stream, class Item> class HeadFirst final : public Stream {
 public:
-    HeadFirstStream(int32_t head, std::function<IdStream*()> open)
-        : head_(head)
+    using After = std::function<bool(const Item& last, Item& next)>;
+    using Open = std::function<Stream*()>;
+    static constexpr int kStepsBeforeOpening = 8;
+
+    HeadFirst(const Item& head, After after, Open open)
+        : last_(head)
+        , after_(std::move(after))
         , open_(std::move(open))
     {
     }
-    bool Next(int32_t& id) override;
+    bool Next(Item& item) override;
 
 private:
-    const int32_t head_;
-    std::function<IdStream*()> open_;
-    IdStream* rest_ = nullptr;
-    bool given_ = false;
+    Item last_; // the item given last
+    bool started_ = false;
+    bool ended_ = false;
+    int steps_ = 0;
+    After after_;
+    Open open_;
+    Stream* rest_ = nullptr;
 };
-
-// The same for occurrences: the known one first, then those after it.
-class HeadFirstOccurrences final : public OccurrenceStream {
-public:
-    HeadFirstOccurrences(Occurrence head, std::function<OccurrenceStream*()> open)
-        : head_(head)
-        , open_(std::move(open))
-    {
-    }
-    bool Next(Occurrence& occurrence) override;
-
-private:
-    const Occurrence head_;
-    std::function<OccurrenceStream*()> open_;
-    OccurrenceStream* rest_ = nullptr;
-    bool given_ = false;
-};
+using HeadFirstStream = HeadFirst<IdStream, int32_t>;
+using HeadFirstOccurrences = HeadFirst<OccurrenceStream, Occurrence>;
 
 // The ids any child gives, each once.
 class UnionStream final : public IdStream {

@@ -213,6 +213,7 @@ TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
         { "сказ* стар*", { 1, 5 }, { 1, 5 } },
         { "\"стар* князь\"", { 1, 8 }, { 1, 8 } },
         { "\"очень стар*\"", { 8 }, { 8 } },
+        { "\"оче* оче*\"", { 8 }, { 8 } }, // the next occurrence of a word in the same sentence
         { "\"стар* и\"~1", { 2, 5 }, { 2, 5 } },
         { "князь -стар*", { 10 }, { 10 } },
         { "стар* -князь -стад*", { 7, 9 }, { 7, 9 } },
