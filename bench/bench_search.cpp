@@ -20,7 +20,8 @@
 // mode only: an FTS5 phrase cannot hold the alternatives of any-form mode. The
 // prefix classes run in both, FTS5 answering the prefix as written (so in
 // any-form mode it lists fewer sentences). prefix-rare (элек*) has thousands of
-// dictionary forms and few occurrences.
+// dictionary forms and few occurrences; prefix-rare-word (пере* влажный) reads
+// the common prefix's words far, to the rare word's few sentences.
 //
 // A last table times each prefix class in both modes the two ways the job can
 // find a prefix's words (by leaps through the index, as it does for a prefix
@@ -443,6 +444,7 @@ const QueryClass kQueries[] = {
     { "prefix-common", "пере*" },
     { "prefix-rare", "элек*" },
     { "prefix-word", "пере* не" },
+    { "prefix-rare-word", "пере* влажный" },
     { "prefix-phrase", "\"не пере*\"" },
     { "prefix-minus", "не -пере*" },
 };

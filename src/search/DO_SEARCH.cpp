@@ -276,6 +276,9 @@ QString PrefixEnd(const QString& prefix)
 struct LineStreams {
     std::vector<std::unique_ptr<IdStream>> ids;
     std::vector<std::unique_ptr<OccurrenceStream>> occurrences;
+    // Single steps that the words of large prefixes may still take (HeadFirst):
+    // the first page of a line takes a few hundred; a line read far opens its words.
+    int stepsLeft = 1024;
 
     template <class T, class... Args> T* Add(Args&&... args)
     {
@@ -669,7 +672,9 @@ IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& cla
                 query.Reset();
                 return found;
             };
-            each.push_back(heads.empty() ? open() : streams.Add<HeadFirstOccurrences>(heads[k], after, open));
+            each.push_back(heads.empty()
+                    ? open()
+                    : streams.Add<HeadFirstOccurrences>(heads[k], streams.stepsLeft, after, open));
         }
         terms.push_back(each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each));
     }
@@ -699,7 +704,9 @@ IdStream* DO_SEARCH::TermStream(Statements& statements, const QueryTerm& term, L
             query.Reset();
             return found;
         };
-        each.push_back(heads.empty() ? open() : streams.Add<HeadFirstStream>(heads[k].sentence, after, open));
+        each.push_back(heads.empty()
+                ? open()
+                : streams.Add<HeadFirstStream>(heads[k].sentence, streams.stepsLeft, after, open));
     }
     return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
 }

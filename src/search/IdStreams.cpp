@@ -64,8 +64,9 @@ template <class Stream, class Item> bool HeadFirst<Stream, Item>::Next(Item& ite
     }
     if (ended_)
         return false;
-    if (!rest_ && steps_ < kStepsBeforeOpening) {
+    if (!rest_ && steps_ < kStepsBeforeOpening && stepsLeft_ > 0) {
         ++steps_;
+        --stepsLeft_;
         ended_ = !after_(last_, item);
     } else {
         if (!rest_)

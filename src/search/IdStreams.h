@@ -33,15 +33,18 @@ public:
 // `open` give the word's own stream, which starts over and has the items
 // given so far skipped. A union of many such words reads the rows of those
 // that decide its first hits, and prepares statements only for the words it
-// reads many rows of. Item is a sentence id or an Occurrence.
+// reads many rows of. The steps of all the words of a line come out of one
+// budget (`stepsLeft`): a line that reads them far opens them soon. Item is
+// a sentence id or an Occurrence.
 template <class Stream, class Item> class HeadFirst final : public Stream {
 public:
     using After = std::function<bool(const Item& last, Item& next)>;
     using Open = std::function<Stream*()>;
     static constexpr int kStepsBeforeOpening = 8;
 
-    HeadFirst(const Item& head, After after, Open open)
+    HeadFirst(const Item& head, int& stepsLeft, After after, Open open)
         : last_(head)
+        , stepsLeft_(stepsLeft)
         , after_(std::move(after))
         , open_(std::move(open))
     {
@@ -53,6 +56,7 @@ private:
     bool started_ = false;
     bool ended_ = false;
     int steps_ = 0;
+    int& stepsLeft_;
     After after_;
     Open open_;
     Stream* rest_ = nullptr;

@@ -11,6 +11,7 @@ template <class Stream, class Item> struct Word {
     std::vector<Item> items;
     int opened = 0;
     int steps = 0;
+    int stepsLeft = 1000;
 
     struct Rows final : Stream {
         const std::vector<Item>& items;
@@ -32,7 +33,7 @@ template <class Stream, class Item> struct Word {
     HeadFirst<Stream, Item> Read()
     {
         return HeadFirst<Stream, Item>(
-            items.front(),
+            items.front(), stepsLeft,
             [this](const Item& last, Item& next) {
                 ++steps;
                 const auto after = std::upper_bound(items.begin(), items.end(), last, Before);
@@ -89,6 +90,19 @@ TEST(HeadFirst, GivesEachItemOnceAndOpensOnlyForAReaderThatAsksForMany)
     EXPECT_EQ((ReadAll<IdStream, int32_t>(stream, 3)), std::vector<int32_t>({ 0, 1, 2 }));
     EXPECT_EQ(word.opened, 0);
     EXPECT_EQ(word.steps, 2);
+}
+
+// The steps come out of the line's budget; without any left the word opens.
+TEST(HeadFirst, OpensWhenTheLineHasNoStepsLeft)
+{
+    Word<IdStream, int32_t> word;
+    word.items = { 2, 4, 6, 8, 10 };
+    word.stepsLeft = 2;
+    auto stream = word.Read();
+    EXPECT_EQ((ReadAll<IdStream, int32_t>(stream)), word.items);
+    EXPECT_EQ(word.steps, 2);
+    EXPECT_EQ(word.stepsLeft, 0);
+    EXPECT_EQ(word.opened, 1);
 }
 
 // Occurrences of one sentence follow each other both by steps and from the rows.
