@@ -358,7 +358,7 @@ void TForm2::UpdateStatus()
 
 void TForm2::BitBtn3Click()
 {
-    const QString books = QStringLiteral("Тексты и книги: TXT, FB2, EPUB, DOCX, ODT, HTML, RTF (%1)")
+    const QString books = QStringLiteral("Тексты и книги: TXT, FB2, EPUB, DOCX, ODT, HTML, RTF, PDF (%1)")
                               .arg(BookFileMasks().join(u' '));
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Добавить файлы"), QString(), books + QStringLiteral(";;Все файлы (*)"));

@@ -75,7 +75,7 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     Edit1->setToolTip(QStringLiteral("Несколько масок разделяются точкой с запятой, например %1").arg(books));
     maskLayout->addWidget(Edit1);
     auto* formats = new QLabel(
-        QStringLiteral("Тексты и книги (FB2, FB2 в ZIP, EPUB, DOCX, ODT, HTML, RTF): %1").arg(books),
+        QStringLiteral("Тексты и книги (FB2, FB2 в ZIP, EPUB, DOCX, ODT, HTML, RTF, PDF): %1").arg(books),
         maskGroup);
     formats->setWordWrap(true);
     formats->setTextInteractionFlags(Qt::TextSelectableByMouse);
