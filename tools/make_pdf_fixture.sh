@@ -7,8 +7,10 @@
 #   - justified paragraphs with a first-line indent and automatic Russian
 #     hyphenation (words broken at line ends);
 #   - the title and the author in the document's information.
-# It also makes dubrovsky-locked.pdf, the first page alone encrypted with an
-# open password ("секрет" is not needed by anything: the reader must refuse it).
+# It also makes two copies of the first page alone, encrypted: dubrovsky-locked.pdf
+# with an open password (the reader must refuse it, so nothing needs "секрет"),
+# and dubrovsky-restricted.pdf with an owner's password only, which forbids
+# copying and printing but opens without a password (the reader reads it).
 #
 # Needs (only on the machine that remakes the fixture, not for building):
 #   apt-get install -y --no-install-recommends libreoffice-writer-nogui hyphen-ru qpdf
@@ -110,4 +112,5 @@ cp "$WORK/dubrovsky.pdf" "$FIXTURES/dubrovsky.pdf"
 
 qpdf --empty --pages "$FIXTURES/dubrovsky.pdf" 1 -- "$WORK/first.pdf"
 qpdf --encrypt "секрет" "хозяин" 256 -- "$WORK/first.pdf" "$FIXTURES/dubrovsky-locked.pdf"
-ls -l "$FIXTURES/dubrovsky.pdf" "$FIXTURES/dubrovsky-locked.pdf"
+qpdf --encrypt "" "хозяин" 256 --extract=n --print=none -- "$WORK/first.pdf" "$FIXTURES/dubrovsky-restricted.pdf"
+ls -l "$FIXTURES"/dubrovsky*.pdf

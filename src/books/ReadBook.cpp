@@ -82,8 +82,9 @@ const BookReader* ReaderFor(const QByteArray& data, const QString& path, QString
                                        : QStringLiteral("файл повреждён: это не архив ZIP");
         return nullptr;
     }
-    // A PDF's header may follow some bytes of other matter.
-    if (data.left(1024).contains("%PDF-"))
+    // A PDF begins with its header; readers take one with some bytes of other
+    // matter before it too, where the name says PDF.
+    if (data.startsWith("%PDF-") || (HasSuffix(path, ".pdf") && data.left(1024).contains("%PDF-")))
         return &kPdf;
     if (HasSuffix(path, ".pdf")) {
         if (mismatch)

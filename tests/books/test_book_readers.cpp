@@ -196,6 +196,13 @@ TEST_F(BookFiles, PdfGivesThePlainTextsParagraphsWithoutHeadsNumbersOrBrokenWord
     EXPECT_EQ(lastBook_.format, QStringLiteral("PDF"));
     EXPECT_EQ(StoredTitle(lastBook_), QStringLiteral("Александр Пушкин. Дубровский"));
 
+    // Encrypted with an owner's password only (no copying, no printing): it opens
+    // without a password, so it is read; one with an open password is refused above.
+    const QString restricted
+        = Read(QStringLiteral("restricted.pdf"), FixtureBytes("dubrovsky-restricted.pdf"));
+    EXPECT_TRUE(restricted.contains(QStringLiteral("\r\nТОМ ПЕРВЫЙ\r\nГЛАВА I\r\nНесколько лет тому назад")))
+        << restricted.left(200).toStdString();
+
     // A page set in a standard font, with a ligature («ﬁ») and a no-break space.
     const QString page = Read(QStringLiteral("page.pdf"),
         OnePagePdf("BT /F1 12 Tf 40 300 Td (Hello world) Tj 0 -14 Td (\\310nd the second\\240line) Tj ET"));
@@ -214,6 +221,10 @@ TEST_F(BookFiles, FormatIsTakenFromTheContentNotTheName)
     EXPECT_EQ(lastBook_.format, QStringLiteral("ODT"));
     Read(QStringLiteral("book.txt"), FixtureBytes("dubrovsky.pdf"));
     EXPECT_EQ(lastBook_.format, QStringLiteral("PDF"));
+    Read(QStringLiteral("book.pdf"), "\r\n" + FixtureBytes("dubrovsky.pdf"));
+    EXPECT_EQ(lastBook_.format, QStringLiteral("PDF"));
+    EXPECT_EQ(Read(QStringLiteral("note.txt"), "Заголовок %PDF-1.4 стоит в начале файла."),
+        QStringLiteral("Заголовок %PDF-1.4 стоит в начале файла.\r\n"));
     Read(QStringLiteral("page.txt"), "<!DOCTYPE html><html><body><p>Да.</p></body></html>");
     EXPECT_EQ(lastBook_.format, QStringLiteral("HTML"));
     // Plain text keeps today's reading: markup spans stripped, lines joined.
