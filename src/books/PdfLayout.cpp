@@ -215,12 +215,41 @@ QStringView TrailingWord(QStringView text)
     return text.last(n);
 }
 
-// Whether a hyphen at a line end between these halves belongs to the word: the
-// particles of «кто-нибудь», «всё-таки», «кто-то», «кое-как».
-bool KeepsHyphen(QStringView before, QStringView after)
+// The words of the book's lines, lower-case, hyphenated ones («сына-гимназиста»)
+// whole: where a line ends in a hyphen, how the book spells the word elsewhere
+// tells a hyphenated word from one broken only by the line end.
+QSet<QString> WordsOf(const QList<Placed>& lines)
+{
+    QSet<QString> words;
+    for (const Placed& p : lines) {
+        const QString& text = p.line->text;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool inWord = i < text.size()
+                && (text[i].isLetter()
+                    || (text[i] == u'-' && start >= 0 && i + 1 < text.size() && text[i + 1].isLetter()));
+            if (inWord && start < 0)
+                start = i;
+            else if (!inWord && start >= 0) {
+                words.insert(text.sliced(start, i - start).toLower());
+                start = -1;
+            }
+        }
+    }
+    return words;
+}
+
+// Whether a hyphen at a line end between these halves belongs to the word: as
+// the book spells it elsewhere, or else for the particles of «кто-нибудь»,
+// «всё-таки», «кто-то», «кое-как».
+bool KeepsHyphen(QStringView before, QStringView after, const QSet<QString>& words)
 {
     const QString first = before.toString().toLower();
     const QString second = after.toString().toLower();
+    if (words.contains(first + u'-' + second))
+        return true;
+    if (words.contains(first + second))
+        return false;
     static const QStringList particles
         = { QStringLiteral("либо"), QStringLiteral("нибудь"), QStringLiteral("таки") };
     if (particles.contains(second) || first == u"кое" || first == u"кой")
@@ -246,7 +275,7 @@ bool WordGoesOn(const QString& paragraph, const QString& line)
 }
 
 // Adds the next line of a paragraph to it: "сло-" + "во…" gives "слово…".
-void Continue(QString& paragraph, const QString& line)
+void Continue(QString& paragraph, const QString& line, const QSet<QString>& words)
 {
     if (paragraph.isEmpty()) {
         paragraph = line;
@@ -256,7 +285,7 @@ void Continue(QString& paragraph, const QString& line)
         paragraph += u' ';
     } else {
         const QStringView before = TrailingWord(QStringView(paragraph).first(paragraph.size() - 1));
-        if (paragraph.back() == u'\u00ad' || !KeepsHyphen(before, LeadingWord(line)))
+        if (paragraph.back() == u'\u00ad' || !KeepsHyphen(before, LeadingWord(line), words))
             paragraph.chop(1);
     }
     paragraph += line;
@@ -309,6 +338,7 @@ Paragraphs LayOutPages(const QList<PdfPage>& pages)
     if (lines.isEmpty())
         return out;
     const Block block(lines);
+    const QSet<QString> words = WordsOf(lines);
     QString paragraph;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].line->text.trimmed();
@@ -322,7 +352,7 @@ Paragraphs LayOutPages(const QList<PdfPage>& pages)
                 paragraph.clear();
             }
         }
-        Continue(paragraph, line);
+        Continue(paragraph, line, words);
     }
     out.Append(paragraph);
     out.Break();

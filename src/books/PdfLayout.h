@@ -33,6 +33,7 @@ PdfPage LinesOfWords(const QList<PdfWord>& words);
 // aside, or that is only a number) are left out; the lines of a paragraph are
 // joined, across a page break too, a paragraph ending where the next line is
 // indented, after a wider gap, or after a short line that ends a sentence; a
-// word broken by a hyphen at a line end is made whole again, but «кто-то»
-// broken at its own hyphen keeps it.
+// word broken by a hyphen at a line end is made whole again, but one broken at
+// its own hyphen keeps it: a word the book spells with a hyphen elsewhere, and
+// the particles of «кто-то», «кто-нибудь», «всё-таки», «кое-как».
 Paragraphs LayOutPages(const QList<PdfPage>& pages);

@@ -89,6 +89,14 @@ TEST(PdfLayout, WordsBrokenAtALineEndAreJoined)
         SCOPED_TRACE(c.end);
         EXPECT_EQ(Laid({ Body({ c.end, c.start }) }), QString::fromUtf8(c.joined) + QStringLiteral("\r\n"));
     }
+    // A word the book spells with a hyphen elsewhere keeps it at a line end too;
+    // one it spells whole is joined, whatever the particle rule would say.
+    EXPECT_EQ(Laid({ Body({ "два сына-", "гимназиста, сына-гимназиста." }) }),
+        QStringLiteral("два сына-гимназиста, сына-гимназиста.\r\n"));
+    EXPECT_EQ(Laid({ Body({ "как-", "то был как-то" }) }), QStringLiteral("как-то был как-то\r\n"));
+    EXPECT_EQ(Laid({ Body({ "тех, кто-", "то и что-", "то", "кто то и чтото" }) }),
+        QStringLiteral("тех, кто-то и чтото кто то и чтото\r\n"));
+
     // Across a page break, with the running head of the next page between the halves.
     const PdfLine head = Line("Дубровский", 30, 120, 200);
     EXPECT_EQ(
