@@ -485,6 +485,7 @@ Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDataba
     SearchOptions options;
     options.limit = 20;
     options.exact = exact;
+    options.totals = false; // the first page alone; the count rows time the totals
     const QString line = QString::fromUtf8(query.line);
     const QString ftsQuery = FtsQuery(line, exact, dictionary);
     Row row { QString::fromUtf8(query.name), exact ? QStringLiteral("exact") : QStringLiteral("initial"),

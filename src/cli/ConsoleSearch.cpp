@@ -165,6 +165,8 @@ int RunConsoleSearch(const QString& command, const QStringList& arguments, const
     request.options = parsed.options;
     if (counting)
         request.options.limit = 0; // no fragment is read
+    else
+        request.options.totals = false; // nothing prints them
     SearchShared shared;
     WORDS_EXCLUDER excluder;
     const std::unique_ptr<ConsoleSteps> steps = makeSteps(parsed);
