@@ -10,12 +10,7 @@ namespace {
 
 const WORDS_CHECKER& Dictionary()
 {
-    static WORDS_CHECKER* dictionary = [] {
-        auto* d = new WORDS_CHECKER;
-        FillFixtureDictionary(*d);
-        return d;
-    }();
-    return *dictionary;
+    return FixtureDictionary();
 }
 
 // A fragment of the hit sentence between two others, its matched words as
