@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -147,4 +148,50 @@ bool WORDS_CHECKER::Find(QStringView key, int32_t& id, int32_t& initformId) cons
             low = mid;
     }
     return false;
+}
+
+// The words are in ordinal order, so those that begin with the prefix are one
+// run that starts at the first word not below it.
+void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
+{
+    if (!IsReady() || prefix.isEmpty())
+        return;
+    int32_t low = 0;
+    int32_t high = count;
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (QStringView(WordAt(mid)).compare(prefix) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (int32_t i = low; i < count && WordAt(i).startsWith(prefix); ++i) {
+        if (!visit(ids[i], initform_ids[i]))
+            return;
+    }
+}
+
+// The words are in ordinal order, so the first spelling met is the least.
+// Every entry is read: most fall outside the range of the ids asked for.
+void WORDS_CHECKER::FindFormTexts(QHash<int32_t, QString>& texts) const
+{
+    if (!IsReady() || texts.isEmpty())
+        return;
+    std::vector<int32_t> wanted;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        wanted.push_back(it.key());
+    std::sort(wanted.begin(), wanted.end());
+    const int32_t lowest = wanted.front();
+    const int32_t highest = wanted.back();
+    std::vector<bool> found(wanted.size(), false);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = ids[i];
+        if (id < lowest || id > highest)
+            continue;
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), id);
+        if (at == wanted.end() || *at != id || found[size_t(at - wanted.begin())])
+            continue;
+        found[size_t(at - wanted.begin())] = true;
+        texts[id] = WordAt(i).toString();
+    }
 }
