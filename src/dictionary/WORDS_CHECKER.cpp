@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -147,4 +148,57 @@ bool WORDS_CHECKER::Find(QStringView key, int32_t& id, int32_t& initformId) cons
             low = mid;
     }
     return false;
+}
+
+// The words are in ordinal order, so those that begin with the prefix are one
+// run: from the first word not below it to the first word after it that does
+// not begin so. Both ends are found by halving, so the run's texts are not read.
+void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
+{
+    if (!IsReady() || prefix.isEmpty())
+        return;
+    const auto firstWhere = [&](auto&& after) {
+        int32_t low = 0;
+        int32_t high = count;
+        while (low < high) {
+            const int32_t mid = low + (high - low) / 2;
+            if (after(WordAt(mid)))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    const int32_t begin = firstWhere([&](QStringView word) { return word.compare(prefix) < 0; });
+    const int32_t end
+        = firstWhere([&](QStringView word) { return word.compare(prefix) < 0 || word.startsWith(prefix); });
+    for (int32_t i = begin; i < end; ++i) {
+        if (!visit(ids[i], initform_ids[i]))
+            return;
+    }
+}
+
+// The words are in ordinal order, so the first spelling met is the least.
+// Every entry is read: most fall outside the range of the ids asked for.
+void WORDS_CHECKER::FindFormTexts(QHash<int32_t, QString>& texts) const
+{
+    if (!IsReady() || texts.isEmpty())
+        return;
+    std::vector<int32_t> wanted;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        wanted.push_back(it.key());
+    std::sort(wanted.begin(), wanted.end());
+    const int32_t lowest = wanted.front();
+    const int32_t highest = wanted.back();
+    std::vector<bool> found(wanted.size(), false);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = ids[i];
+        if (id < lowest || id > highest)
+            continue;
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), id);
+        if (at == wanted.end() || *at != id || found[size_t(at - wanted.begin())])
+            continue;
+        found[size_t(at - wanted.begin())] = true;
+        texts[id] = WordAt(i).toString();
+    }
 }

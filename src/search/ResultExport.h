@@ -9,9 +9,6 @@
 #include <QStringList>
 #include <cstdint>
 
-class WORDS_CHECKER;
-class WordLookup;
-
 // One fragment as the export formats give it, one record per fragment.
 struct ResultRecord {
     QString queryLine;
@@ -22,18 +19,14 @@ struct ResultRecord {
     QString contextBefore; // the fragment's sentences before the hit, joined by single spaces
     QString hitSentence; // empty when its row is missing
     QString contextAfter; // the fragment's sentences after the hit, joined by single spaces
-    QStringList matchedWords; // as typed in the hit sentence, in its order (MatchedWords)
+    QStringList matchedWords; // as typed in the hit sentence, in its order (the fragment's matches)
 
     bool operator==(const ResultRecord&) const = default;
 };
 
-// The dictionary decides which words matched (see MatchedWords).
-ResultRecord MakeResultRecord(const SearchFragment& fragment, const WordLookup& dictionary, bool exact);
-ResultRecord MakeResultRecord(const SearchFragment& fragment, const WORDS_CHECKER& dictionary, bool exact);
-QList<ResultRecord> MakeResultRecords(
-    const QList<SearchFragment>& fragments, const WordLookup& dictionary, bool exact);
-QList<ResultRecord> MakeResultRecords(
-    const QList<SearchFragment>& fragments, const WORDS_CHECKER& dictionary, bool exact);
+// The matched words are those the search job attached to the fragment.
+ResultRecord MakeResultRecord(const SearchFragment& fragment);
+QList<ResultRecord> MakeResultRecords(const QList<SearchFragment>& fragments);
 
 // The column names of the CSV and TSV header, in record order.
 QStringList ResultColumns();
@@ -47,8 +40,27 @@ QStringList ResultFields(const ResultRecord& record);
 QString CsvLine(const QStringList& fields);
 QString ResultsCsv(const QList<ResultRecord>& records); // header and records
 
-// Writes ResultsCsv in UTF-8 with a byte-order mark (so that spreadsheets take
-// it for UTF-8), atomically: a failure leaves an existing file as it was.
+// A table as the export formats write it: a header row and rows of fields.
+// The fragments give one (ResultTable), the concordance view another.
+struct ExportTable {
+    QStringList columns;
+    QList<QStringList> rows;
+
+    bool operator==(const ExportTable&) const = default;
+};
+ExportTable ResultTable(const QList<ResultRecord>& records);
+QString TableCsv(const ExportTable& table); // the header, then the rows
+
+// Writes the bytes atomically: a failure leaves an existing file as it was
+// and says why.
+Status WriteExportFile(const QString& path, const QByteArray& bytes);
+// "Не удалось записать файл PATH: REASON".
+Status FileWriteFailed(const QString& path, const QString& reason);
+
+// Writes TableCsv in UTF-8 with a byte-order mark (so that spreadsheets take
+// it for UTF-8), atomically.
+Status WriteCsvFile(const QString& path, const ExportTable& table);
+// WriteCsvFile of ResultTable(records).
 Status WriteResultsCsvFile(const QString& path, const QList<ResultRecord>& records);
 
 // TSV: fields separated by a tab, records ended by LF. Inside a field a

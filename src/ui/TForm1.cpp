@@ -4,8 +4,10 @@
 #include "common/ProgramFolders.h"
 #include "search/QueryPreparation.h"
 #include "search/ResultExport.h"
+#include "search/XlsxExport.h"
 #include "settings/PortableSettings.h"
 #include "ui/AppState.h"
+#include "ui/ConcordanceView.h"
 #include "ui/DatabaseFileDialog.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
@@ -38,6 +40,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -122,12 +125,18 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
         return QFileDialog::getSaveFileName(
             this, QString(), QString(), QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     };
-    chooseCsvFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Экспорт результатов в CSV"), QString(),
-            QStringLiteral("CSV файлы (*.csv)"));
+    chooseExportFile = [this] {
+        const QString csv = QStringLiteral("CSV файлы (*.csv)");
+        const QString xlsx = QStringLiteral("Книги Excel (*.xlsx)");
+        QFileDialog dialog(
+            this, QStringLiteral("Экспорт результатов"), QString(), csv + QStringLiteral(";;") + xlsx);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
+        // A name typed without an ending takes the chosen kind's.
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, xlsx](const QString& filter) {
+            dialog.setDefaultSuffix(filter == xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
+        });
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     choosePortableFolder = [this] {
@@ -299,21 +308,21 @@ void TForm1::ReportFailure(const QString& message)
 
 void TForm1::Append(const QList<SearchFragment>& fragments)
 {
-    // Looked up on the job's thread; the dictionary is only read.
-    QList<QList<MatchedWord>> matched;
-    for (const SearchFragment& fragment : fragments) {
-        QString hit;
-        for (const FragmentSentence& sentence : fragment.sentences) {
-            if (sentence.id == fragment.hitSentenceId)
-                hit = sentence.text;
-        }
-        matched.append(MatchedWords(hit, fragment.queryLine, state_.dictionary, lastExact_));
-    }
     RunOnUiThread(this, [&] {
         if (closing_)
             return;
-        ResultHighlighting::Append(Memo2, fragments, matched, int(lastFragments_.size()));
+        const int firstIndex = int(lastFragments_.size());
+        ResultHighlighting::Append(Memo2, fragments, firstIndex);
+        Concordance->Append(fragments, firstIndex);
         lastFragments_.append(fragments);
+    });
+}
+
+void TForm1::Count(const LineTotals& totals)
+{
+    RunOnUiThread(this, [&] {
+        if (!closing_)
+            lastTotals_.append(totals);
     });
 }
 
@@ -489,7 +498,8 @@ void TForm1::BitBtn1Click()
     DropRemovedResults();
     search_.reset();
     lastFragments_.clear();
-    lastExact_ = request.options.exact;
+    lastTotals_.clear();
+    Concordance->Clear();
     search_
         = std::make_unique<DO_SEARCH>(std::move(request), shared_, state_.dictionary, state_.excluder, *this);
     search_->start();
@@ -517,6 +527,10 @@ void TForm1::BitBtn8Click()
 
 void TForm1::BitBtn3Click()
 {
+    if (ConcordanceShown()) { // every row, in the order shown
+        QGuiApplication::clipboard()->setText(Concordance->RowsText(false));
+        return;
+    }
     Memo2->selectAll();
     // The text as the box's own copy gives it, without the highlighting.
     QGuiApplication::clipboard()->setText(Memo2->textCursor().selection().toPlainText());
@@ -537,27 +551,84 @@ void TForm1::BitBtn4Click()
     const QString path = chooseResultsFile();
     if (path.isEmpty() || !ConfirmReplacingFile(path))
         return;
+    // The concordance's rows as "Копировать" gives them, or the box's lines.
+    const QStringList lines = ConcordanceShown()
+        ? Concordance->RowsText(false).split(u'\n', Qt::SkipEmptyParts)
+        : BoxLines(Memo2);
     QString text;
-    for (const QString& line : BoxLines(Memo2))
+    for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     const Status written = WriteSavedText(path, text, SavedTextEncoding::System);
     if (!written.ok())
         ShowError(this, written.message());
 }
 
-void TForm1::ExportCsvClick()
+void TForm1::ExportClick()
 {
     if (lastFragments_.isEmpty()) {
         ShowInformation(this, QStringLiteral("Нет результатов поиска для экспорта"));
         return;
     }
-    const QString path = chooseCsvFile();
+    const QString path = chooseExportFile();
     if (path.isEmpty() || !ConfirmReplacingFile(path))
         return;
-    const QList<ResultRecord> records = MakeResultRecords(lastFragments_, state_.dictionary, lastExact_);
-    const Status written = WriteResultsCsvFile(path, records);
-    if (!written.ok())
-        ShowError(this, written.message());
+    const ExportTable table = ConcordanceShown()
+        ? Concordance->ShownTable()
+        : ResultTable(MakeResultRecords(lastFragments_));
+    if (!IsXlsxPath(path)) {
+        const Status written = WriteCsvFile(path, table);
+        if (!written.ok())
+            ShowError(this, written.message());
+        return;
+    }
+    const XlsxWritten written = WriteXlsxFile(path, table, lastTotals_);
+    if (!written.status.ok())
+        ShowError(this, written.status.message());
+    else if (written.cutCells > 0)
+        ShowInformation(this,
+            QStringLiteral("Ячеек с текстом длиннее %2 знаков (больше, чем вмещает ячейка таблицы): %1. "
+                           "В них записано только начало текста.")
+                .arg(written.cutCells)
+                .arg(kXlsxCellLimit));
+}
+
+bool TForm1::ConcordanceShown() const
+{
+    return ResultViews->currentWidget() == Concordance;
+}
+
+// The buttons that edit the fragment box act only where it is shown.
+void TForm1::ResultViewChanged()
+{
+    const bool fragments = !ConcordanceShown();
+    BitBtn5->setEnabled(fragments);
+    BitBtn6->setEnabled(fragments);
+}
+
+void TForm1::ShowFragment(int index)
+{
+    ResultViews->setCurrentWidget(Memo2);
+    Memo2->setFocus();
+    if (index < 0 || index >= lastFragments_.size())
+        return;
+    // The fragment's hit sentence is its line after those before the hit.
+    const SearchFragment& fragment = lastFragments_.at(index);
+    int line = 0;
+    for (const FragmentSentence& sentence : fragment.sentences) {
+        if (sentence.id < fragment.hitSentenceId)
+            ++line;
+    }
+    for (QTextBlock block = Memo2->document()->begin(); block.isValid(); block = block.next()) {
+        if (ResultHighlighting::FragmentIndexAt(block) != index)
+            continue;
+        // After "Удалить остальные" the box holds one untagged line: nothing is found.
+        const QTextBlock hit = Memo2->document()->findBlockByNumber(block.blockNumber() + line);
+        QTextCursor cursor(hit);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        Memo2->setTextCursor(cursor);
+        Memo2->centerCursor();
+        return;
+    }
 }
 
 // The user's settings, query lines and database list are replaced by those of

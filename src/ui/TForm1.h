@@ -18,8 +18,10 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QTextDocument;
 class QTimer;
+class ConcordanceView;
 enum class MaintenanceCommand;
 
 struct TForm1Options {
@@ -44,6 +46,7 @@ public:
     void ShowDictionaryStatus(const QString& text) override;
     void ReportFailure(const QString& message) override;
     void Append(const QList<SearchFragment>& fragments) override;
+    void Count(const LineTotals& totals) override;
     void Finish(int32_t fragmentsFound, int32_t searchesRun) override;
 
     // Returns when the running search has ended, running its steps meanwhile.
@@ -72,7 +75,9 @@ public:
     QListWidget* ListBox2;
     QListWidget* ListBox3;
     QPlainTextEdit* Memo1;
-    QPlainTextEdit* Memo2;
+    QPlainTextEdit* Memo2; // the fragments, on the tab «Фрагменты»
+    QTabWidget* ResultViews; // the two views of the results: «Фрагменты» and «Конкорданс»
+    ConcordanceView* Concordance; // one row per hit, on the tab «Конкорданс»
     QLabel* StaticText1;
     QLabel* EmptyListHint; // over the empty database list: how to make a first database
     QLabel* Label1;
@@ -93,14 +98,14 @@ public:
     QPushButton* BitBtn9;
     QPushButton* BitBtn10;
     QPushButton* BitBtn11;
-    QPushButton* BitBtn12; // "Экспорт в CSV", beside "Сохранить"
+    QPushButton* BitBtn12; // "Экспорт", beside "Сохранить"
     std::array<QLabel*, 6> StatusPanels;
     QTimer* Timer2;
 
     // Menu items.
     QAction* OpenDatabaseItem;
     QAction* SaveItem;
-    QAction* ExportCsvItem; // "Экспорт результатов в CSV…"
+    QAction* ExportItem; // "Экспорт результатов в CSV или XLSX…"
     QAction* TakeOverSettingsItem; // installed program only
     QAction* ExitItem;
     QAction* UndoItem; // "Отменить": brings back what "Удалить остальные" removed
@@ -122,7 +127,7 @@ public:
     // The file dialogs, replaceable by tests. Empty result: cancelled.
     std::function<QStringList()> chooseDatabaseFiles;
     std::function<QString()> chooseResultsFile;
-    std::function<QString()> chooseCsvFile;
+    std::function<QString()> chooseExportFile; // a name ending in .xlsx writes a workbook, else CSV
     std::function<QString()> choosePortableFolder;
 
 signals:
@@ -143,7 +148,8 @@ public slots:
     void BitBtn9Click(); // "Добавить"
     void BitBtn10Click(); // "Удалить"
     void BitBtn11Click(); // "Очистить список"
-    void ExportCsvClick(); // "Экспорт результатов в CSV…"
+    // "Экспорт": the fragments, or the concordance's rows in their order while it is shown.
+    void ExportClick();
     void TakeOverSettingsClick(); // "Взять настройки переносимой копии…"
     void N26Click();
     void N27Click();
@@ -182,6 +188,9 @@ private:
     void SetPanelText(int panel, const QString& text);
     int FragmentIndexAt(const QPoint& viewportPoint) const;
     void ShowSourceInPanel(const QPoint& viewportPoint);
+    bool ConcordanceShown() const;
+    void ResultViewChanged();
+    void ShowFragment(int index); // in the fragment view, its hit sentence selected
 
     AppState& state_;
     SearchShared shared_;
@@ -197,14 +206,13 @@ private:
     QTimer* loadingTimer_ = nullptr;
     bool closing_ = false; // set by the destructor: the search steps no longer touch the window
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
-    // The last search: written on the UI thread, except lastExact_, which is
-    // set before its job starts and only read while it runs.
+    // The last search's fragments: written on the UI thread.
     QList<SearchFragment> lastFragments_;
+    QList<LineTotals> lastTotals_; // for the export's sheet «Итоги»
     // The result box's document as "Удалить остальные" found it, for "Отменить";
     // resultsOwner_ owned it in the box.
     std::unique_ptr<QTextDocument> removedResults_;
     QObject* resultsOwner_ = nullptr;
-    bool lastExact_ = false;
 };
 
 // Tahoma 8 where it exists, else a font of similar width with Cyrillic.

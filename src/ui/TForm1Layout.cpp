@@ -1,5 +1,6 @@
 // The main window's controls, menus and status bar, made once in the constructor.
 #include "ui/AppState.h"
+#include "ui/ConcordanceView.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
 #include "ui/TForm1.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -277,13 +279,29 @@ QWidget* TForm1::CreateResultsGroup()
     Memo2->viewport()->setMouseTracking(true);
     Memo2->viewport()->installEventFilter(this);
     Memo2->installEventFilter(this); // Ctrl+Z after "Удалить остальные"
-    layout->addWidget(Memo2, 1);
+
+    // The same results one hit per row; a double-click goes back to its fragment.
+    Concordance = new ConcordanceView(GroupBox3);
+    connect(Concordance, &ConcordanceView::fragmentActivated, this, &TForm1::ShowFragment);
+    ResultViews = new QTabWidget(GroupBox3);
+    ResultViews->setObjectName(QStringLiteral("ResultViews"));
+    ResultViews->setDocumentMode(true);
+    ResultViews->addTab(Memo2, QStringLiteral("Фрагменты"));
+    ResultViews->addTab(Concordance, QStringLiteral("Конкорданс"));
+    ResultViews->setTabToolTip(0, QStringLiteral("Найденные фрагменты с контекстом"));
+    ResultViews->setTabToolTip(1,
+        QStringLiteral("По строке на находку: левый контекст, найденные слова, правый контекст, книга. "
+                       "Щелчок по заголовку столбца сортирует, "
+                       "двойной щелчок по строке показывает фрагмент."));
+    connect(ResultViews, &QTabWidget::currentChanged, this, &TForm1::ResultViewChanged);
+    layout->addWidget(ResultViews, 1);
 
     auto* row = ButtonRow();
     BitBtn3 = Button(QStringLiteral("Копировать"), 8, 100, GroupBox3);
     BitBtn4 = Button(QStringLiteral("Сохранить"), 22, 100, GroupBox3);
-    BitBtn12 = Button(QStringLiteral("Экспорт в CSV"), 22, 120, GroupBox3);
-    BitBtn12->setToolTip(QStringLiteral("Экспорт результатов в CSV…"));
+    BitBtn12 = Button(QStringLiteral("Экспорт…"), 22, 100, GroupBox3);
+    BitBtn12->setToolTip(
+        QStringLiteral("Экспорт результатов в CSV или XLSX (на вкладке «Конкорданс» — её строки)"));
     BitBtn5 = Button(QStringLiteral("Очистить"), 7, 100, GroupBox3);
     BitBtn6 = Button(QStringLiteral("Удалить остальные"), 17, 153, GroupBox3);
     row->addWidget(BitBtn3);
@@ -296,7 +314,7 @@ QWidget* TForm1::CreateResultsGroup()
 
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn12, &QPushButton::clicked, this, &TForm1::ExportCsvClick);
+    connect(BitBtn12, &QPushButton::clicked, this, &TForm1::ExportClick);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
     return GroupBox3;
@@ -346,8 +364,8 @@ void TForm1::CreateMenus()
     file->addSeparator();
     SaveItem = item(
         file, QStringLiteral("Сохранить"), 22, QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::BitBtn4Click);
-    ExportCsvItem
-        = item(file, QStringLiteral("Экспорт результатов в CSV…"), 22, none, &TForm1::ExportCsvClick);
+    ExportItem
+        = item(file, QStringLiteral("Экспорт результатов в CSV или XLSX…"), 22, none, &TForm1::ExportClick);
     file->addSeparator();
     TakeOverSettingsItem = item(file, QStringLiteral("Взять настройки переносимой копии…"), -1, none,
         &TForm1::TakeOverSettingsClick);
@@ -422,8 +440,8 @@ void TForm1::CreateStatusBar()
 void TForm1::SetTabOrder()
 {
     const QList<QWidget*> order = { ListBox1, BitBtn9, BitBtn10, BitBtn11, Memo1, ComboBox1, ComboBox2,
-        ComboBox3, CheckBox1, BitBtn7, BitBtn8, BitBtn1, BitBtn2, Memo2, BitBtn3, BitBtn4, BitBtn12, BitBtn5,
-        BitBtn6, ListBox2, ListBox3 };
+        ComboBox3, CheckBox1, BitBtn7, BitBtn8, BitBtn1, BitBtn2, ResultViews, Memo2, Concordance, BitBtn3,
+        BitBtn4, BitBtn12, BitBtn5, BitBtn6, ListBox2, ListBox3 };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // The window opens ready for typing a query.

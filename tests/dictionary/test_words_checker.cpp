@@ -203,7 +203,7 @@ TEST(CheckerLookupPrefix, VisitsTheRunOfWordsThatBeginSo)
 {
     WORDS_CHECKER dictionary;
     ASSERT_TRUE(BuildDictionary(dictionary, kSmallDictionary));
-    const CheckerLookup lookup(dictionary);
+    const WordLookup& lookup = dictionary;
     const struct {
         const char16_t* prefix;
         std::vector<int32_t> ids;

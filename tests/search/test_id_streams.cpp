@@ -73,21 +73,21 @@ constexpr int kSteps = HeadFirstStream::kStepsBeforeOpening;
 TEST(HeadFirst, GivesEachItemOnceAndOpensOnlyForAReaderThatAsksForMany)
 {
     for (const int length : { 1, 2, kSteps, kSteps + 1, kSteps + 2, 40 }) {
-        Word<IdStream, int32_t> word;
+        Word<MatchStream, int32_t> word;
         for (int i = 0; i < length; ++i)
             word.items.push_back(10 + 3 * i);
         auto stream = word.Read();
-        EXPECT_EQ((ReadAll<IdStream, int32_t>(stream)), word.items) << length;
+        EXPECT_EQ((ReadAll<MatchStream, int32_t>(stream)), word.items) << length;
         EXPECT_EQ(word.opened, length > kSteps ? 1 : 0) << length; // the end is known only from the rows
         EXPECT_LE(word.steps, kSteps) << length;
         int32_t id = 0;
         EXPECT_FALSE(stream.Next(id)); // ended stays ended
     }
-    Word<IdStream, int32_t> word;
+    Word<MatchStream, int32_t> word;
     for (int i = 0; i < 40; ++i)
         word.items.push_back(i);
     auto stream = word.Read();
-    EXPECT_EQ((ReadAll<IdStream, int32_t>(stream, 3)), std::vector<int32_t>({ 0, 1, 2 }));
+    EXPECT_EQ((ReadAll<MatchStream, int32_t>(stream, 3)), std::vector<int32_t>({ 0, 1, 2 }));
     EXPECT_EQ(word.opened, 0);
     EXPECT_EQ(word.steps, 2);
 }
@@ -95,11 +95,11 @@ TEST(HeadFirst, GivesEachItemOnceAndOpensOnlyForAReaderThatAsksForMany)
 // The steps come out of the line's budget; without any left the word opens.
 TEST(HeadFirst, OpensWhenTheLineHasNoStepsLeft)
 {
-    Word<IdStream, int32_t> word;
+    Word<MatchStream, int32_t> word;
     word.items = { 2, 4, 6, 8, 10 };
     word.stepsLeft = 2;
     auto stream = word.Read();
-    EXPECT_EQ((ReadAll<IdStream, int32_t>(stream)), word.items);
+    EXPECT_EQ((ReadAll<MatchStream, int32_t>(stream)), word.items);
     EXPECT_EQ(word.steps, 2);
     EXPECT_EQ(word.stepsLeft, 0);
     EXPECT_EQ(word.opened, 1);
