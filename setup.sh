@@ -41,7 +41,7 @@ install_packages() {
   # The windows are laid out for DejaVu Sans Condensed (fonts-dejavu-extra); with
   # only DejaVu Sans they come out wider than designed. libzip reads the zipped
   # book formats (EPUB, DOCX, ODT, FB2 in ZIP).
-  local packages=(g++ cmake make pkg-config qt6-base-dev libsqlite3-dev sqlite3 libzip-dev
+  local packages=(g++ cmake make pkg-config qt6-base-dev libqt6svg6-dev libsqlite3-dev sqlite3 libzip-dev
                   libgtest-dev libgmock-dev fonts-dejavu-core fonts-dejavu-extra
                   ca-certificates openssl qt6-translations-l10n)
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -11,6 +11,8 @@
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultHighlighting.h"
+#include "ui/SearchOptionBoxes.h"
+#include "ui/StatisticsPanel.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
@@ -36,8 +38,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -46,6 +50,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -206,8 +211,9 @@ void TForm1::RestoreSavedState()
         const StoredOptions& o = restored.options;
         ComboBox1->setCurrentIndex(PositionOrNone(o.before, ComboBox1));
         ComboBox2->setCurrentIndex(PositionOrNone(o.after, ComboBox2));
-        ComboBox3->setCurrentIndex(PositionOrNone(o.limit, ComboBox3));
+        SearchOptionBoxes::RestoreLimit(ComboBox3, o.limit, o.limitValue);
         CheckBox1->setChecked(o.exact);
+        SearchOptionBoxes::RestoreSample(SampleBox, o.sample);
         state_.sizes = o.sizes;
     }
     restoredSizes_ = state_.sizes;
@@ -230,8 +236,10 @@ Status TForm1::SaveState()
     SettingsToSave settings;
     settings.options.before = ComboBox1->currentIndex();
     settings.options.after = ComboBox2->currentIndex();
-    settings.options.limit = ComboBox3->currentIndex();
+    settings.options.limitValue = SearchOptionBoxes::Limit(ComboBox3);
+    settings.options.limit = SearchOptionBoxes::LimitPosition(ComboBox3);
     settings.options.exact = CheckBox1->isChecked();
+    settings.options.sample = SampleBox->currentIndex();
     // Only a finished load leaves sizes worth caching: a count broken off by the
     // close would make the next start allocate too little.
     const bool loaded = state_.loader && state_.loader->state() == LOAD_WORDS_FORMS::State::Loaded;
@@ -317,13 +325,28 @@ void TForm1::Append(const QList<SearchFragment>& fragments)
     });
 }
 
+void TForm1::Count(const LineTotals& totals)
+{
+    RunOnUiThread(this, [&] {
+        if (!closing_)
+            lastTotals_.append(totals);
+    });
+}
+
 void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
 {
     RunOnUiThread(this, [&] {
         if (closing_)
             return;
         BitBtn1->setEnabled(true);
-        SetPanelText(1, QStringLiteral("Найдено фрагментов: ") + CountText(fragmentsFound));
+        int64_t sentences = 0;
+        for (const LineTotals& totals : lastTotals_)
+            sentences += totals.sentences;
+        SetPanelText(1,
+            QStringLiteral("Найдено: %1 (показано %2)")
+                .arg(CountWithNoun(sentences, "предложение", "предложения", "предложений"),
+                    CountText(fragmentsFound)));
+        Statistics->SetTotals(lastTotals_);
         SetPanelText(2, QStringLiteral("Запросов всего: ") + CountText(searchesRun));
     });
 }
@@ -462,8 +485,10 @@ SearchRequest TForm1::ReadSearchRequest(const QStringList& queryLines) const
     request.query_lines = queryLines;
     request.options.before = ShownNumber(ComboBox1);
     request.options.after = ShownNumber(ComboBox2);
-    request.options.limit = ShownNumber(ComboBox3);
+    request.options.limit = SearchOptionBoxes::Limit(ComboBox3);
     request.options.exact = CheckBox1->isChecked();
+    request.options.sample = SearchOptionBoxes::Sample(SampleBox);
+    request.options.seed = QRandomGenerator::global()->generate(); // a random sample of its own each time
     return request;
 }
 
@@ -489,6 +514,8 @@ void TForm1::BitBtn1Click()
     DropRemovedResults();
     search_.reset();
     lastFragments_.clear();
+    lastTotals_.clear();
+    Statistics->Clear();
     lastExact_ = request.options.exact;
     search_
         = std::make_unique<DO_SEARCH>(std::move(request), shared_, state_.dictionary, state_.excluder, *this);
@@ -710,6 +737,29 @@ void TForm1::AboutClick()
 {
     if (state_.aboutBox)
         state_.aboutBox->exec();
+}
+
+void TForm1::ShowHitFragment(int queryLineIndex, const QString& databasePath, int32_t sentenceId)
+{
+    const auto hit
+        = std::find_if(lastFragments_.cbegin(), lastFragments_.cend(), [&](const SearchFragment& f) {
+              return f.queryLineIndex == queryLineIndex && f.databasePath == databasePath
+                  && f.hitSentenceId == sentenceId;
+          });
+    if (hit == lastFragments_.cend()) {
+        SetPanelText(kSourcePanel,
+            QStringLiteral("Предложение %1 не среди показанных фрагментов (их больше лимита)")
+                .arg(sentenceId));
+        return;
+    }
+    ResultTabs->setCurrentWidget(Memo2); // shown first, so that it scrolls to the fragment
+    if (!ResultHighlighting::SelectFragment(Memo2, int(hit - lastFragments_.cbegin()))) {
+        SetPanelText(kSourcePanel,
+            QStringLiteral("Фрагмент предложения %1 убран из поля результатов").arg(sentenceId));
+        return;
+    }
+    Memo2->setFocus();
+    SetPanelText(kSourcePanel, QString());
 }
 
 void TForm1::CreateDatabaseClick()

@@ -18,7 +18,9 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QTextDocument;
+class StatisticsPanel;
 class QTimer;
 enum class MaintenanceCommand;
 
@@ -44,6 +46,7 @@ public:
     void ShowDictionaryStatus(const QString& text) override;
     void ReportFailure(const QString& message) override;
     void Append(const QList<SearchFragment>& fragments) override;
+    void Count(const LineTotals& totals) override;
     void Finish(int32_t fragmentsFound, int32_t searchesRun) override;
 
     // Returns when the running search has ended, running its steps meanwhile.
@@ -55,6 +58,10 @@ public:
     QString PanelText(int panel) const;
     // The fragments of the last search that have reached the result box, in order.
     const QList<SearchFragment>& lastFragments() const { return lastFragments_; }
+    // The totals of the last search, one per query line and database, in the order they came.
+    const QList<LineTotals>& lastTotals() const { return lastTotals_; }
+    // What a search started now would be asked, read from the controls.
+    SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     // Where the fragment at this point of Memo2's viewport comes from, as its
     // tooltip shows it; empty where there is no fragment.
     QString FragmentSourceAt(const QPoint& viewportPoint) const;
@@ -80,7 +87,9 @@ public:
     QLabel* Label3;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
-    QComboBox* ComboBox3;
+    QComboBox* ComboBox3; // "Лимит в запросах": a listed value or any typed in, 1 to 100 000
+    QLabel* SampleLabel;
+    QComboBox* SampleBox; // "Выборка:"
     QCheckBox* CheckBox1;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
@@ -94,6 +103,8 @@ public:
     QPushButton* BitBtn10;
     QPushButton* BitBtn11;
     QPushButton* BitBtn12; // "Экспорт в CSV", beside "Сохранить"
+    QTabWidget* ResultTabs; // "Фрагменты" (Memo2) and "Статистика"
+    StatisticsPanel* Statistics;
     std::array<QLabel*, 6> StatusPanels;
     QTimer* Timer2;
 
@@ -154,6 +165,9 @@ public slots:
     void UndoClick(); // "Отменить"
     void AboutClick();
     void CreateDatabaseClick();
+    // Shows the fragment of that hit sentence in the result box, or says in
+    // the status bar why it is not there.
+    void ShowHitFragment(int queryLineIndex, const QString& databasePath, int32_t sentenceId);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -177,7 +191,6 @@ private:
     bool ConfirmReplacingFile(const QString& path);
     void DropRemovedResults();
     void ShowEmptyListHint();
-    SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     void StopSearch();
     void SetPanelText(int panel, const QString& text);
     int FragmentIndexAt(const QPoint& viewportPoint) const;
@@ -200,6 +213,7 @@ private:
     // The last search: written on the UI thread, except lastExact_, which is
     // set before its job starts and only read while it runs.
     QList<SearchFragment> lastFragments_;
+    QList<LineTotals> lastTotals_;
     // The result box's document as "Удалить остальные" found it, for "Отменить";
     // resultsOwner_ owned it in the box.
     std::unique_ptr<QTextDocument> removedResults_;

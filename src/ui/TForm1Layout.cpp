@@ -2,6 +2,8 @@
 #include "ui/AppState.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
+#include "ui/SearchOptionBoxes.h"
+#include "ui/StatisticsPanel.h"
 #include "ui/TForm1.h"
 
 #include <QAction>
@@ -16,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -223,6 +227,10 @@ QWidget* TForm1::CreateQueryGroup()
     ComboBox1 = OptionList(context, QStringLiteral("0"), GroupBox2);
     ComboBox2 = OptionList(context, QStringLiteral("0"), GroupBox2);
     ComboBox3 = OptionList(limits, QStringLiteral("20"), GroupBox2);
+    SearchOptionBoxes::MakeLimitEditable(ComboBox3);
+    ComboBox3->setFixedWidth(68); // room for 100000
+    ComboBox3->setToolTip(QStringLiteral("Сколько фрагментов показать на строку запроса в одной базе: "
+                                         "значение из списка или любое число от 1 до 100 000"));
     Label1 = new QLabel(QStringLiteral("Добавлять строки до"), GroupBox2);
     Label2 = new QLabel(QStringLiteral("Добавлять строки после"), GroupBox2);
     Label3 = new QLabel(QStringLiteral("Лимит в запросах"), GroupBox2);
@@ -238,9 +246,17 @@ QWidget* TForm1::CreateQueryGroup()
     layout->addLayout(options);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Точное соответствие словоформ"), GroupBox2);
+    // Which hits the limit lets through, under the limit box.
+    SampleLabel = new QLabel(QStringLiteral("Выборка:"), GroupBox2);
+    SampleBox = SearchOptionBoxes::MakeSampleBox(GroupBox2);
+    SampleBox->setObjectName(QStringLiteral("SampleBox"));
+    SampleLabel->setBuddy(SampleBox);
     auto* checkRow = ButtonRow();
     checkRow->addSpacing(30);
     checkRow->addWidget(CheckBox1);
+    checkRow->addStretch(1);
+    checkRow->addWidget(SampleLabel);
+    checkRow->addWidget(SampleBox);
     checkRow->addStretch(1);
     layout->addLayout(checkRow);
 
@@ -277,7 +293,16 @@ QWidget* TForm1::CreateResultsGroup()
     Memo2->viewport()->setMouseTracking(true);
     Memo2->viewport()->installEventFilter(this);
     Memo2->installEventFilter(this); // Ctrl+Z after "Удалить остальные"
-    layout->addWidget(Memo2, 1);
+    // The fragments and, beside them, the statistics of the same search.
+    ResultTabs = new QTabWidget(GroupBox3);
+    ResultTabs->setObjectName(QStringLiteral("ResultTabs"));
+    ResultTabs->setDocumentMode(true);
+    ResultTabs->addTab(Memo2, QStringLiteral("Фрагменты"));
+    Statistics = new StatisticsPanel(ResultTabs);
+    Statistics->setObjectName(QStringLiteral("Statistics"));
+    ResultTabs->addTab(Statistics, QStringLiteral("Статистика"));
+    connect(Statistics, &StatisticsPanel::hitChosen, this, &TForm1::ShowHitFragment);
+    layout->addWidget(ResultTabs, 1);
 
     auto* row = ButtonRow();
     BitBtn3 = Button(QStringLiteral("Копировать"), 8, 100, GroupBox3);
@@ -412,6 +437,10 @@ void TForm1::CreateStatusBar()
         panel->setGeometry(i * 200, 0, i < 5 ? 198 : 50, kStatusBarHeight);
         StatusPanels[i] = panel;
     }
+    // Panel 1 («Найдено: 12 345 предложений (показано 100)») takes room from
+    // panel 2, which only counts the searches.
+    StatusPanels[1]->setGeometry(200, 0, 268, kStatusBarHeight);
+    StatusPanels[2]->setGeometry(470, 0, 128, kStatusBarHeight);
     // Panel 3 names the book under the pointer ("title — file name"), which
     // does not fit in 200 pixels; it takes the place of panel 4, which nothing writes.
     StatusPanels[3]->setGeometry(600, 0, 398, kStatusBarHeight);
@@ -421,9 +450,11 @@ void TForm1::CreateStatusBar()
 
 void TForm1::SetTabOrder()
 {
+    // The tabs above the results, then the page shown: the result box or the statistics.
     const QList<QWidget*> order = { ListBox1, BitBtn9, BitBtn10, BitBtn11, Memo1, ComboBox1, ComboBox2,
-        ComboBox3, CheckBox1, BitBtn7, BitBtn8, BitBtn1, BitBtn2, Memo2, BitBtn3, BitBtn4, BitBtn12, BitBtn5,
-        BitBtn6, ListBox2, ListBox3 };
+        ComboBox3, CheckBox1, SampleBox, BitBtn7, BitBtn8, BitBtn1, BitBtn2, ResultTabs->tabBar(), Memo2,
+        Statistics->LineBox, Statistics->SavePictureButton, Statistics->BooksTable, Statistics->FormsTable,
+        BitBtn3, BitBtn4, BitBtn12, BitBtn5, BitBtn6, ListBox2, ListBox3 };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // The window opens ready for typing a query.

@@ -42,6 +42,8 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QStringEncoder>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,7 +238,8 @@ TEST_F(MainWindowTest, SettingsAndListsSurviveARestart)
     ASSERT_TRUE(w.close());
 
     EXPECT_EQ(ReadBytes(File("Strofalin.ini")),
-        "[Result]\r\nBefore=9\r\nAfter=3\r\nLimit=0\r\nExactForms=1\r\n\r\n[WordForms]\r\nItems=0\r\nSize="
+        "[Result]\r\nBefore=9\r\nAfter=3\r\nLimit=0\r\nExactForms=1\r\nLimitValue=1\r\nSample=0\r\n\r\n["
+        "WordForms]\r\nItems=0\r\nSize="
         "0\r\n");
     EXPECT_EQ(ReadBytes(File("Query.txt")), QStringLiteral("война мир\r\nдом").toUtf8());
     EXPECT_EQ(
@@ -789,7 +792,7 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
         TForm1::BoxText(w.Memo2), QStringLiteral("Война и мир.\n%1\nВойны нет, мира нет.\n%1\n").arg(s));
     EXPECT_EQ(Entries(w.ListBox2), QStringList({ "война", "мир", "дом" }));
     EXPECT_EQ(Entries(w.ListBox3), QStringList({ "xyz" }));
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 2"));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено: 2 предложения (показано 2)"));
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.Texts().front().contains(QStringLiteral("база построена без слов вне словаря")));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 1"));
@@ -805,7 +808,7 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
     w.WaitForSearch();
     ASSERT_TRUE(w.BitBtn1->isEnabled());
     EXPECT_EQ(TForm1::BoxText(w.Memo2), QStringLiteral("Война и мир.\nМир дому.\n%1\n").arg(s));
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 1"));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено: 1 предложение (показано 1)"));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 2"));
     EXPECT_EQ(boxes.boxes.size(), 2); // the notice again, once for this search
 }
@@ -829,8 +832,8 @@ TEST_F(MainWindowTest, KeyboardAloneQueriesSearchesAndReachesTheResults)
     QTest::keyClick(w.Memo1, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(boxes.Texts(), QStringList({ "information:" + kNoDatabases })) << "Ctrl+Enter searches";
 
-    const QList<QWidget*> expected = { w.ComboBox1, w.ComboBox2, w.ComboBox3, w.CheckBox1, w.BitBtn7,
-        w.BitBtn8, w.BitBtn1, w.BitBtn2, w.Memo2, w.BitBtn3 };
+    const QList<QWidget*> expected = { w.ComboBox1, w.ComboBox2, w.ComboBox3, w.CheckBox1, w.SampleBox,
+        w.BitBtn7, w.BitBtn8, w.BitBtn1, w.BitBtn2, w.ResultTabs->tabBar(), w.Memo2, w.BitBtn3 };
     QList<QWidget*> walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
