@@ -1,24 +1,36 @@
 #include "ui/SearchOptionBoxes.h"
 
 #include <QComboBox>
-#include <QIntValidator>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace SearchOptionBoxes {
 
 namespace {
 
-    // Digits only, 1 to 100 000; a number beyond the top cannot be typed.
-    class LimitValidator final : public QIntValidator {
+    // Digits only, 1 to 100 000: a digit that would go beyond the top is refused
+    // as it is typed; an empty box or 0 may stand while the user types.
+    class LimitValidator final : public QValidator {
     public:
-        explicit LimitValidator(QObject* parent)
-            : QIntValidator(kMinLimit, kMaxLimit, parent)
+        using QValidator::QValidator;
+        State validate(QString& input, int&) const override
         {
+            if (input.isEmpty())
+                return Intermediate;
+            for (QChar c : input) {
+                if (c < u'0' || c > u'9')
+                    return Invalid;
+            }
+            bool ok = false;
+            const qint64 value = input.toLongLong(&ok);
+            if (!ok || value > kMaxLimit)
+                return Invalid;
+            return value >= kMinLimit ? Acceptable : Intermediate;
         }
         void fixup(QString& input) const override
         {
             bool ok = false;
-            const int value = input.trimmed().toInt(&ok);
+            const int value = input.toInt(&ok);
             if (!ok)
                 input = QString::number(kDefaultLimit);
             else if (value < kMinLimit)

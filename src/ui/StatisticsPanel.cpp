@@ -50,6 +50,8 @@ StatisticsPanel::StatisticsPanel(QWidget* parent)
     lineLabel->setBuddy(LineBox);
     Summary = new QLabel(this);
     Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Cut at the right in a narrow window rather than widening it.
+    Summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     SavePictureButton = new QPushButton(QStringLiteral("Сохранить рисунок…"), this);
     SavePictureButton->setToolTip(QStringLiteral("Записать графики в файл PNG или SVG"));
     SavePictureButton->setAutoDefault(true);
@@ -74,6 +76,10 @@ StatisticsPanel::StatisticsPanel(QWidget* parent)
     ChartsArea->setWidget(Charts);
     ChartsArea->setBackgroundRole(QPalette::Base);
 
+    // The window's first size leaves the results little height: the lists and
+    // the charts make do with a few rows and scroll.
+    for (QWidget* part : std::initializer_list<QWidget*> { BooksTable, FormsTable, ChartsArea })
+        part->setMinimumSize(80, 48);
     auto* tables = new QSplitter(Qt::Vertical, this);
     tables->addWidget(BooksTable);
     tables->addWidget(FormsTable);
@@ -178,14 +184,14 @@ void StatisticsPanel::FillForms(const LineTotals& totals)
 
 void StatisticsPanel::ShowSummary(const LineTotals* totals)
 {
-    if (!totals) {
-        Summary->setText(QStringLiteral("Статистика появится после поиска."));
-        return;
-    }
-    Summary->setText(QStringLiteral("%1, %2, книг: %3")
-                         .arg(CountWithNoun(totals->sentences, "предложение", "предложения", "предложений"),
-                             CountWithNoun(totals->occurrences, "вхождение", "вхождения", "вхождений"),
-                             CountText(totals->books.size())));
+    const QString text = totals
+        ? QStringLiteral("%1, %2, книг: %3")
+              .arg(CountWithNoun(totals->sentences, "предложение", "предложения", "предложений"),
+                  CountWithNoun(totals->occurrences, "вхождение", "вхождения", "вхождений"),
+                  CountText(totals->books.size()))
+        : QStringLiteral("Статистика появится после поиска.");
+    Summary->setText(text);
+    Summary->setToolTip(text); // the label may be cut in a narrow window
 }
 
 void StatisticsPanel::SavePictureClick()

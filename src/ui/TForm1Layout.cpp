@@ -5,6 +5,7 @@
 #include "ui/SearchOptionBoxes.h"
 #include "ui/StatisticsPanel.h"
 #include "ui/TForm1.h"
+#include "ui/TotalsTable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -228,7 +229,7 @@ QWidget* TForm1::CreateQueryGroup()
     ComboBox2 = OptionList(context, QStringLiteral("0"), GroupBox2);
     ComboBox3 = OptionList(limits, QStringLiteral("20"), GroupBox2);
     SearchOptionBoxes::MakeLimitEditable(ComboBox3);
-    ComboBox3->setFixedWidth(68); // room for 100000
+    ComboBox3->setFixedWidth(66); // room for 100000
     ComboBox3->setToolTip(QStringLiteral("Сколько фрагментов показать на строку запроса в одной базе: "
                                          "значение из списка или любое число от 1 до 100 000"));
     Label1 = new QLabel(QStringLiteral("Добавлять строки до"), GroupBox2);
@@ -237,7 +238,7 @@ QWidget* TForm1::CreateQueryGroup()
     auto* options = ButtonRow();
     for (auto [label, combo] :
         { std::pair { Label1, ComboBox1 }, { Label2, ComboBox2 }, { Label3, ComboBox3 } }) {
-        options->addSpacing(30);
+        options->addSpacing(combo == ComboBox3 ? 20 : 30); // the limit box is the wider
         label->setBuddy(combo);
         options->addWidget(label);
         options->addWidget(combo);

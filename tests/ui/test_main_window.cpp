@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, SavingKeepsOtherContentOfTheSettingsFileInPlace)
     // and the sizes the loader never confirmed are written back as they were read.
     EXPECT_EQ(ReadBytes(File("Strofalin.ini")),
         "; made by hand\r\n[WordForms]\r\nSize=5\r\nItems=0\r\n\r\n[Result]\r\nFoo=bar\r\nAfter=4\r\n"
-        "Before=2\r\nLimit=18\r\nExactForms=0\r\n\r\n[Other]\r\nBefore=1");
+        "Before=2\r\nLimit=18\r\nExactForms=0\r\nLimitValue=100\r\nSample=0\r\n\r\n[Other]\r\nBefore=1");
 }
 
 struct ListFileCase {
