@@ -323,7 +323,7 @@ bool IndexingRun::CompleteSearchIndexes()
 // it holds. A database without a record gets one before its first file.
 bool IndexingRun::CheckDictionaryVersion()
 {
-    const DictionaryVersion version = setup_.dictionary ? setup_.dictionary->version : DictionaryVersion();
+    const DictionaryVersion version = setup_.dictionary ? setup_.dictionary->dictionaryVersion : DictionaryVersion();
     BuildStamp stamp;
     if (const Status read = ReadBuildStamp(db_, stamp); !read.ok())
         return DatabaseFailed(read.message());
