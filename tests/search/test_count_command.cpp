@@ -28,17 +28,13 @@ QByteArray Excerpt(const QString& name, int from, int count)
     return text;
 }
 
-// A connection to the sentence database with forms.db attached as `f`.
+// A connection to a database (the sentence database and forms.db differ in
+// text encoding, so neither is attached to the other).
 class Sql {
 public:
-    Sql(const QString& database, const QString& forms)
+    explicit Sql(const QString& database)
     {
-        sqlite3_open_v2(database.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* attach = Prepare("attach database ?1 as f");
-        const QByteArray path = forms.toUtf8();
-        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
-        ok_ = attach && sqlite3_step(attach) == SQLITE_DONE;
-        sqlite3_finalize(attach);
+        ok_ = sqlite3_open_v2(database.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     }
     ~Sql() { sqlite3_close(db_); }
     bool ok() const { return ok_; }
@@ -154,20 +150,20 @@ struct Expected {
     QHash<QString, qint64> forms;
 };
 
-Expected ExpectedBySql(Sql& sql, const QStringList& words, bool exact)
+Expected ExpectedBySql(Sql& sql, Sql& forms, const QStringList& words, bool exact)
 {
     const QString column = exact ? QStringLiteral("form_id") : QStringLiteral("initform_id");
     QStringList ids;
     for (const QString& word : words) {
-        const qint64 id = sql.Number(exact ? QStringLiteral("select id from f.forms where word=?1 order by id limit 1")
-                                           : QStringLiteral("select initform_id from f.forms where word=?1 order by id limit 1"),
+        const qint64 id = forms.Number(exact ? QStringLiteral("select id from forms where word=?1 order by id limit 1")
+                                             : QStringLiteral("select initform_id from forms where word=?1 order by id limit 1"),
             word);
         EXPECT_NE(id, -1) << word.toStdString() << " is no dictionary word";
         ids.append(QString::number(id));
     }
     QStringList each;
     for (const QString& id : ids)
-        each.append(QStringLiteral("select sequence_id from words where %1=%2").arg(column, id));
+        each.append(QStringLiteral("select distinct sequence_id from words where %1=%2").arg(column, id));
     const QString hits = QStringLiteral("with hits(id) as (%1) ").arg(each.join(QStringLiteral(" intersect ")));
     const QString matched = QStringLiteral("sequence_id in (select id from hits) and %1 in (%2)").arg(column, ids.join(u','));
     Expected expected;
@@ -177,18 +173,30 @@ Expected ExpectedBySql(Sql& sql, const QStringList& words, bool exact)
         + QStringLiteral("select b.title, b.filename, count(*), (select count(*) from words w join sequences s2 "
                          "on s2.id=w.sequence_id where s2.book_id=b.id) from hits h join sequences s on s.id=h.id "
                          "join books b on b.id=s.book_id group by b.id order by min(h.id)"));
-    for (const QStringList& row : sql.Rows(hits
-             + QStringLiteral("select coalesce((select min(word) from f.forms where id=w.form_id), (select word "
-                              "from unknown_words u where u.id=w.form_id)), count(*) from words w where ")
-             + matched + QStringLiteral(" group by w.form_id")))
-        expected.forms[row.value(0)] += row.value(1).toLongLong();
+    // Forms by id: the dictionary's text for its ids, unknown_words' for the database's own.
+    QHash<QString, qint64> byId;
+    for (const QStringList& row : sql.Rows(
+             hits + QStringLiteral("select form_id, count(*) from words where ") + matched + " group by form_id"))
+        byId[row.value(0)] = row.value(1).toLongLong();
+    QStringList known;
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+        known.append(it.key());
+    QHash<QString, QString> texts;
+    for (const QStringList& row : forms.Rows(
+             QStringLiteral("select id, min(word) from forms where id in (%1) group by id").arg(known.join(u','))))
+        texts[row.value(0)] = row.value(1);
+    for (const QStringList& row : sql.Rows(QStringLiteral("select id, word from unknown_words where id<0")))
+        texts[row.value(0)] = row.value(1);
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+        expected.forms[texts.value(it.key())] += it.value();
     return expected;
 }
 
 TEST_F(CountCommand, JsonAgreesWithSqlOverTheDatabasesTables)
 {
-    Sql sql(*database_, program_->path("forms.db"));
-    ASSERT_TRUE(sql.ok());
+    Sql sql(*database_);
+    Sql forms(program_->path("forms.db"));
+    ASSERT_TRUE(sql.ok() && forms.ok());
     const struct {
         const char* line;
         bool exact;
@@ -209,7 +217,7 @@ TEST_F(CountCommand, JsonAgreesWithSqlOverTheDatabasesTables)
         EXPECT_EQ(answer.value("query").toString(), line);
         EXPECT_EQ(answer.value("database").toString(), *database_);
 
-        const Expected expected = ExpectedBySql(sql, line.split(u' '), c.exact);
+        const Expected expected = ExpectedBySql(sql, forms, line.split(u' '), c.exact);
         ASSERT_GT(expected.sentences, 0) << where << ": the excerpts should hold the line";
         EXPECT_EQ(answer.value("sentences").toInteger(), expected.sentences) << where;
         EXPECT_EQ(answer.value("occurrences").toInteger(), expected.occurrences) << where;
