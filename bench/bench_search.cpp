@@ -19,6 +19,11 @@
 // there to be read against common-1. These classes run in exact mode only:
 // an FTS5 phrase cannot hold the alternatives of any-form mode.
 //
+// The count rows time the totals alone (strofalin-cli count: every answering
+// sentence, the matched occurrences, per book and per form) against FTS5
+// counting the same query's matches, select count(*) ... match, with the
+// covering indexes.
+//
 // The sentence database (and the FTS5 copy of its sentences) is built once from
 // the corpus, repeated until it holds N sentences, and cached in --cache. Like
 // indexing, it stores every sentence and every word, those outside the
@@ -240,6 +245,7 @@ bool BuildDatabases(const BenchArguments& args, const WORDS_CHECKER& dictionary,
 // while the bench waits.
 struct CollectingSteps : SearchSteps {
     QStringList lines;
+    QList<LineTotals> totals;
     int failures = 0;
 
     void ReportFailure(const QString& message) override
@@ -255,6 +261,7 @@ struct CollectingSteps : SearchSteps {
             lines.append(QString::fromLatin1(kSearchSeparator));
         }
     }
+    void Count(const LineTotals& lineTotals) override { totals.append(lineTotals); }
     void Finish(int32_t, int32_t) override { }
 };
 
@@ -264,7 +271,8 @@ enum class JobThread {
 };
 
 QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
-    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling)
+    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling,
+    LineTotals* totals = nullptr)
 {
     SearchRequest request;
     request.databases = { path };
@@ -279,6 +287,8 @@ QStringList RunSearchJob(const QString& path, const QString& line, const SearchO
     } else {
         job.RunOnCallingThread();
     }
+    if (totals && !steps.totals.isEmpty())
+        *totals = steps.totals.front();
     return steps.lines;
 }
 
@@ -617,6 +627,52 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
               .arg(ours / floor, 0, 'f', 1));
 }
 
+// FTS5's count of the query's matches.
+int64_t FtsCount(const QString& path, const QString& ftsQuery)
+{
+    SqliteDatabase db;
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok())
+        return -1;
+    SqliteStatement count(db, QStringLiteral("select count(*) from fts where fts match :Q"));
+    count.BindText(":Q", ftsQuery);
+    return count.Step() ? count.ColumnInt64(0) : -1;
+}
+
+// The totals of a line as strofalin-cli count asks them (no fragments read)
+// against FTS5 counting the same matches; each round times both back to back.
+void MeasureCount(const QueryClass& query, bool exact, const BenchDatabases& paths, const BenchArguments& args,
+    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
+{
+    SearchOptions options;
+    options.limit = 0;
+    options.exact = exact;
+    const QString line = QString::fromUtf8(query.line);
+    const QString ftsQuery = FtsQuery(line, exact, dictionary);
+    LineTotals totals;
+    int64_t ftsMatches = 0;
+    const double firstMs = ElapsedMs(
+        [&] { RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::Calling, &totals); });
+    const int rounds = firstMs > 2000 ? 1 : firstMs > 100 ? args.repeats : args.repeats * 10;
+    std::vector<double> ours, fts, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(ElapsedMs([&] {
+            RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::Calling, &totals);
+        }));
+        fts.push_back(ElapsedMs([&] { ftsMatches = FtsCount(paths.fts, ftsQuery); }));
+        ratios.push_back(ours.back() / fts.back());
+    }
+    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+              .arg(QString::fromUtf8(query.name), -14)
+              .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
+              .arg(Median(ours), 10, 'f', 2)
+              .arg(Median(fts), 10, 'f', 2)
+              .arg(Median(ratios), 7, 'f', 2)
+              .arg(totals.sentences, 10)
+              .arg(ftsMatches, 10)
+              .arg(totals.occurrences, 11)
+              .arg(QStringLiteral("%1/%2").arg(totals.books.size()).arg(totals.forms.size()), 11));
+}
+
 bool HasIndexes(const QString& path)
 {
     SqliteDatabase db;
@@ -643,7 +699,7 @@ bool StampDatabase(const QString& path, const WORDS_CHECKER& dictionary)
     SqliteDatabase db;
     if (!db.Open(path).ok())
         return Fail(db.lastError());
-    const Status written = WriteBuildStamp(db, dictionary.version);
+    const Status written = WriteBuildStamp(db, dictionary.dictionaryVersion);
     return written.ok() || Fail(written.message());
 }
 
@@ -744,6 +800,23 @@ int main(int argc, char* argv[])
                 if (query.exactOnly && !exact)
                     continue;
                 PrintRow(Measure(query, exact, indexes, paths, args, dictionary, excluder));
+            }
+        }
+    }
+    if (args.indexes != QLatin1String("no")) {
+        Print(QStringLiteral(
+            "\ncounts, with the covering indexes: count-job = the job reading the totals alone (limit 0, as "
+            "strofalin-cli count runs it); fts5-count = select count(*) from fts where fts match ...; "
+            "ratio = count-job / fts5-count (medians as above); sentences = the job's answering sentences "
+            "against FTS5's matches; occurrences, books/forms = the rest of the job's totals\n\n"
+            "query          mode     count-job fts5-count   ratio  sentences fts5-match occurrences books/forms\n"));
+        for (const bool exact : { true, false }) {
+            for (const QueryClass& query : kQueries) {
+                if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
+                    continue;
+                if (query.exactOnly && !exact)
+                    continue;
+                MeasureCount(query, exact, paths, args, dictionary, excluder);
             }
         }
     }

@@ -468,7 +468,7 @@ void Measure(const QString& formsPath, const std::vector<Sentence>& sentences,
     Tally exactFormOfWords;
     int64_t unknown = 0;
     std::vector<Miss> misses;
-    const CheckerLookup lookup(dictionary);
+    const WordLookup& lookup = dictionary;
     for (const auto& [lemma, goldSet] : gold) {
         int32_t id = 0;
         int32_t initformId = 0;

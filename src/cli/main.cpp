@@ -17,6 +17,7 @@ void PrintUsage(FILE* stream)
         << "Commands:\n"
         << "  index [--new] DATABASE FILE...   index text files into a sentence database\n"
         << "  search [OPTIONS] DATABASE...     search sentence databases for query lines\n"
+        << "  count [OPTIONS] DATABASE...      count the answers of query lines by book and form\n"
         << "  check DATABASE                   compare a database with the dictionary\n"
         << "  --version                        the program's and the dictionary's versions\n"
         << "\nRun 'strofalin-cli COMMAND --help' for the options of a command.\n";
@@ -58,6 +59,8 @@ int main(int argc, char* argv[])
         return RunIndexCommand(arguments);
     if (command == QLatin1String("search"))
         return RunSearchCommand(arguments);
+    if (command == QLatin1String("count"))
+        return RunCountCommand(arguments);
     if (command == QLatin1String("check"))
         return RunCheckCommand(arguments);
     QTextStream(stderr) << QStringLiteral("Неизвестная команда: ") << command << "\n";

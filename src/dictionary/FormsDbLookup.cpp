@@ -17,6 +17,10 @@ const char kFindStatement[] = "select id, initform_id from forms where word = ? 
 const char kPrefixStatement[]
     = "select min(id), initform_id from forms where word >= ?1 and word < ?2 group by word order by word";
 const char kMetaStatement[] = "select key, value from meta";
+// The ids come as one JSON array: forms.db has no index on id, so the table is
+// read once for all of them.
+const char kFormTextsStatement[]
+    = "select id, min(word) from forms where id in (select value from json_each(?1)) group by id";
 
 QString ColumnText(sqlite3_stmt* stmt, int column)
 {
@@ -125,4 +129,21 @@ void FormsDbLookup::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) 
             break;
     }
     sqlite3_reset(prefixStmt_);
+}
+
+void FormsDbLookup::FindFormTexts(QHash<int32_t, QString>& texts) const
+{
+    if (!db_ || !stmt_ || texts.isEmpty())
+        return;
+    QByteArray ids = "[";
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        ids += (ids.size() > 1 ? "," : "") + QByteArray::number(it.key());
+    ids += ']';
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, kFormTextsStatement, -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, ids.constData(), int(ids.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            texts[sqlite3_column_int(stmt, 0)] = ColumnText(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
 }

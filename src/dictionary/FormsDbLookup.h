@@ -28,6 +28,7 @@ public:
     bool Find(QStringView word, int32_t& id, int32_t& initformId) const override;
     DictionaryVersion version() const override { return version_; }
     void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const override;
+    void FindFormTexts(QHash<int32_t, QString>& texts) const override;
 
 private:
     Status Fail(const QString& reason);

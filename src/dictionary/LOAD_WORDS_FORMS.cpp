@@ -562,7 +562,7 @@ Status LOAD_WORDS_FORMS::Load()
             QStringLiteral("не удалось открыть ") + formsDbPath_ + QStringLiteral(": ") + db.error());
     if (Status format = CheckFormat(db, formsDbPath_); !format.ok())
         return format;
-    if (!db.ReadVersion(dictionary_.version))
+    if (!db.ReadVersion(dictionary_.dictionaryVersion))
         return Status::Failed(QStringLiteral("ошибка чтения таблицы meta: ") + db.error());
     LoadContext context { *this, rowsRead_, db, dictionary_, {}, true, {} };
     bool counted = false;

@@ -1,5 +1,6 @@
 #include "dictionary/WORDS_CHECKER.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -147,4 +148,40 @@ bool WORDS_CHECKER::Find(QStringView key, int32_t& id, int32_t& initformId) cons
             low = mid;
     }
     return false;
+}
+
+// The words are in ordinal order, so those that begin with the prefix are one
+// run that starts at the first word not below it.
+void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
+{
+    if (!IsReady() || prefix.isEmpty())
+        return;
+    int32_t low = 0;
+    int32_t high = count;
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (QStringView(WordAt(mid)).compare(prefix) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (int32_t i = low; i < count && WordAt(i).startsWith(prefix); ++i) {
+        if (!visit(ids[i], initform_ids[i]))
+            return;
+    }
+}
+
+// The words are in ordinal order, so the first spelling met is the least.
+void WORDS_CHECKER::FindFormTexts(QHash<int32_t, QString>& texts) const
+{
+    if (!IsReady() || texts.isEmpty())
+        return;
+    QSet<int32_t> found;
+    for (int32_t i = 0; i < count && found.size() < texts.size(); ++i) {
+        const int32_t id = ids[i];
+        if (!texts.contains(id) || found.contains(id))
+            continue;
+        found.insert(id);
+        texts[id] = WordAt(i).toString();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DictionaryVersion.h"
+#include "dictionary/WordLookup.h"
 
 #include <QStringView>
 #include <atomic>
@@ -11,7 +12,7 @@
 // unit) order in one text buffer, with three parallel integer arrays.
 // Written only by the loader thread; read by any thread once ready is true
 // (the loader stores ready with release, readers load it with acquire).
-class WORDS_CHECKER {
+class WORDS_CHECKER final : public WordLookup {
 public:
     int32_t capacity = 0;
     int32_t count = 0;
@@ -23,7 +24,7 @@ public:
     int32_t textCapacity = 0;
     std::atomic<bool> ready { false };
     // What forms.db's meta says; set by the loader before ready.
-    DictionaryVersion version;
+    DictionaryVersion dictionaryVersion;
 
     // Frees the arrays and allocates them for entries and textUnits code units.
     void Allocate(int32_t entries, int32_t textUnits);
@@ -41,9 +42,12 @@ public:
     void PrepareNext(int32_t entries, int32_t textUnits);
     // Binary search probing both ends first; on success writes the entry's form
     // id and initial-form id; on failure leaves both untouched.
-    bool Find(QStringView key, int32_t& id, int32_t& initformId) const;
+    bool Find(QStringView key, int32_t& id, int32_t& initformId) const override;
 
-    bool IsReady() const { return ready.load(std::memory_order_acquire); }
+    bool IsReady() const override { return ready.load(std::memory_order_acquire); }
+    DictionaryVersion version() const override { return dictionaryVersion; }
+    void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const override;
+    void FindFormTexts(QHash<int32_t, QString>& texts) const override;
     void SetReady() { ready.store(true, std::memory_order_release); }
 
     QStringView WordAt(int32_t index) const

@@ -2,14 +2,14 @@
 
 #include "common/DictionaryVersion.h"
 
+#include <QHash>
+#include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <functional>
 
-class WORDS_CHECKER;
-
-// Where the search looks a word form up: the dictionary in memory, or forms.db
-// itself for a single console search. Both answer as WORDS_CHECKER::Find does.
+// Where the search looks a word form up: the dictionary in memory
+// (WORDS_CHECKER), or forms.db itself for a single console search (FormsDbLookup).
 class WordLookup {
 public:
     virtual ~WordLookup() = default;
@@ -22,20 +22,9 @@ public:
     // unless overridden.
     using PrefixVisitor = std::function<bool(int32_t id, int32_t initformId)>;
     virtual void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const;
-};
-
-// The in-memory dictionary as a WordLookup; it must outlive this object.
-class CheckerLookup final : public WordLookup {
-public:
-    explicit CheckerLookup(const WORDS_CHECKER& dictionary)
-        : dictionary_(dictionary)
-    {
-    }
-    bool IsReady() const override;
-    bool Find(QStringView word, int32_t& id, int32_t& initformId) const override;
-    DictionaryVersion version() const override;
-    void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const override;
-
-private:
-    const WORDS_CHECKER& dictionary_;
+    // Writes into `texts` the written form of each key that is a form id of
+    // the dictionary (of a form written several ways, the least spelling, as
+    // the texts compare); other keys keep their values. Every form is read,
+    // so it is asked once for many ids. Does nothing unless overridden.
+    virtual void FindFormTexts(QHash<int32_t, QString>& texts) const;
 };

@@ -248,7 +248,7 @@ Status CheckDatabase(const QString& path, const WORDS_CHECKER& dictionary, Datab
         return Failure(path, checker.error());
     if (!report.matches())
         return Status::Ok();
-    if (const Status written = WriteBuildStamp(db, dictionary.version); !written.ok())
+    if (const Status written = WriteBuildStamp(db, dictionary.dictionaryVersion); !written.ok())
         return Failure(path, written.message());
     report.stamped = true;
     return Status::Ok();
@@ -263,11 +263,11 @@ QString DatabaseCheckText(
         return text
             + QStringLiteral("Расхождений со словарём (%1) нет. Версия словаря записана в базу: в неё можно "
                              "добавлять тексты.")
-                  .arg(dictionary.version.text());
+                  .arg(dictionary.dictionaryVersion.text());
     text += QStringLiteral("Расхождения со словарём (%1): предложений %2, словоупотреблений без своего "
                            "предложения %3. Версия словаря в базу не записана: добавлять в неё тексты с этим "
                            "словарём нельзя.\nПервые расхождения:")
-                .arg(dictionary.version.text(), CountText(report.differingSentences),
+                .arg(dictionary.dictionaryVersion.text(), CountText(report.differingSentences),
                     CountText(report.strayOccurrences));
     for (const QString& example : report.examples)
         text += QStringLiteral("\n  ") + example;

@@ -40,7 +40,7 @@ Status TargetDatabase::Prepare(bool sentenceIdsTaken)
 // it holds. A database without a record gets one before its first file.
 Status TargetDatabase::CheckDictionaryVersion()
 {
-    const DictionaryVersion version = setup_.dictionary ? setup_.dictionary->version : DictionaryVersion();
+    const DictionaryVersion version = setup_.dictionary ? setup_.dictionary->dictionaryVersion : DictionaryVersion();
     BuildStamp stamp;
     if (const Status read = ReadBuildStamp(db_, stamp); !read.ok())
         return Failed(read);

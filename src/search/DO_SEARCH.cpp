@@ -4,10 +4,12 @@
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
-#include "dictionary/WORDS_CHECKER.h"
 #include "dictionary/WordLookup.h"
 #include "search/AscendingIntersection.h"
+#include "search/BookExtents.h"
+#include "search/HitSample.h"
 #include "search/IdStreams.h"
+#include "search/MatchedWords.h"
 #include "search/QueryTerms.h"
 #include "search/QueryTree.h"
 #include "search/WORDS_EXCLUDER.h"
@@ -15,6 +17,7 @@
 #include "text/Segmentation.h"
 
 #include <QHash>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +45,12 @@ const char* const kOccurrencesByForm
     = "select sequence_id, id from words where form_id= :ID order by sequence_id, id";
 const char* const kOccurrencesByInitForm
     = "select sequence_id, id from words where initform_id= :ID order by sequence_id, id";
+// The same with each occurrence's form, for the totals: the form index covers
+// it, the initial-form index reads it from the row.
+const char* const kFormOccurrencesByForm
+    = "select sequence_id, id, form_id from words where form_id= :ID order by sequence_id, id";
+const char* const kFormOccurrencesByInitForm
+    = "select sequence_id, id, form_id from words where initform_id= :ID order by sequence_id, id";
 // Words outside the dictionary carry the (negative) id of their row here.
 // Whether a database holds a word at all: one step into the covering index.
 const char* const kHoldsForm = "select 1 from words where form_id= :ID limit 1";
@@ -49,6 +58,7 @@ const char* const kHoldsInitForm = "select 1 from words where initform_id= :ID l
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
+const char* const kUnknownWordText = "select word from unknown_words where id= :ID ";
 
 // Milliseconds to wait while an indexing run holds the file locked.
 constexpr int kBusyTimeoutMs = 10000;
@@ -62,13 +72,6 @@ QString FailureText(const QString& path, const QString& reason)
 }
 
 } // namespace
-
-DO_SEARCH::DO_SEARCH(SearchRequest request, SearchShared& shared, const WORDS_CHECKER& dictionary,
-    WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent)
-    : DO_SEARCH(std::move(request), shared, *new CheckerLookup(dictionary), excluder, steps, parent)
-{
-    ownLookup_.reset(&dictionary_);
-}
 
 DO_SEARCH::DO_SEARCH(SearchRequest request, SearchShared& shared, const WordLookup& dictionary,
     WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent)
@@ -101,12 +104,14 @@ struct DO_SEARCH::Statements {
     QHash<int64_t, BookInfo> books; // those read so far; a search adds no book
     // The statements of a query tree's words, handed out in turn for a line
     // and kept for the next.
-    const QString sentencesSql;
-    const QString occurrencesSql;
-    std::vector<std::unique_ptr<SqliteStatement>> sentencePool;
-    std::vector<std::unique_ptr<SqliteStatement>> occurrencePool;
-    size_t sentencesUsed = 0;
-    size_t occurrencesUsed = 0;
+    enum Rows { kSentences, kOccurrences, kFormOccurrences, kRowKinds };
+    const QString pooledSql[kRowKinds];
+    std::vector<std::unique_ptr<SqliteStatement>> pools[kRowKinds];
+    size_t used[kRowKinds] = {};
+    // The ids of the line's terms, resolved once for the count and the hits.
+    QHash<QString, std::vector<int32_t>> resolved;
+    // For the totals: read at the first line with hits.
+    std::optional<BookExtents> extents;
     // Absent when the database has no usable unknown_words.
     std::optional<SqliteStatement> unknownWord;
     std::optional<SqliteStatement> unknownPrefix;
@@ -119,8 +124,9 @@ struct DO_SEARCH::Statements {
         : db(database)
         , wordsSql(QString::fromUtf8(exact ? kWordsByForm : kWordsByInitForm))
         , sentences(std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRangeWithBook)))
-        , sentencesSql(QString::fromUtf8(exact ? kSentencesByForm : kSentencesByInitForm))
-        , occurrencesSql(QString::fromUtf8(exact ? kOccurrencesByForm : kOccurrencesByInitForm))
+        , pooledSql { QString::fromUtf8(exact ? kSentencesByForm : kSentencesByInitForm),
+            QString::fromUtf8(exact ? kOccurrencesByForm : kOccurrencesByInitForm),
+            QString::fromUtf8(exact ? kFormOccurrencesByForm : kFormOccurrencesByInitForm) }
         , holds(db, QString::fromUtf8(exact ? kHoldsForm : kHoldsInitForm))
     {
         words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
@@ -153,14 +159,12 @@ struct DO_SEARCH::Statements {
         return *words[position];
     }
 
-    SqliteStatement& Pooled(bool occurrences)
+    SqliteStatement& Pooled(Rows rows)
     {
-        auto& pool = occurrences ? occurrencePool : sentencePool;
-        size_t& used = occurrences ? occurrencesUsed : sentencesUsed;
-        if (used == pool.size())
-            pool.push_back(
-                std::make_unique<SqliteStatement>(db, occurrences ? occurrencesSql : sentencesSql));
-        SqliteStatement& statement = *pool[used++];
+        auto& pool = pools[rows];
+        if (used[rows] == pool.size())
+            pool.push_back(std::make_unique<SqliteStatement>(db, pooledSql[rows]));
+        SqliteStatement& statement = *pool[used[rows]++];
         statement.Reset();
         return statement;
     }
@@ -169,14 +173,15 @@ struct DO_SEARCH::Statements {
     QString ReleasePooled()
     {
         QString error;
-        for (size_t i = 0; i < sentencesUsed + occurrencesUsed; ++i) {
-            SqliteStatement& statement
-                = i < sentencesUsed ? *sentencePool[i] : *occurrencePool[i - sentencesUsed];
-            if (!statement.ok() && error.isEmpty())
-                error = statement.error();
-            statement.Reset();
+        for (int rows = 0; rows < kRowKinds; ++rows) {
+            for (size_t i = 0; i < used[rows]; ++i) {
+                SqliteStatement& statement = *pools[rows][i];
+                if (!statement.ok() && error.isEmpty())
+                    error = statement.error();
+                statement.Reset();
+            }
+            used[rows] = 0;
         }
-        sentencesUsed = occurrencesUsed = 0;
         return error;
     }
 };
@@ -184,7 +189,7 @@ struct DO_SEARCH::Statements {
 namespace {
 
 // One word's grouped query, bound and not yet stepped, as a stream of sentence ids.
-class StatementStream final : public IdStream {
+class StatementStream final : public MatchStream {
 public:
     explicit StatementStream(SqliteStatement& query)
         : query_(query)
@@ -207,18 +212,20 @@ class OccurrenceStatementStream final : public OccurrenceStream {
 public:
     explicit OccurrenceStatementStream(SqliteStatement& query)
         : query_(query)
+        , withForm_(query.ColumnCount() > 2)
     {
     }
     bool Next(Occurrence& occurrence) override
     {
         if (!query_.Step())
             return false;
-        occurrence = { query_.ColumnInt(0), query_.ColumnInt(1) };
+        occurrence = { query_.ColumnInt(0), query_.ColumnInt(1), withForm_ ? query_.ColumnInt(2) : 0 };
         return true;
     }
 
 private:
     SqliteStatement& query_;
+    const bool withForm_;
 };
 
 // An upper bound for the texts that begin with `prefix`.
@@ -228,6 +235,14 @@ QString PrefixEnd(const QString& prefix)
 }
 
 } // namespace
+
+// Every sentence that answers a line, in the order its streams give them,
+// with the number of matched occurrences in each, and the occurrences per form id.
+struct LineHits {
+    std::vector<int32_t> sentences;
+    std::vector<int32_t> occurrences;
+    QHash<int32_t, int64_t> forms;
+};
 
 // The streams of one line's tree; they live while the line is read.
 struct LineStreams {
@@ -251,6 +266,12 @@ void DO_SEARCH::run()
     failedDatabases_ = 0;
     shared_.fragments_found = 0;
     shared_.searches_run += 1;
+    trees_.clear();
+    matchers_.clear();
+    for (const QString& line : request_.query_lines) {
+        trees_.push_back(ParseQueryLine(line));
+        matchers_.push_back(std::make_unique<LineMatcher>(trees_.back(), dictionary_, request_.options.exact));
+    }
     for (const QString& path : request_.databases) {
         const Status status = SearchDatabase(path);
         if (status.cancelled() || isInterruptionRequested())
@@ -288,7 +309,8 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
         if (!read)
             read.emplace(db);
         QList<SearchFragment> fragments;
-        status = ReadLine(statements, int(i), path, fragments);
+        LineTotals totals;
+        status = ReadLine(statements, int(i), path, fragments, totals);
         read.reset();
         if (!warned) {
             warned = true;
@@ -296,6 +318,8 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
             WarnOfMissingIndexes(path, slow);
         }
         TellPending();
+        if (status.ok() && !isInterruptionRequested())
+            steps_.Count(totals);
         if (status.ok())
             status = ShowLine(fragments);
     }
@@ -356,6 +380,18 @@ void DO_SEARCH::TellPending()
 // The ids a term stands for in this database: the dictionary's, and the
 // database's own ids of the words outside the dictionary. False on a database error.
 bool DO_SEARCH::ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
+{
+    if (const auto known = statements.resolved.constFind(term.typed()); known != statements.resolved.cend()) {
+        ids = *known;
+        return true;
+    }
+    if (!ResolveTermAnew(statements, term, ids))
+        return false;
+    statements.resolved.insert(term.typed(), ids);
+    return true;
+}
+
+bool DO_SEARCH::ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
 {
     TermIds found = DictionaryIds(dictionary_, term, request_.options.exact);
     ids = std::move(found.ids);
@@ -440,20 +476,36 @@ void DO_SEARCH::NoteOldDatabase(Statements& statements, const QueryTree& tree)
         QStringLiteral("%1: %2").arg(statements.db.path(), QString::fromUtf8(kWithoutUnknownWords)));
 }
 
-// The line's hits and their fragments; the caller holds the read lock.
-Status DO_SEARCH::ReadLine(
-    Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments)
+// The line's totals, hits and fragments; the caller holds the read lock. The
+// count walks every answering sentence; the first hits by sentence id are
+// found as they always were, the other orders pick from the count's.
+Status DO_SEARCH::ReadLine(Statements& statements, int lineIndex, const QString& path,
+    QList<SearchFragment>& fragments, LineTotals& totals)
 {
+    totals.queryLineIndex = lineIndex;
+    totals.queryLine = request_.query_lines.at(lineIndex);
+    totals.databasePath = path;
     if (isInterruptionRequested())
         return Status::Cancelled();
     excluder_.Clear();
-    const QueryTree tree = ParseQueryLine(request_.query_lines.at(lineIndex));
+    statements.resolved.clear();
+    const QueryTree& tree = trees_.at(size_t(lineIndex));
     if (!tree.ok() || tree.clauses.empty())
         return Status::Ok(); // the search button refuses such a line before a search starts
     NoteOldDatabase(statements, tree);
-    Status found = FindLineHits(statements, tree);
-    if (!found.ok())
-        return found;
+    LineHits hits;
+    if (Status counted = CountLine(statements, tree, hits); !counted.ok())
+        return counted;
+    if (Status made = MakeTotals(statements, hits, totals); !made.ok())
+        return made;
+    if (request_.options.sample == SampleOrder::First) {
+        if (Status found = FindLineHits(statements, tree); !found.ok())
+            return found;
+    } else {
+        for (const int32_t id :
+            SampleHits(totals, request_.options.sample, request_.options.limit, request_.options.seed))
+            excluder_.Push(id);
+    }
     return ReadFragments(statements, lineIndex, path, fragments);
 }
 
@@ -477,33 +529,13 @@ Status DO_SEARCH::FindLineHits(Statements& statements, const QueryTree& tree)
             return FindHits(statements, wordIds);
     }
     LineStreams streams;
-    std::vector<IdStream*> kept;
-    std::vector<IdStream*> dropped;
-    for (const QueryClause& clause : tree.clauses) {
-        IdStream* stream = ClauseStream(statements, clause, streams);
-        if (!statements.failure.isEmpty())
-            break;
-        if (clause.negated) {
-            if (stream)
-                dropped.push_back(stream);
-        } else if (!stream) {
-            statements.ReleasePooled();
-            return Status::Ok(); // a clause that holds nowhere
-        } else {
-            kept.push_back(stream);
-        }
-    }
+    MatchStream* top = LineStream(statements, tree, streams, false);
     if (!statements.failure.isEmpty()) {
         statements.ReleasePooled();
         return Status::Failed(std::exchange(statements.failure, {}));
     }
-    IdStream* top = kept.size() == 1 ? kept.front() : streams.Add<IntersectionStream>(kept);
-    if (!dropped.empty()) {
-        IdStream* excluded = dropped.size() == 1 ? dropped.front() : streams.Add<UnionStream>(dropped);
-        top = streams.Add<ExceptStream>(*top, *excluded);
-    }
     int32_t id = 0;
-    while (excluder_.count < request_.options.limit && top->Next(id)) {
+    while (top && excluder_.count < request_.options.limit && top->Next(id)) {
         if ((excluder_.count & 0xFF) == 0 && isInterruptionRequested())
             break;
         excluder_.Push(id);
@@ -512,11 +544,43 @@ Status DO_SEARCH::FindLineHits(Statements& statements, const QueryTree& tree)
     return error.isEmpty() ? Status::Ok() : Status::Failed(error);
 }
 
+// The sentences that answer the tree: its clauses side by side, those with a
+// minus taken away. Null when a clause that must hold holds nowhere, or on a
+// failure (then statements.failure says it). With `counting`, each sentence
+// comes with the occurrences that answer in it, and their forms.
+MatchStream* DO_SEARCH::LineStream(
+    Statements& statements, const QueryTree& tree, LineStreams& streams, bool counting)
+{
+    std::vector<MatchStream*> kept;
+    std::vector<MatchStream*> dropped;
+    for (const QueryClause& clause : tree.clauses) {
+        // A clause with a minus only ever drops sentences: its sentence ids are enough.
+        MatchStream* stream = ClauseStream(statements, clause, streams, counting && !clause.negated);
+        if (!statements.failure.isEmpty())
+            return nullptr;
+        if (clause.negated) {
+            if (stream)
+                dropped.push_back(stream);
+        } else if (!stream) {
+            return nullptr; // a clause that holds nowhere
+        } else {
+            kept.push_back(stream);
+        }
+    }
+    MatchStream* top = kept.size() == 1 ? kept.front() : streams.Add<IntersectionStream>(kept);
+    if (!dropped.empty()) {
+        IdStream* excluded = dropped.size() == 1 ? dropped.front() : streams.Add<UnionStream>(dropped);
+        top = streams.Add<ExceptStream>(*top, *excluded);
+    }
+    return top;
+}
+
 // A clause as one stream of sentence ids; null when it holds in no sentence.
-IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& clause, LineStreams& streams)
+MatchStream* DO_SEARCH::ClauseStream(
+    Statements& statements, const QueryClause& clause, LineStreams& streams, bool counting)
 {
     if (!clause.phrase)
-        return TermStream(statements, clause.terms.front(), streams);
+        return TermStream(statements, clause.terms.front(), streams, counting);
     std::vector<OccurrenceStream*> terms;
     for (const QueryTerm& term : clause.terms) {
         std::vector<int32_t> ids;
@@ -524,7 +588,8 @@ IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& cla
             return nullptr;
         std::vector<OccurrenceStream*> each;
         for (const int32_t id : ids) {
-            SqliteStatement& query = statements.Pooled(true);
+            SqliteStatement& query
+                = statements.Pooled(counting ? Statements::kFormOccurrences : Statements::kOccurrences);
             query.BindInt(":ID", id);
             each.push_back(streams.Add<OccurrenceStatementStream>(query));
         }
@@ -533,18 +598,163 @@ IdStream* DO_SEARCH::ClauseStream(Statements& statements, const QueryClause& cla
     return streams.Add<PhraseStream>(terms, clause.gap);
 }
 
-IdStream* DO_SEARCH::TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams)
+// A word's sentences: from its grouped queries, or, when counting, from its
+// occurrences one by one.
+MatchStream* DO_SEARCH::TermStream(
+    Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting)
 {
     std::vector<int32_t> ids;
     if (!ResolveTerm(statements, term, ids) || ids.empty())
         return nullptr;
-    std::vector<IdStream*> each;
+    if (counting) {
+        std::vector<OccurrenceStream*> each;
+        for (const int32_t id : ids) {
+            SqliteStatement& query = statements.Pooled(Statements::kFormOccurrences);
+            query.BindInt(":ID", id);
+            each.push_back(streams.Add<OccurrenceStatementStream>(query));
+        }
+        OccurrenceStream* occurrences = each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each);
+        return streams.Add<OccurrenceSentences>(*occurrences);
+    }
+    std::vector<MatchStream*> each;
     for (const int32_t id : ids) {
-        SqliteStatement& query = statements.Pooled(false);
+        SqliteStatement& query = statements.Pooled(Statements::kSentences);
         query.BindInt(":ID", id);
         each.push_back(streams.Add<StatementStream>(query));
     }
     return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
+}
+
+// Walks every sentence that answers the line. An occurrence that answers two
+// words of the line (or two places of a phrase) counts once, as the
+// highlighting marks it once.
+Status DO_SEARCH::CountLine(Statements& statements, const QueryTree& tree, LineHits& hits)
+{
+    LineStreams streams;
+    MatchStream* top = LineStream(statements, tree, streams, true);
+    if (!statements.failure.isEmpty()) {
+        statements.ReleasePooled();
+        return Status::Failed(std::exchange(statements.failure, {}));
+    }
+    std::vector<Occurrence> matches;
+    int32_t id = 0;
+    while (top && top->Next(id)) {
+        if ((hits.sentences.size() & 0xFFF) == 0 && isInterruptionRequested()) {
+            statements.ReleasePooled();
+            return Status::Cancelled();
+        }
+        matches.clear();
+        top->AddMatches(matches);
+        const auto byId = [](const Occurrence& a, const Occurrence& b) { return a.id < b.id; };
+        if (!std::is_sorted(matches.begin(), matches.end(), byId))
+            std::sort(matches.begin(), matches.end(), byId);
+        matches.erase(std::unique(matches.begin(), matches.end(),
+                          [](const Occurrence& a, const Occurrence& b) { return a.id == b.id; }),
+            matches.end());
+        hits.sentences.push_back(id);
+        hits.occurrences.push_back(int32_t(matches.size()));
+        for (const Occurrence& match : matches)
+            ++hits.forms[match.form];
+    }
+    const QString error = statements.ReleasePooled();
+    return error.isEmpty() ? Status::Ok() : Status::Failed(error);
+}
+
+// The hits by book (the book of a sentence is that of its run of sentences)
+// and by form.
+Status DO_SEARCH::MakeTotals(Statements& statements, const LineHits& hits, LineTotals& totals)
+{
+    if (hits.sentences.empty())
+        return Status::Ok();
+    if (!statements.extents) {
+        statements.extents.emplace();
+        if (Status read = statements.extents->Read(statements.db); !read.ok()) {
+            statements.extents.reset();
+            return read;
+        }
+    }
+    BookExtents& extents = *statements.extents;
+    // Books by the run they were first met in; the sentences outside every
+    // run and those of runs without a `books` row go to the empty book.
+    QHash<int64_t, qsizetype> bookAt; // book id (-1: the empty book) -> index in totals.books
+    std::vector<bool> runCounted(extents.runs().size(), false);
+    int lastRun = -2;
+    qsizetype lastBook = 0;
+    for (size_t h = 0; h < hits.sentences.size(); ++h) {
+        const int32_t sentence = hits.sentences[h];
+        const int run = extents.RunOf(sentence);
+        if (run != lastRun) {
+            lastRun = run;
+            BookInfo book;
+            if (run >= 0 && extents.runs()[size_t(run)].bookId && statements.book
+                && !ReadBook(statements, *extents.runs()[size_t(run)].bookId, book))
+                return Status::Failed(statements.book->error());
+            const int64_t key = book == BookInfo() ? -1 : book.id;
+            auto at = bookAt.constFind(key);
+            if (at == bookAt.cend()) {
+                at = bookAt.insert(key, totals.books.size());
+                BookTotals& made = totals.books.emplace_back();
+                made.book = book;
+                made.firstSentenceId = made.lastSentenceId = sentence;
+            }
+            lastBook = *at;
+            BookTotals& totalsOfBook = totals.books[lastBook];
+            if (run >= 0 && !runCounted[size_t(run)]) {
+                runCounted[size_t(run)] = true;
+                int64_t words = 0;
+                if (Status counted = extents.Words(statements.db, run, words); !counted.ok())
+                    return counted;
+                totalsOfBook.words += words;
+                const BookRun& extent = extents.runs()[size_t(run)];
+                totalsOfBook.firstSentenceId = std::min(totalsOfBook.firstSentenceId, extent.firstSentenceId);
+                totalsOfBook.lastSentenceId = std::max(totalsOfBook.lastSentenceId, extent.lastSentenceId);
+            }
+        }
+        BookTotals& totalsOfBook = totals.books[lastBook];
+        totalsOfBook.firstSentenceId = std::min(totalsOfBook.firstSentenceId, sentence);
+        totalsOfBook.lastSentenceId = std::max(totalsOfBook.lastSentenceId, sentence);
+        totalsOfBook.sentences += 1;
+        totalsOfBook.occurrences += hits.occurrences[h];
+        totalsOfBook.hitSentenceIds.append(sentence);
+        totals.sentences += 1;
+        totals.occurrences += hits.occurrences[h];
+    }
+    for (BookTotals& book : totals.books)
+        std::sort(book.hitSentenceIds.begin(), book.hitSentenceIds.end());
+    std::sort(totals.books.begin(), totals.books.end(),
+        [](const BookTotals& a, const BookTotals& b) { return a.firstSentenceId < b.firstSentenceId; });
+    return MakeForms(statements, hits, totals);
+}
+
+// The forms' texts: the dictionary's for its ids, unknown_words' for the
+// database's own (negative) ids; an id that neither knows is written "#id".
+Status DO_SEARCH::MakeForms(Statements& statements, const LineHits& hits, LineTotals& totals)
+{
+    QHash<int32_t, QString> texts;
+    for (auto it = hits.forms.cbegin(); it != hits.forms.cend(); ++it) {
+        if (it.key() > 0)
+            texts.insert(it.key(), QString());
+    }
+    dictionary_.FindFormTexts(texts);
+    std::optional<SqliteStatement> unknown;
+    for (auto it = hits.forms.cbegin(); it != hits.forms.cend(); ++it) {
+        QString text = texts.value(it.key());
+        if (it.key() < 0) {
+            if (!unknown)
+                unknown.emplace(statements.db, QString::fromUtf8(kUnknownWordText));
+            unknown->Reset();
+            unknown->BindInt(":ID", it.key());
+            if (unknown->Step())
+                text = unknown->ColumnText(0);
+        }
+        if (text.isEmpty())
+            text = QStringLiteral("#%1").arg(it.key());
+        totals.forms.append({ text, it.value() });
+    }
+    std::sort(totals.forms.begin(), totals.forms.end(), [](const FormTotals& a, const FormTotals& b) {
+        return a.occurrences != b.occurrences ? a.occurrences > b.occurrences : a.form < b.form;
+    });
+    return Status::Ok();
 }
 
 Status DO_SEARCH::ShowLine(const QList<SearchFragment>& fragments)
@@ -610,6 +820,10 @@ Status DO_SEARCH::ReadFragments(
         if (!ReadFragment(statements, fragment))
             return Status::Failed(
                 statements.sentences->ok() ? statements.book->error() : statements.sentences->error());
+        for (const FragmentSentence& sentence : std::as_const(fragment.sentences)) {
+            if (sentence.id == fragment.hitSentenceId)
+                fragment.matches = matchers_.at(size_t(lineIndex))->Match(sentence.text);
+        }
         fragments.append(std::move(fragment));
     }
     return Status::Ok();

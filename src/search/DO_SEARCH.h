@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class WORDS_CHECKER;
 class WORDS_EXCLUDER;
 class WordLookup;
 class SqliteStatement;
@@ -24,7 +23,10 @@ struct QueryTree;
 struct QueryClause;
 struct QueryTerm;
 class IdStream;
+class MatchStream;
+class LineMatcher;
 struct LineStreams;
+struct LineHits;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -75,9 +77,7 @@ public:
 class DO_SEARCH : public QThread {
     Q_OBJECT
 public:
-    DO_SEARCH(SearchRequest request, SearchShared& shared, const WORDS_CHECKER& dictionary,
-        WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent = nullptr);
-    // The same with any lookup (forms.db itself for a console search); it must outlive the job.
+    // The dictionary (in memory, or forms.db itself for a console search) must outlive the job.
     DO_SEARCH(SearchRequest request, SearchShared& shared, const WordLookup& dictionary,
         WORDS_EXCLUDER& excluder, SearchSteps& steps, QObject* parent = nullptr);
     ~DO_SEARCH() override; // asks the job to stop and waits for it
@@ -101,14 +101,20 @@ private:
     void WarnOfMissingIndexes(const QString& path, bool slow);
     void TellPending();
     bool ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
+    bool ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
     bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
     bool UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
     void NoteOldDatabase(Statements& statements, const QueryTree& tree);
     Status FindLineHits(Statements& statements, const QueryTree& tree);
-    IdStream* ClauseStream(Statements& statements, const QueryClause& clause, LineStreams& streams);
-    IdStream* TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams);
-    Status ReadLine(
-        Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
+    MatchStream* LineStream(Statements& statements, const QueryTree& tree, LineStreams& streams, bool counting);
+    MatchStream* ClauseStream(
+        Statements& statements, const QueryClause& clause, LineStreams& streams, bool counting);
+    MatchStream* TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting);
+    Status CountLine(Statements& statements, const QueryTree& tree, LineHits& hits);
+    Status MakeTotals(Statements& statements, const LineHits& hits, LineTotals& totals);
+    Status MakeForms(Statements& statements, const LineHits& hits, LineTotals& totals);
+    Status ReadLine(Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments,
+        LineTotals& totals);
     Status ShowLine(const QList<SearchFragment>& fragments);
     Status FindHits(Statements& statements, const std::vector<int32_t>& wordIds);
     Status CollectAllSentences(Statements& statements, const std::vector<int32_t>& wordIds);
@@ -122,7 +128,6 @@ private:
 
     // Constant after construction.
     const SearchRequest request_;
-    std::unique_ptr<const WordLookup> ownLookup_; // for the WORDS_CHECKER constructor
     const WordLookup& dictionary_;
     // Used by the job's thread only while it runs.
     SearchShared& shared_;
@@ -131,6 +136,10 @@ private:
     int failedDatabases_ = 0;
     QStringList pending_; // warnings to tell once the read lock is let go
     QStringList warnedPrefixes_; // prefixes whose cut expansion was told in this job
+    // Each query line parsed once per run, and made ready to mark the words
+    // of its fragments' hit sentences.
+    std::vector<QueryTree> trees_;
+    std::vector<std::unique_ptr<LineMatcher>> matchers_;
 };
 
 // Told once per database that was built before words outside the dictionary

@@ -12,11 +12,12 @@ constexpr auto kLater = std::greater<std::pair<int32_t, size_t>>();
 
 } // namespace
 
-UnionStream::UnionStream(std::vector<IdStream*> children)
+UnionStream::UnionStream(std::vector<MatchStream*> children)
     : children_(std::move(children))
 {
 }
 
+// Every child at the smallest id gives its matches and moves on.
 bool UnionStream::Next(int32_t& id)
 {
     if (!started_) {
@@ -27,21 +28,33 @@ bool UnionStream::Next(int32_t& id)
         }
         std::make_heap(heap_.begin(), heap_.end(), kLater);
     }
-    while (!heap_.empty()) {
+    if (heap_.empty())
+        return false;
+    matches_.clear();
+    id = heap_.front().first;
+    while (!heap_.empty() && heap_.front().first == id) {
         std::pop_heap(heap_.begin(), heap_.end(), kLater);
-        auto [smallest, child] = heap_.back();
+        const size_t child = heap_.back().second;
         heap_.pop_back();
-        if (int32_t next = 0; children_[child]->Next(next)) {
+        children_[child]->AddMatches(matches_);
+        // A child that repeats an id gives it once with the others.
+        int32_t next = 0;
+        bool more = children_[child]->Next(next);
+        while (more && next == id) {
+            children_[child]->AddMatches(matches_);
+            more = children_[child]->Next(next);
+        }
+        if (more) {
             heap_.emplace_back(next, child);
             std::push_heap(heap_.begin(), heap_.end(), kLater);
         }
-        if (hasLast_ && smallest == last_)
-            continue;
-        hasLast_ = true;
-        last_ = id = smallest;
-        return true;
     }
-    return false;
+    return true;
+}
+
+void UnionStream::AddMatches(std::vector<Occurrence>& matches) const
+{
+    matches.insert(matches.end(), matches_.begin(), matches_.end());
 }
 
 OccurrenceUnion::OccurrenceUnion(std::vector<OccurrenceStream*> children)
@@ -102,6 +115,12 @@ bool IntersectionStream::Next(int32_t& id)
     return true;
 }
 
+void IntersectionStream::AddMatches(std::vector<Occurrence>& matches) const
+{
+    for (const MatchStream* child : children_)
+        child->AddMatches(matches);
+}
+
 bool ExceptStream::Next(int32_t& id)
 {
     while (kept_.Next(id)) {
@@ -121,6 +140,7 @@ PhraseStream::PhraseStream(std::vector<OccurrenceStream*> terms, int gap)
     , heads_(terms_.size())
     , ended_(terms_.size(), false)
     , positions_(terms_.size())
+    , occurrences_(terms_.size())
 {
 }
 
@@ -136,8 +156,10 @@ bool PhraseStream::Advance(size_t term, int32_t sentence)
 void PhraseStream::Collect(size_t term, int32_t sentence)
 {
     positions_[term].clear();
+    occurrences_[term].clear();
     while (!ended_[term] && heads_[term].sentence == sentence) {
         positions_[term].push_back(heads_[term].id);
+        occurrences_[term].push_back(heads_[term]);
         ended_[term] = !terms_[term]->Next(heads_[term]);
     }
 }
@@ -168,9 +190,40 @@ bool PhraseStream::Next(int32_t& id)
             continue;
         for (size_t t = 0; t < terms_.size(); ++t)
             Collect(t, sentence);
-        if (PhraseHolds(positions_, gap_)) {
+        if (PhraseHolds(positions_, gap_, &used_)) {
             id = sentence;
             return true;
         }
     }
+}
+
+// The used positions of a term are a subset of its positions, both ascending.
+void PhraseStream::AddMatches(std::vector<Occurrence>& matches) const
+{
+    for (size_t t = 0; t < used_.size(); ++t) {
+        auto occurrence = occurrences_[t].begin();
+        for (const int32_t position : used_[t]) {
+            while (occurrence != occurrences_[t].end() && occurrence->id < position)
+                ++occurrence;
+            if (occurrence != occurrences_[t].end() && occurrence->id == position)
+                matches.push_back(*occurrence);
+        }
+    }
+}
+
+bool OccurrenceSentences::Next(int32_t& id)
+{
+    if (!started_) {
+        started_ = true;
+        ended_ = !occurrences_.Next(head_);
+    }
+    if (ended_)
+        return false;
+    current_.clear();
+    id = head_.sentence;
+    while (!ended_ && head_.sentence == id) {
+        current_.push_back(head_);
+        ended_ = !occurrences_.Next(head_);
+    }
+    return true;
 }

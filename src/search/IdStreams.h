@@ -11,10 +11,21 @@
 // stops as soon as its reader stops asking, so the first page of hits reads
 // only the rows that decide it.
 
-// One word occurrence: its sentence and its occurrence id.
+// One word occurrence: its sentence, its occurrence id and its form id (0
+// when the statement that gave it did not read the form).
 struct Occurrence {
     int32_t sentence = 0;
     int32_t id = 0;
+    int32_t form = 0;
+};
+
+// Sentence ids as IdStream gives them, each with the word occurrences that
+// made it answer: what the totals of a line count.
+class MatchStream : public IdStream {
+public:
+    // Appends the occurrences that answer in the sentence Next gave last;
+    // a stream that reads sentence ids only appends none.
+    virtual void AddMatches(std::vector<Occurrence>& matches) const { (void)matches; }
 };
 
 // Occurrences in (sentence, id) order.
@@ -24,18 +35,18 @@ public:
     virtual bool Next(Occurrence& occurrence) = 0;
 };
 
-// The ids any child gives, each once.
-class UnionStream final : public IdStream {
+// The ids any child gives, each once, with the matches of every child that gave it.
+class UnionStream final : public MatchStream {
 public:
-    explicit UnionStream(std::vector<IdStream*> children);
+    explicit UnionStream(std::vector<MatchStream*> children);
     bool Next(int32_t& id) override;
+    void AddMatches(std::vector<Occurrence>& matches) const override;
 
 private:
-    std::vector<IdStream*> children_;
+    std::vector<MatchStream*> children_;
     std::vector<std::pair<int32_t, size_t>> heap_; // (current id, child), smallest on top
+    std::vector<Occurrence> matches_; // of the id given last
     bool started_ = false;
-    bool hasLast_ = false;
-    int32_t last_ = 0;
 };
 
 // The occurrences any child gives, in order.
@@ -54,31 +65,33 @@ private:
     bool started_ = false;
 };
 
-// The ids every child gives.
-class IntersectionStream final : public IdStream {
+// The ids every child gives, with the matches of all of them.
+class IntersectionStream final : public MatchStream {
 public:
-    explicit IntersectionStream(std::vector<IdStream*> children)
+    explicit IntersectionStream(std::vector<MatchStream*> children)
         : children_(std::move(children))
     {
     }
     bool Next(int32_t& id) override;
+    void AddMatches(std::vector<Occurrence>& matches) const override;
 
 private:
-    std::vector<IdStream*> children_;
+    std::vector<MatchStream*> children_;
 };
 
-// The ids of `kept` that `dropped` does not give.
-class ExceptStream final : public IdStream {
+// The ids of `kept` that `dropped` does not give, with the matches of `kept`.
+class ExceptStream final : public MatchStream {
 public:
-    ExceptStream(IdStream& kept, IdStream& dropped)
+    ExceptStream(MatchStream& kept, IdStream& dropped)
         : kept_(kept)
         , dropped_(dropped)
     {
     }
     bool Next(int32_t& id) override;
+    void AddMatches(std::vector<Occurrence>& matches) const override { kept_.AddMatches(matches); }
 
 private:
-    IdStream& kept_;
+    MatchStream& kept_;
     IdStream& dropped_;
     bool droppedEnded_ = false;
     bool droppedRead_ = false;
@@ -86,11 +99,13 @@ private:
 };
 
 // The sentences where the terms' occurrences hold a phrase (see PhraseHolds):
-// occurrence ids are consecutive in text order within a sentence.
-class PhraseStream final : public IdStream {
+// occurrence ids are consecutive in text order within a sentence. Its matches
+// are the occurrences that stand as the phrase asks.
+class PhraseStream final : public MatchStream {
 public:
     PhraseStream(std::vector<OccurrenceStream*> terms, int gap);
     bool Next(int32_t& id) override;
+    void AddMatches(std::vector<Occurrence>& matches) const override;
 
 private:
     bool Advance(size_t term, int32_t sentence);
@@ -101,5 +116,28 @@ private:
     std::vector<Occurrence> heads_;
     std::vector<bool> ended_;
     std::vector<std::vector<int32_t>> positions_;
+    std::vector<std::vector<Occurrence>> occurrences_; // per term, in the current sentence
+    std::vector<std::vector<int32_t>> used_; // per term, the positions of a phrase
     bool started_ = false;
+};
+
+// The sentences of one stream of occurrences, each with all its occurrences there.
+class OccurrenceSentences final : public MatchStream {
+public:
+    explicit OccurrenceSentences(OccurrenceStream& occurrences)
+        : occurrences_(occurrences)
+    {
+    }
+    bool Next(int32_t& id) override;
+    void AddMatches(std::vector<Occurrence>& matches) const override
+    {
+        matches.insert(matches.end(), current_.begin(), current_.end());
+    }
+
+private:
+    OccurrenceStream& occurrences_;
+    Occurrence head_;
+    bool started_ = false;
+    bool ended_ = false;
+    std::vector<Occurrence> current_;
 };

@@ -1,6 +1,5 @@
 #include "search/MatchedWords.h"
 
-#include "dictionary/WORDS_CHECKER.h"
 #include "dictionary/WordLookup.h"
 #include "search/QueryTerms.h"
 #include "search/QueryTree.h"
@@ -9,68 +8,6 @@
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-// A term of the line, ready to be compared with the words of many sentences.
-struct TermMatcher {
-    QueryTerm term;
-    QString folded; // ё made е
-    std::vector<int32_t> ids; // the dictionary's ids of the term (any-form mode)
-
-    bool Matches(const WordLookup& dictionary, QStringView word, bool exact) const
-    {
-        const QString foldedWord = YoFolded(word);
-        const bool spelled = term.prefix ? foldedWord.startsWith(folded) : foldedWord == folded;
-        if (exact)
-            return spelled;
-        int32_t formId = 0;
-        int32_t initformId = 0;
-        // A word outside the dictionary is its own only form.
-        if (!dictionary.Find(word, formId, initformId))
-            return spelled;
-        return std::binary_search(ids.begin(), ids.end(), initformId);
-    }
-};
-
-std::vector<TermMatcher> Matchers(const QueryClause& clause, const WordLookup& dictionary, bool exact)
-{
-    std::vector<TermMatcher> matchers;
-    for (const QueryTerm& term : clause.terms) {
-        TermMatcher& matcher = matchers.emplace_back();
-        matcher.term = term;
-        matcher.folded = YoFolded(term.text);
-        if (!exact)
-            matcher.ids = DictionaryIds(dictionary, term, false).ids;
-    }
-    return matchers;
-}
-
-// Marks the words of a clause in `marked`: every word that answers a single
-// term, or the words of a phrase where they stand as the phrase asks.
-void MarkClause(const QueryClause& clause, const QStringList& words, const WordLookup& dictionary, bool exact,
-    std::vector<bool>& marked)
-{
-    const std::vector<TermMatcher> matchers = Matchers(clause, dictionary, exact);
-    std::vector<std::vector<int32_t>> positions(matchers.size());
-    for (size_t t = 0; t < matchers.size(); ++t) {
-        for (qsizetype w = 0; w < words.size(); ++w) {
-            if (matchers[t].Matches(dictionary, words[w], exact))
-                positions[t].push_back(int32_t(w));
-        }
-    }
-    std::vector<std::vector<int32_t>> used;
-    if (!clause.phrase)
-        used = positions;
-    else if (!PhraseHolds(positions, clause.gap, &used))
-        return;
-    for (const auto& list : used) {
-        for (const int32_t w : list)
-            marked[size_t(w)] = true;
-    }
-}
-
-} // namespace
 
 QList<WordSpan> WordSpans(QStringView text, int maxLen)
 {
@@ -91,17 +28,73 @@ QList<WordSpan> WordSpans(QStringView text, int maxLen)
 }
 
 QList<MatchedWord> MatchedWords(
-    const QString& sentence, const QString& queryLine, const WORDS_CHECKER& dictionary, bool exact)
-{
-    return MatchedWords(sentence, queryLine, CheckerLookup(dictionary), exact);
-}
-
-QList<MatchedWord> MatchedWords(
     const QString& sentence, const QString& queryLine, const WordLookup& dictionary, bool exact)
 {
+    return LineMatcher(ParseQueryLine(queryLine), dictionary, exact).Match(sentence);
+}
+
+LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact)
+    : dictionary_(dictionary)
+    , exact_(exact)
+{
+    if (!tree.ok())
+        return;
+    for (const QueryClause& clause : tree.clauses) {
+        if (clause.negated)
+            continue;
+        Clause& made = clauses_.emplace_back();
+        made.phrase = clause.phrase;
+        made.gap = clause.gap;
+        for (const QueryTerm& term : clause.terms) {
+            Term& matcher = made.terms.emplace_back();
+            matcher.term = term;
+            matcher.folded = YoFolded(term.text);
+            if (!exact)
+                matcher.ids = DictionaryIds(dictionary, term, false).ids;
+        }
+    }
+}
+
+bool LineMatcher::Matches(const Term& term, QStringView word) const
+{
+    const QString foldedWord = YoFolded(word);
+    const bool spelled = term.term.prefix ? foldedWord.startsWith(term.folded) : foldedWord == term.folded;
+    if (exact_)
+        return spelled;
+    int32_t formId = 0;
+    int32_t initformId = 0;
+    // A word outside the dictionary is its own only form.
+    if (!dictionary_.Find(word, formId, initformId))
+        return spelled;
+    return std::binary_search(term.ids.begin(), term.ids.end(), initformId);
+}
+
+// Marks the words of a clause in `marked`: every word that answers a single
+// term, or the words of a phrase where they stand as the phrase asks.
+void LineMatcher::MarkClause(const Clause& clause, const QStringList& words, std::vector<bool>& marked) const
+{
+    std::vector<std::vector<int32_t>> positions(clause.terms.size());
+    for (size_t t = 0; t < clause.terms.size(); ++t) {
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            if (Matches(clause.terms[t], words[w]))
+                positions[t].push_back(int32_t(w));
+        }
+    }
+    std::vector<std::vector<int32_t>> used;
+    if (!clause.phrase)
+        used = positions;
+    else if (!PhraseHolds(positions, clause.gap, &used))
+        return;
+    for (const auto& list : used) {
+        for (const int32_t w : list)
+            marked[size_t(w)] = true;
+    }
+}
+
+QList<MatchedWord> LineMatcher::Match(const QString& sentence) const
+{
     QList<MatchedWord> matched;
-    const QueryTree tree = ParseQueryLine(queryLine);
-    if (!tree.ok() || tree.clauses.empty())
+    if (clauses_.empty())
         return matched;
     // Lower-casing keeps the length, so the spans hold for the sentence as typed.
     const QString lower = LowerCase(sentence);
@@ -110,10 +103,8 @@ QList<MatchedWord> MatchedWords(
     for (const WordSpan& span : spans)
         words.append(FoldWord(QStringView(lower).sliced(span.position, span.length)));
     std::vector<bool> marked(size_t(words.size()), false);
-    for (const QueryClause& clause : tree.clauses) {
-        if (!clause.negated)
-            MarkClause(clause, words, dictionary, exact, marked);
-    }
+    for (const Clause& clause : clauses_)
+        MarkClause(clause, words, marked);
     for (qsizetype w = 0; w < spans.size(); ++w) {
         if (marked[size_t(w)])
             matched.append({ spans[w], sentence.sliced(spans[w].position, spans[w].length) });

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "search/QueryTree.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <cstdint>
+#include <vector>
 
-class WORDS_CHECKER;
 class WordLookup;
 
 // Where a word stands in a text, in UTF-16 code units.
@@ -39,5 +42,29 @@ struct MatchedWord {
 // outside the dictionary is its own only form. In sentence order, every occurrence.
 QList<MatchedWord> MatchedWords(
     const QString& sentence, const QString& queryLine, const WordLookup& dictionary, bool exact);
-QList<MatchedWord> MatchedWords(
-    const QString& sentence, const QString& queryLine, const WORDS_CHECKER& dictionary, bool exact);
+
+// MatchedWords for many sentences of one query line: the line is parsed and
+// its words looked up once. The dictionary must outlive it.
+class LineMatcher {
+public:
+    LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact);
+    QList<MatchedWord> Match(const QString& sentence) const;
+
+private:
+    struct Term {
+        QueryTerm term;
+        QString folded; // ё made е
+        std::vector<int32_t> ids; // the dictionary's ids of the term (any-form mode)
+    };
+    struct Clause {
+        std::vector<Term> terms;
+        bool phrase = false;
+        int gap = 0;
+    };
+    bool Matches(const Term& term, QStringView word) const;
+    void MarkClause(const Clause& clause, const QStringList& words, std::vector<bool>& marked) const;
+
+    const WordLookup& dictionary_;
+    const bool exact_;
+    std::vector<Clause> clauses_; // those without a minus
+};

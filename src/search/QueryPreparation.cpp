@@ -1,7 +1,6 @@
 #include "search/QueryPreparation.h"
 
 #include "dictionary/LOAD_WORDS_FORMS.h"
-#include "dictionary/WORDS_CHECKER.h"
 #include "dictionary/WordLookup.h"
 #include "search/QueryTerms.h"
 #include "search/QueryTree.h"
@@ -46,16 +45,8 @@ bool SortWords(const QStringList& lines, const WordLookup& dictionary, PreparedQ
 
 } // namespace
 
-PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WORDS_CHECKER& dictionary,
-    const LOAD_WORDS_FORMS* loader)
-{
-    PreparedQuery query = PrepareQuery(queryText, databaseCount, CheckerLookup(dictionary));
-    if (query.refusal == PreparedQuery::Refusal::DictionaryNotReady && loader)
-        query.refusalMessage = DictionaryNotReadyMessage(loader);
-    return query;
-}
-
-PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WordLookup& dictionary)
+PreparedQuery PrepareQuery(
+    const QString& queryText, int databaseCount, const WordLookup& dictionary, const LOAD_WORDS_FORMS* loader)
 {
     PreparedQuery query;
     if (databaseCount <= 0) {
@@ -65,7 +56,7 @@ PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const Wo
     }
     if (!dictionary.IsReady()) {
         query.refusal = PreparedQuery::Refusal::DictionaryNotReady;
-        query.refusalMessage = DictionaryNotReadyMessage(nullptr); // the waiting text
+        query.refusalMessage = DictionaryNotReadyMessage(loader); // without a loader, the waiting text
         return query;
     }
     query.query_lines = SplitLines(queryText);

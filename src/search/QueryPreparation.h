@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class WORDS_CHECKER;
 class WordLookup;
 class LOAD_WORDS_FORMS;
 
@@ -22,12 +21,10 @@ struct PreparedQuery {
     QStringList notFoundWords;
 };
 
-// loader may be null (then a dictionary that is not ready means "please wait").
-PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WORDS_CHECKER& dictionary,
-    const LOAD_WORDS_FORMS* loader);
-
-// The same over any lookup; one that is not ready means "please wait".
-PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WordLookup& dictionary);
+// A dictionary that is not ready refuses the query with the loader's reason;
+// without a loader (or while it loads) the text says "please wait".
+PreparedQuery PrepareQuery(const QString& queryText, int databaseCount, const WordLookup& dictionary,
+    const LOAD_WORDS_FORMS* loader = nullptr);
 
 // "Разбить на слова": all words of the box joined by single spaces.
 QString SplitIntoWordsText(const QString& queryText);

@@ -1,7 +1,5 @@
 #include "search/ResultExport.h"
 
-#include "dictionary/WordLookup.h"
-#include "search/MatchedWords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,7 +47,7 @@ QString CsvField(const QString& field)
 
 } // namespace
 
-ResultRecord MakeResultRecord(const SearchFragment& fragment, const WordLookup& dictionary, bool exact)
+ResultRecord MakeResultRecord(const SearchFragment& fragment)
 {
     ResultRecord record;
     record.queryLine = fragment.queryLine;
@@ -60,29 +58,17 @@ ResultRecord MakeResultRecord(const SearchFragment& fragment, const WordLookup& 
     record.contextBefore = JoinedSentences(fragment.sentences, true, fragment.hitSentenceId);
     record.hitSentence = HitSentence(fragment);
     record.contextAfter = JoinedSentences(fragment.sentences, false, fragment.hitSentenceId);
-    for (const MatchedWord& word : MatchedWords(record.hitSentence, fragment.queryLine, dictionary, exact))
+    for (const MatchedWord& word : fragment.matches)
         record.matchedWords.append(word.text);
     return record;
 }
 
-ResultRecord MakeResultRecord(const SearchFragment& fragment, const WORDS_CHECKER& dictionary, bool exact)
-{
-    return MakeResultRecord(fragment, CheckerLookup(dictionary), exact);
-}
-
-QList<ResultRecord> MakeResultRecords(
-    const QList<SearchFragment>& fragments, const WORDS_CHECKER& dictionary, bool exact)
-{
-    return MakeResultRecords(fragments, CheckerLookup(dictionary), exact);
-}
-
-QList<ResultRecord> MakeResultRecords(
-    const QList<SearchFragment>& fragments, const WordLookup& dictionary, bool exact)
+QList<ResultRecord> MakeResultRecords(const QList<SearchFragment>& fragments)
 {
     QList<ResultRecord> records;
     records.reserve(fragments.size());
     for (const SearchFragment& fragment : fragments)
-        records.append(MakeResultRecord(fragment, dictionary, exact));
+        records.append(MakeResultRecord(fragment));
     return records;
 }
 

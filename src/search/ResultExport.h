@@ -9,9 +9,6 @@
 #include <QStringList>
 #include <cstdint>
 
-class WORDS_CHECKER;
-class WordLookup;
-
 // One fragment as the export formats give it, one record per fragment.
 struct ResultRecord {
     QString queryLine;
@@ -22,18 +19,14 @@ struct ResultRecord {
     QString contextBefore; // the fragment's sentences before the hit, joined by single spaces
     QString hitSentence; // empty when its row is missing
     QString contextAfter; // the fragment's sentences after the hit, joined by single spaces
-    QStringList matchedWords; // as typed in the hit sentence, in its order (MatchedWords)
+    QStringList matchedWords; // as typed in the hit sentence, in its order (the fragment's matches)
 
     bool operator==(const ResultRecord&) const = default;
 };
 
-// The dictionary decides which words matched (see MatchedWords).
-ResultRecord MakeResultRecord(const SearchFragment& fragment, const WordLookup& dictionary, bool exact);
-ResultRecord MakeResultRecord(const SearchFragment& fragment, const WORDS_CHECKER& dictionary, bool exact);
-QList<ResultRecord> MakeResultRecords(
-    const QList<SearchFragment>& fragments, const WordLookup& dictionary, bool exact);
-QList<ResultRecord> MakeResultRecords(
-    const QList<SearchFragment>& fragments, const WORDS_CHECKER& dictionary, bool exact);
+// The matched words are those the search job attached to the fragment.
+ResultRecord MakeResultRecord(const SearchFragment& fragment);
+QList<ResultRecord> MakeResultRecords(const QList<SearchFragment>& fragments);
 
 // The column names of the CSV and TSV header, in record order.
 QStringList ResultColumns();

@@ -53,8 +53,7 @@ QTextCharFormat ContextFormat()
     return format;
 }
 
-void Append(QPlainTextEdit* box, const QList<SearchFragment>& fragments,
-    const QList<QList<MatchedWord>>& matched, int firstIndex)
+void Append(QPlainTextEdit* box, const QList<SearchFragment>& fragments, int firstIndex)
 {
     const QString separator = QString::fromLatin1(kSearchSeparator);
     const QString lineEnd = QStringLiteral("\n");
@@ -67,7 +66,7 @@ void Append(QPlainTextEdit* box, const QList<SearchFragment>& fragments,
         // Line for line as ResultText writes them.
         for (const FragmentSentence& sentence : fragment.sentences) {
             if (sentence.id == fragment.hitSentenceId)
-                InsertHitSentence(cursor, sentence.text, matched.value(i));
+                InsertHitSentence(cursor, sentence.text, fragment.matches);
             else
                 cursor.insertText(sentence.text, ContextFormat());
             cursor.insertText(lineEnd, QTextCharFormat());

@@ -19,11 +19,10 @@ QTextCharFormat MatchFormat();
 // The sentences before and after the hit: a quieter colour.
 QTextCharFormat ContextFormat();
 
-// Appends the fragments at the end of the box. matched holds, for each
-// fragment, the matched words of its hit sentence (MatchedWords). Every line
-// of fragment i, its separator included, is tagged with firstIndex + i.
-void Append(QPlainTextEdit* box, const QList<SearchFragment>& fragments,
-    const QList<QList<MatchedWord>>& matched, int firstIndex);
+// Appends the fragments at the end of the box, the matched words of each hit
+// sentence (its fragment's matches) standing out. Every line of fragment i,
+// its separator included, is tagged with firstIndex + i.
+void Append(QPlainTextEdit* box, const QList<SearchFragment>& fragments, int firstIndex);
 
 // The tag of a line appended by Append, -1 for any other line. Lines keep
 // their tag while the user edits around them.

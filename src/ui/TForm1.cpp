@@ -307,20 +307,10 @@ void TForm1::ReportFailure(const QString& message)
 
 void TForm1::Append(const QList<SearchFragment>& fragments)
 {
-    // Looked up on the job's thread; the dictionary is only read.
-    QList<QList<MatchedWord>> matched;
-    for (const SearchFragment& fragment : fragments) {
-        QString hit;
-        for (const FragmentSentence& sentence : fragment.sentences) {
-            if (sentence.id == fragment.hitSentenceId)
-                hit = sentence.text;
-        }
-        matched.append(MatchedWords(hit, fragment.queryLine, state_.dictionary, lastExact_));
-    }
     RunOnUiThread(this, [&] {
         if (closing_)
             return;
-        ResultHighlighting::Append(Memo2, fragments, matched, int(lastFragments_.size()));
+        ResultHighlighting::Append(Memo2, fragments, int(lastFragments_.size()));
         lastFragments_.append(fragments);
     });
 }
@@ -516,7 +506,6 @@ void TForm1::BitBtn1Click()
     lastFragments_.clear();
     lastTotals_.clear();
     Statistics->Clear();
-    lastExact_ = request.options.exact;
     search_
         = std::make_unique<DO_SEARCH>(std::move(request), shared_, state_.dictionary, state_.excluder, *this);
     search_->start();
@@ -581,7 +570,7 @@ void TForm1::ExportCsvClick()
     const QString path = chooseCsvFile();
     if (path.isEmpty() || !ConfirmReplacingFile(path))
         return;
-    const QList<ResultRecord> records = MakeResultRecords(lastFragments_, state_.dictionary, lastExact_);
+    const QList<ResultRecord> records = MakeResultRecords(lastFragments_);
     const Status written = WriteResultsCsvFile(path, records);
     if (!written.ok())
         ShowError(this, written.message());

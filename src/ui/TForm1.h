@@ -210,15 +210,13 @@ private:
     QTimer* loadingTimer_ = nullptr;
     bool closing_ = false; // set by the destructor: the search steps no longer touch the window
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
-    // The last search: written on the UI thread, except lastExact_, which is
-    // set before its job starts and only read while it runs.
+    // The last search's fragments: written on the UI thread.
     QList<SearchFragment> lastFragments_;
     QList<LineTotals> lastTotals_;
     // The result box's document as "Удалить остальные" found it, for "Отменить";
     // resultsOwner_ owned it in the box.
     std::unique_ptr<QTextDocument> removedResults_;
     QObject* resultsOwner_ = nullptr;
-    bool lastExact_ = false;
 };
 
 // Tahoma 8 where it exists, else a font of similar width with Cyrillic.

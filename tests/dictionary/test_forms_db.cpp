@@ -193,8 +193,8 @@ TEST_F(FormsDbTest, LookingUpInTheFileAgreesWithTheLoadedDictionary)
     ASSERT_TRUE(dictionary.IsReady());
     FormsDbLookup lookup;
     ASSERT_TRUE(lookup.Open(kFormsDb).ok());
-    EXPECT_TRUE(dictionary.version.known());
-    EXPECT_EQ(lookup.version(), dictionary.version);
+    EXPECT_TRUE(dictionary.dictionaryVersion.known());
+    EXPECT_EQ(lookup.version(), dictionary.dictionaryVersion);
 
     int compared = 0;
     int found = 0;

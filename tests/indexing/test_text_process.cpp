@@ -555,7 +555,7 @@ TEST_F(IndexingJob, DatabaseIsLeftWithBothSearchIndexes)
 // or from before databases recorded theirs, is refused and left as it was.
 TEST_F(IndexingJob, DatabaseOfAnotherDictionaryVersionIsRefused)
 {
-    dictionary.version = { "az", "0.2.3", "2" };
+    dictionary.dictionaryVersion = { "az", "0.2.3", "2" };
     const QString a = TextFile("a.txt", "Мама мыла раму.");
     const QString b = TextFile("b.txt", "Кот спал.");
     Run({ Listed(a) });
@@ -578,7 +578,7 @@ TEST_F(IndexingJob, DatabaseOfAnotherDictionaryVersionIsRefused)
         { unrecorded, { "az", "0.2.3", "2" }, "другой версии (неизвестной" },
     };
     for (const auto& c : cases) {
-        dictionary.version = c.version;
+        dictionary.dictionaryVersion = c.version;
         const QStringList before = QueryRows(c.path, "select id, sequence from sequences order by id");
         auto steps = Run({ Listed(TextFile("new.txt", "Папа спал.")) }, c.path);
         EXPECT_TRUE(status.failed());
@@ -757,7 +757,7 @@ TEST_F(IndexingJob, IdsPastTheLimitWrapToNegative)
 // to prove that it matches. A check that finds no difference stamps it.
 TEST_F(IndexingJob, FirstVersionDatabaseIsRefusedForever)
 {
-    dictionary.version = { "az", "0.2.3", "2" };
+    dictionary.dictionaryVersion = { "az", "0.2.3", "2" };
     const QString longSentence = ThirtyFiveWords().join(u' ') + u'.';
     capped = true; // the first version's tables
     dictionaryWordsOnly = true;
@@ -795,7 +795,7 @@ TEST_F(IndexingJob, FirstVersionDatabaseIsRefusedForever)
 // What differs is counted and shown, and the database is not stamped.
 TEST_F(IndexingJob, DifferencesAreReportedAndNothingIsStamped)
 {
-    dictionary.version = { "az", "0.2.3", "2" };
+    dictionary.dictionaryVersion = { "az", "0.2.3", "2" };
     Run({ Listed(TextFile("a.txt", "Мама мыла раму. Кот спал. Мама спала.")) });
     ASSERT_TRUE(status.ok());
     ASSERT_TRUE(ExecSql(database,

@@ -90,6 +90,8 @@ protected:
     struct Outcome {
         QList<int32_t> hits;
         QStringList warnings;
+        QList<SearchFragment> fragments;
+        QList<LineTotals> totals;
     };
 
     static Outcome Search(const QString& line, bool exact, const QString& database = *database_)
@@ -101,7 +103,9 @@ protected:
             {
                 for (const SearchFragment& fragment : fragments)
                     outcome.hits << fragment.hitSentenceId;
+                outcome.fragments += fragments;
             }
+            void Count(const LineTotals& totals) override { outcome.totals << totals; }
             void Finish(int32_t, int32_t) override { }
         } steps;
         SearchRequest request;
@@ -115,6 +119,8 @@ protected:
         job.RunOnCallingThread();
         return steps.outcome;
     }
+
+    static void ExpectTotalsOfTheFragments(const Outcome& outcome, const QString& line, bool exact);
 
     static inline WORDS_CHECKER* dictionary_ = nullptr;
     static inline ProgramFolder* program_ = nullptr;
@@ -177,6 +183,49 @@ TEST_F(QueryLines, FindTheSentencesTheSyntaxAsksFor)
         const Outcome outcome = Search(QString::fromUtf8(c.line), c.exact);
         EXPECT_EQ(outcome.hits, c.hits) << c.line << (c.exact ? " (exact)" : " (any form)");
         EXPECT_TRUE(outcome.warnings.isEmpty()) << c.line;
+        ExpectTotalsOfTheFragments(outcome, QString::fromUtf8(c.line), c.exact);
+    }
+}
+
+// Every hit is shown (the limit is above them all), so the totals, counted from
+// the stored word ids, must say what the fragments show: the same sentences,
+// and as many occurrences, per form, as the words the highlighting marks in
+// their text. The fragments carry those marks as the job made them.
+void QueryLines::ExpectTotalsOfTheFragments(const Outcome& outcome, const QString& line, bool exact)
+{
+    const std::string where = line.toStdString() + (exact ? " (exact)" : " (any form)");
+    ASSERT_EQ(outcome.totals.size(), 1) << where;
+    const LineTotals& totals = outcome.totals.front();
+    EXPECT_EQ(totals.queryLine, line);
+    EXPECT_EQ(totals.sentences, outcome.hits.size()) << where;
+    QList<int32_t> counted;
+    for (const BookTotals& book : totals.books)
+        counted += book.hitSentenceIds;
+    EXPECT_EQ(counted, outcome.hits) << where;
+    QHash<QString, int64_t> marked;
+    int64_t occurrences = 0;
+    for (const SearchFragment& fragment : outcome.fragments) {
+        QString hit;
+        for (const FragmentSentence& sentence : fragment.sentences) {
+            if (sentence.id == fragment.hitSentenceId)
+                hit = sentence.text;
+        }
+        EXPECT_EQ(fragment.matches, MatchedWords(hit, line, *dictionary_, exact)) << where;
+        occurrences += fragment.matches.size();
+        for (const MatchedWord& word : fragment.matches)
+            ++marked[word.text.toLower()];
+    }
+    EXPECT_EQ(totals.occurrences, occurrences) << where;
+    int64_t formSum = 0;
+    for (const FormTotals& form : totals.forms)
+        formSum += form.occurrences;
+    EXPECT_EQ(formSum, totals.occurrences) << where;
+    // Forms by their stored text; the marks fold ё and е apart only as the text has them.
+    if (exact) {
+        QHash<QString, int64_t> forms;
+        for (const FormTotals& form : totals.forms)
+            forms[form.form] += form.occurrences;
+        EXPECT_EQ(forms, marked) << where;
     }
 }
 
@@ -198,7 +247,7 @@ TEST_F(QueryLines, RefuseLinesTheSyntaxCannotRead)
         EXPECT_TRUE(tree.error.contains(QString::fromUtf8(c.says)))
             << c.line << " " << tree.error.toStdString();
         const PreparedQuery query = PrepareQuery(
-            QStringLiteral("князь\n") + QString::fromUtf8(c.line), 1, CheckerLookup(*dictionary_));
+            QStringLiteral("князь\n") + QString::fromUtf8(c.line), 1, *dictionary_);
         EXPECT_EQ(query.refusal, PreparedQuery::Refusal::BadLine) << c.line;
         EXPECT_EQ(query.refusalMessage, tree.error);
     }
@@ -207,7 +256,7 @@ TEST_F(QueryLines, RefuseLinesTheSyntaxCannotRead)
 TEST_F(QueryLines, ListWordsAsTypedAndStillSearchTheOthers)
 {
     const PreparedQuery query = PrepareQuery(
-        QStringLiteral("Шел Савельич \"старый князь\"~2 -кто-то писа* zzz*"), 1, CheckerLookup(*dictionary_));
+        QStringLiteral("Шел Савельич \"старый князь\"~2 -кто-то писа* zzz*"), 1, *dictionary_);
     EXPECT_EQ(query.refusal, PreparedQuery::Refusal::None);
     EXPECT_EQ(query.foundWords, QStringList({ "шел", "старый", "князь", "писа*" }));
     EXPECT_EQ(query.notFoundWords, QStringList({ "савельич", "кто-то", "zzz*" }));
@@ -215,7 +264,7 @@ TEST_F(QueryLines, ListWordsAsTypedAndStillSearchTheOthers)
 
 TEST_F(QueryLines, HighlightThePhraseWhereItStands)
 {
-    const CheckerLookup lookup(*dictionary_);
+    const WordLookup& lookup = *dictionary_;
     const auto texts = [&](const char* sentence, const char* line, bool exact) {
         QStringList words;
         for (const MatchedWord& word :

@@ -84,7 +84,8 @@ TEST(MatchedWords, ExactFormsOrAnyFormOfTheQueryWords)
         QStringList({ "пёс" }));
 }
 
-SearchFragment Fragment()
+// A fragment as the search job makes it: its matches are those of its hit sentence.
+SearchFragment Fragment(bool exact = false)
 {
     SearchFragment fragment;
     fragment.queryLine = QStringLiteral("кот дом");
@@ -93,12 +94,13 @@ SearchFragment Fragment()
     fragment.book = { 3, QStringLiteral("Повесть \"Дом\""), QStringLiteral("/тексты/повесть|1.txt") };
     fragment.sentences = { { 9, QStringLiteral("Лес.") }, { 10, QStringLiteral("Пёс, \"друг\".") },
         { 11, QStringLiteral("Кот у дома,\r\nа кота нет.") }, { 12, QStringLiteral("Конец | всё.") } };
+    fragment.matches = MatchedWords(fragment.sentences[2].text, fragment.queryLine, Dictionary(), exact);
     return fragment;
 }
 
 TEST(ResultRecord, SplitsTheFragmentAroundItsHit)
 {
-    const ResultRecord record = MakeResultRecord(Fragment(), Dictionary(), false);
+    const ResultRecord record = MakeResultRecord(Fragment());
     EXPECT_EQ(record.queryLine, QStringLiteral("кот дом"));
     EXPECT_EQ(record.database, QStringLiteral("/базы/a,b.db"));
     EXPECT_EQ(record.bookTitle, QStringLiteral("Повесть \"Дом\""));
@@ -108,13 +110,14 @@ TEST(ResultRecord, SplitsTheFragmentAroundItsHit)
     EXPECT_EQ(record.hitSentence, QStringLiteral("Кот у дома,\r\nа кота нет."));
     EXPECT_EQ(record.contextAfter, QStringLiteral("Конец | всё."));
     EXPECT_EQ(record.matchedWords, QStringList({ "Кот", "дома", "кота" }));
-    EXPECT_EQ(MakeResultRecord(Fragment(), Dictionary(), true).matchedWords, QStringList({ "Кот" }));
+    EXPECT_EQ(MakeResultRecord(Fragment(true)).matchedWords, QStringList({ "Кот" }));
 
     // The hit sentence's row is missing: every sentence is context, nothing matched.
     SearchFragment missing = Fragment();
     missing.hitSentenceId = 50;
     missing.book = BookInfo();
-    const ResultRecord empty = MakeResultRecord(missing, Dictionary(), false);
+    missing.matches.clear();
+    const ResultRecord empty = MakeResultRecord(missing);
     EXPECT_EQ(empty.hitSentence, QString());
     EXPECT_EQ(empty.contextAfter, QString());
     EXPECT_EQ(
@@ -125,7 +128,7 @@ TEST(ResultRecord, SplitsTheFragmentAroundItsHit)
 
 QList<ResultRecord> AwkwardRecords()
 {
-    ResultRecord plain = MakeResultRecord(Fragment(), Dictionary(), false);
+    ResultRecord plain = MakeResultRecord(Fragment());
     ResultRecord blanks;
     blanks.hitSentence = QStringLiteral("  пробелы по краям  ");
     blanks.contextBefore = QStringLiteral("\"");

@@ -5,6 +5,7 @@
 #include "dictionary/WordLookup.h"
 #include "search/DO_SEARCH.h"
 #include "search/ResultExport.h"
+#include "search/MatchedWords.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
@@ -487,14 +488,19 @@ TEST_F(SearchJobTest, FragmentsCarryTheirLineDatabaseBookAndSentences)
     };
     const BookInfo second { 2, QStringLiteral("second"), QStringLiteral("/texts/second.txt") };
     // Context stays within the hit's book. Sentence 6 has no books row.
-    const QList<SearchFragment> expected = {
-        { 0, lines.at(0), withBooks, 4, second, sentences({ 4 }) },
-        { 0, lines.at(0), withBooks, 5, second, sentences({ 4, 5 }) },
-        { 1, lines.at(1), withBooks, 6, BookInfo(), sentences({ 6 }) },
-        { 0, lines.at(0), withoutBooks, 4, BookInfo(), sentences({ 3, 4 }) },
-        { 0, lines.at(0), withoutBooks, 5, BookInfo(), sentences({ 4, 5 }) },
-        { 1, lines.at(1), withoutBooks, 6, BookInfo(), sentences({ 5, 6 }) },
+    // The matched words of the hit sentence, as the highlighting marks them.
+    const auto matches = [&](int line, int hit) {
+        return MatchedWords(kFirstBook.at(hit - 1), lines.at(line), *dictionary_, false);
     };
+    const QList<SearchFragment> expected = {
+        { 0, lines.at(0), withBooks, 4, second, sentences({ 4 }), matches(0, 4) },
+        { 0, lines.at(0), withBooks, 5, second, sentences({ 4, 5 }), matches(0, 5) },
+        { 1, lines.at(1), withBooks, 6, BookInfo(), sentences({ 6 }), matches(1, 6) },
+        { 0, lines.at(0), withoutBooks, 4, BookInfo(), sentences({ 3, 4 }), matches(0, 4) },
+        { 0, lines.at(0), withoutBooks, 5, BookInfo(), sentences({ 4, 5 }), matches(0, 5) },
+        { 1, lines.at(1), withoutBooks, 6, BookInfo(), sentences({ 5, 6 }), matches(1, 6) },
+    };
+    EXPECT_EQ(matches(0, 5).size(), 1); // «Пса»
     EXPECT_EQ(steps.fragments, expected);
     EXPECT_EQ(
         steps.events, (QStringList { "append d0 5", "append d0 2", "append d1 6", "append d1 3", "finish" }));
@@ -522,10 +528,10 @@ TEST_F(SearchJobTest, ContextCrossesBooks)
     EXPECT_EQ(first.book.title, QStringLiteral("second"));
     EXPECT_EQ(steps.appended, Fragment({ 1, 2, 3 }) + Fragment({ 4, 5, 6 }));
 
-    const ResultRecord lastRecord = MakeResultRecord(last, *dictionary_, true);
+    const ResultRecord lastRecord = MakeResultRecord(last);
     EXPECT_EQ(lastRecord.contextBefore, kFirstBook[0] + u' ' + kFirstBook[1]);
     EXPECT_EQ(lastRecord.contextAfter, QString());
-    const ResultRecord firstRecord = MakeResultRecord(first, *dictionary_, true);
+    const ResultRecord firstRecord = MakeResultRecord(first);
     EXPECT_EQ(firstRecord.contextBefore, QString());
     EXPECT_EQ(firstRecord.contextAfter, kFirstBook[4] + u' ' + kFirstBook[5]);
     const QByteArray json = ResultJson(lastRecord);
@@ -617,7 +623,7 @@ TEST_F(SearchJobTest, AStoppedSearchReportsNothingFurther)
 
 // The fixture dictionary under a version of its own.
 struct VersionedLookup : WordLookup {
-    CheckerLookup inner;
+    const WordLookup& inner;
     DictionaryVersion stated;
     VersionedLookup(const WORDS_CHECKER& dictionary, DictionaryVersion version)
         : inner(dictionary)
