@@ -61,9 +61,10 @@ StatisticsPanel::StatisticsPanel(QWidget* parent)
     top->addWidget(SavePictureButton);
     layout->addLayout(top);
 
+    // The numbers before the file's path, which is long and least often wanted.
     BooksTable = new TotalsTable(
-        { QStringLiteral("№"), QStringLiteral("Книга"), QStringLiteral("Файл"), QStringLiteral("Предложений"),
-            QStringLiteral("Слов в книге"), QStringLiteral("На миллион слов") },
+        { QStringLiteral("№"), QStringLiteral("Книга"), QStringLiteral("Предложений"),
+            QStringLiteral("На миллион слов"), QStringLiteral("Слов в книге"), QStringLiteral("Файл") },
         this);
     BooksTable->setObjectName(QStringLiteral("BooksTable"));
     FormsTable = new TotalsTable(
@@ -86,8 +87,8 @@ StatisticsPanel::StatisticsPanel(QWidget* parent)
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->addWidget(tables);
     Splitter->addWidget(ChartsArea);
-    Splitter->setStretchFactor(0, 2);
-    Splitter->setStretchFactor(1, 3);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 1);
     Splitter->setChildrenCollapsible(false);
     layout->addWidget(Splitter, 1);
 
@@ -161,9 +162,9 @@ void StatisticsPanel::FillBooks(const LineTotals& totals)
     for (qsizetype i = 0; i < totals.books.size(); ++i) {
         const BookTotals& book = totals.books.at(i);
         rows.append({ TotalsTable::CountCell(i + 1), TotalsTable::TextCell(BookCaption(book.book)),
-            TotalsTable::TextCell(QDir::toNativeSeparators(book.book.filename)),
-            TotalsTable::CountCell(book.sentences), TotalsTable::CountCell(book.words),
-            TotalsTable::ShareCell(book.SentencesPerMillion()) });
+            TotalsTable::CountCell(book.sentences), TotalsTable::ShareCell(book.SentencesPerMillion()),
+            TotalsTable::CountCell(book.words),
+            TotalsTable::TextCell(QDir::toNativeSeparators(book.book.filename)) });
     }
     BooksTable->SetRows(rows);
 }

@@ -105,7 +105,7 @@ void TotalsTable::SetRows(const QList<QList<QTableWidgetItem*>>& rows)
     setSortingEnabled(true);
     resizeColumnsToContents();
     for (int c = 0; c < columnCount(); ++c)
-        setColumnWidth(c, std::min(columnWidth(c), 320));
+        setColumnWidth(c, std::min(columnWidth(c), 240));
 }
 
 QString TotalsTable::RowsText(bool allRows) const

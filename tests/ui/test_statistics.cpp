@@ -357,7 +357,7 @@ TEST_F(StatisticsTest, TablesListBooksAndFormsAndSortByAClickOnTheHeader)
         Column(books, 1), QStringList({ "Первая книга", "Вторая,\tдлинная книга", "(книга не указана)" }));
     EXPECT_EQ(
         Column(books, 4), QStringList({ QStringLiteral("1\u00A0000"), QStringLiteral("4\u00A0000"), "0" }));
-    EXPECT_EQ(Column(books, 5), QStringList({ QStringLiteral("3\u00A0000,0"), "500,0", "0,0" }));
+    EXPECT_EQ(Column(books, 3), QStringList({ QStringLiteral("3\u00A0000,0"), "500,0", "0,0" }));
     EXPECT_EQ(Column(forms, 0), QStringList({ "сказали", "сказал", "сказала" }));
     EXPECT_EQ(Column(forms, 2), QStringList({ "57,1", "28,6", "14,3" }));
     EXPECT_EQ(panel->Summary->text(), QStringLiteral("6 предложений, 7 вхождений, книг: 3"));
@@ -369,8 +369,8 @@ TEST_F(StatisticsTest, TablesListBooksAndFormsAndSortByAClickOnTheHeader)
         QStringList ascending;
     };
     const Case cases[] = {
-        { books, 5, 0, { "3", "2", "1" } }, // per million: 0, 500, 3000
-        { books, 3, 0, { "3", "2", "1" } }, // sentences: 1, 2, 3
+        { books, 3, 0, { "3", "2", "1" } }, // per million: 0, 500, 3000
+        { books, 2, 0, { "3", "2", "1" } }, // sentences: 1, 2, 3
         { books, 0, 0, { "1", "2", "3" } }, // back to the database's order
         { books, 4, 0, { "3", "1", "2" } }, // words: 0, 1000, 4000 (as numbers, not as text)
         { forms, 0, 0, { "сказал", "сказала", "сказали" } },
@@ -393,10 +393,10 @@ TEST_F(StatisticsTest, TablesListBooksAndFormsAndSortByAClickOnTheHeader)
     }
 
     // A new search keeps the sort the user chose.
-    ClickHeader(books, 5);
+    ClickHeader(books, 3);
     const Qt::SortOrder order = books->horizontalHeader()->sortIndicatorOrder();
     panel->SetTotals({ SaidTotals(File("b.db")) });
-    EXPECT_EQ(books->horizontalHeader()->sortIndicatorSection(), 5);
+    EXPECT_EQ(books->horizontalHeader()->sortIndicatorSection(), 3);
     EXPECT_EQ(Column(books, 0),
         order == Qt::AscendingOrder ? QStringList({ "3", "2", "1" }) : QStringList({ "1", "2", "3" }));
 }
@@ -405,9 +405,9 @@ TEST_F(StatisticsTest, TablesCopyTheSelectedRowsAsTabSeparatedTextUnderTheHeader
 {
     const auto panel = ShownPanel(SaidTotals(File("a.db")));
     TotalsTable* books = panel->BooksTable;
-    ClickHeader(books, 3); // sentences, ascending: the book of no row first
+    ClickHeader(books, 2); // sentences, ascending: the book of no row first
     if (books->horizontalHeader()->sortIndicatorOrder() != Qt::AscendingOrder)
-        ClickHeader(books, 3);
+        ClickHeader(books, 2);
     ASSERT_EQ(Column(books, 0), QStringList({ "3", "2", "1" }));
 
     // Rows 0 and 2 as shown; numbers without the thousands gap, a tab in a title made a blank.
@@ -418,11 +418,11 @@ TEST_F(StatisticsTest, TablesCopyTheSelectedRowsAsTabSeparatedTextUnderTheHeader
         books->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(books, Qt::Key_C, Qt::ControlModifier);
-    const QString header = QStringLiteral("№\tКнига\tФайл\tПредложений\tСлов в книге\tНа миллион слов\n");
+    const QString header = QStringLiteral("№\tКнига\tПредложений\tНа миллион слов\tСлов в книге\tФайл\n");
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
         header
             + QStringLiteral(
-                "3\t(книга не указана)\t\t1\t0\t0,0\n1\tПервая книга\t/t/first.txt\t3\t1000\t3000,0\n"));
+                "3\t(книга не указана)\t1\t0,0\t0\t\n1\tПервая книга\t3\t3000,0\t1000\t/t/first.txt\n"));
 
     // The context menu: the selected rows, or the whole table.
     const auto chooseInMenu = [&](const QString& caption) {
@@ -448,7 +448,7 @@ TEST_F(StatisticsTest, TablesCopyTheSelectedRowsAsTabSeparatedTextUnderTheHeader
     QGuiApplication::clipboard()->clear();
     chooseInMenu(QStringLiteral("Копировать"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-        header + QStringLiteral("2\tВторая, длинная книга\t/t/second.txt\t2\t4000\t500,0\n"));
+        header + QStringLiteral("2\tВторая, длинная книга\t2\t500,0\t4000\t/t/second.txt\n"));
     chooseInMenu(QStringLiteral("Копировать всю таблицу"));
     EXPECT_EQ(QGuiApplication::clipboard()->text().count(u'\n'), 4);
 
