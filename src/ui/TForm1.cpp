@@ -199,6 +199,9 @@ TForm1::~TForm1()
         delete state_.loader;
         state_.loader = nullptr;
     }
+    // The list's model goes after its viewport and announces it is emptied:
+    // the hint must not be placed over a viewport that is gone.
+    disconnect(ListBox1->model(), nullptr, this, nullptr);
 }
 
 // ---- Settings ---------------------------------------------------------------

@@ -105,7 +105,8 @@ void TotalsTable::SetRows(const QList<QList<QTableWidgetItem*>>& rows)
     setSortingEnabled(true);
     resizeColumnsToContents();
     for (int c = 0; c < columnCount(); ++c)
-        setColumnWidth(c, std::min(columnWidth(c), 240));
+        setColumnWidth(
+            c, std::min(columnWidth(c), 170)); // a long title or path is cut; its tooltip has it whole
 }
 
 QString TotalsTable::RowsText(bool allRows) const

@@ -5,6 +5,8 @@
 // by hand; every file lives in a temporary folder.
 #include "common/TestDictionary.h"
 #include "common/TestSupport.h"
+#include "database/Maintenance.h"
+#include "database/SqliteDatabase.h"
 #include "search/SearchFragment.h"
 #include "search/SearchTotals.h"
 #include "ui/AppState.h"
@@ -25,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -609,6 +612,93 @@ TEST_F(StatisticsTest, LongTitlesAndManyBooksScrollDownInsteadOfWidening)
     const std::optional<QPoint> last = panel->Charts->MarkPoint({ 79, 79 * 1000 + 501 });
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(panel->Charts->MarkAt(*last), (DispersionMark { 79, 79 * 1000 + 501 }));
+}
+
+// ---- A real search ---------------------------------------------------------------------
+
+// «мир» in every sentence: 1 to 4 in the first book, 5 and 6 in the second,
+// one word each, as indexing stores them (occurrences in sentence order).
+QString MakeTwoBookDatabase(const QString& path)
+{
+    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
+        return QStringLiteral("cannot copy sample.db");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    SqliteDatabase db;
+    if (!db.Open(path).ok())
+        return db.lastError();
+    QString sql = QStringLiteral("insert into books(id, filename, title, filesize) values "
+                                 "(1, '/t/a.txt', 'Первая', 10), (2, '/t/b.txt', 'Вторая', 10);");
+    for (int id = 1; id <= 6; ++id) {
+        sql += QStringLiteral(
+            "insert into sequences(id, sequence, book_id) values (%1, 'Мир %1.', %2);"
+            "insert into words(id, form_id, initform_id, sequence_id) values (%1, 3, 3, %1);")
+                   .arg(id)
+                   .arg(id <= 4 ? 1 : 2);
+    }
+    if (!db.Exec(sql).ok())
+        return db.lastError();
+    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
+}
+
+QList<int32_t> ShownHits(const TForm1& w)
+{
+    QList<int32_t> hits;
+    for (const SearchFragment& fragment : w.lastFragments())
+        hits.append(fragment.hitSentenceId);
+    return hits;
+}
+
+TEST_F(StatisticsTest, RealSearchCountsEveryAnsweringSentenceAndTheSampleChoosesWhichAreShown)
+{
+    TForm1& w = Open();
+    ASSERT_TRUE(BuildDictionary(state->dictionary, { { 3, "мир", 3 }, { 4, "мира", 3 } }));
+    const QString database = File("two.db");
+    ASSERT_EQ(MakeTwoBookDatabase(database), QString());
+    w.ListBox1->addItem(database);
+    w.Memo1->setPlainText(QStringLiteral("мир"));
+    w.ComboBox3->setEditText(QStringLiteral("2"));
+
+    // По порядку: the first book's first two; поровну: one from each book.
+    const QList<int32_t> expected[] = { { 1, 2 }, { 1, 5 } };
+    for (int sample = 0; sample < 3; ++sample) {
+        SCOPED_TRACE(w.SampleBox->itemText(sample).toStdString());
+        w.SampleBox->setCurrentIndex(sample);
+        w.BitBtn1Click();
+        EXPECT_TRUE(w.Statistics->totals().isEmpty())
+            << "the last search's statistics go when a search starts";
+        w.WaitForSearch();
+        QCoreApplication::processEvents();
+        const QList<int32_t> shown = ShownHits(w);
+        if (sample < 2) {
+            EXPECT_EQ(shown, expected[sample]);
+        } else {
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_LT(shown[0], shown[1]) << "a random sample is shown in sentence order";
+        }
+        EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено: 6 предложений (показано 2)"));
+        ASSERT_EQ(w.Statistics->totals().size(), 1);
+        EXPECT_EQ(Column(w.Statistics->BooksTable, 1), QStringList({ "Первая", "Вторая" }));
+        EXPECT_EQ(Column(w.Statistics->BooksTable, 2), QStringList({ "4", "2" }));
+        EXPECT_EQ(Column(w.Statistics->FormsTable, 0), QStringList({ "мир" }));
+        EXPECT_EQ(Column(w.Statistics->FormsTable, 1), QStringList({ "6" }));
+    }
+
+    // A mark of a shown hit selects its fragment; one of a hit not shown says so.
+    w.SampleBox->setCurrentIndex(1);
+    w.BitBtn1Click();
+    w.WaitForSearch();
+    w.resize(1200, 900);
+    w.ResultTabs->setCurrentWidget(w.Statistics);
+    QCoreApplication::processEvents();
+    TotalsCharts* charts = w.Statistics->Charts;
+    QTest::mouseClick(charts, Qt::LeftButton, Qt::NoModifier, *charts->MarkPoint({ 1, 5 }));
+    EXPECT_EQ(w.ResultTabs->currentWidget(), w.Memo2);
+    EXPECT_EQ(SelectedText(w.Memo2), QStringLiteral("Мир 5."));
+    w.ResultTabs->setCurrentWidget(w.Statistics);
+    QTest::mouseClick(charts, Qt::LeftButton, Qt::NoModifier, *charts->MarkPoint({ 0, 3 }));
+    EXPECT_EQ(
+        w.PanelText(3), QStringLiteral("Предложение 3 не среди показанных фрагментов (их больше лимита)"));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 } // namespace
