@@ -89,6 +89,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent)
     Splitter->addWidget(ChartsArea);
     Splitter->setStretchFactor(0, 1);
     Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({ 1, 1 }); // half and half, whatever the charts would like
     Splitter->setChildrenCollapsible(false);
     layout->addWidget(Splitter, 1);
 
