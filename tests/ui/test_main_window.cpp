@@ -4,6 +4,7 @@
 // window's hooks, and every file lives in a temporary program folder.
 #include "common/StrictCsv.h"
 #include "common/TestDictionary.h"
+#include "common/TestSupport.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -58,12 +59,6 @@
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
-
-// Readable failure messages.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -749,23 +744,14 @@ TEST_F(MainWindowTest, CompletedLoadCachesTheDictionarySizesAtClose)
 // A copy of the template with five sentences and their known words.
 QString MakeSentenceDatabase(const QString& path)
 {
-    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
-        return QStringLiteral("cannot copy sample.db");
-    SqliteDatabase db;
-    if (!db.Open(path).ok())
-        return db.lastError();
-    const char* sql = R"(
+    return MakeIndexedDatabase(path, QString::fromUtf8(R"(
         insert into books(filename, title, filesize) values ('/t/a.txt', 'a', 100);
         insert into sequences(id, sequence, book_id) values
           (1, 'Война и мир.', 1), (2, 'Мир дому.', 1), (3, 'Войны нет, мира нет.', 1),
           (4, 'Тихий дом.', 1), (5, 'Конец.', 1);
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 2, 1, 3), (6, 4, 3, 3), (7, 5, 5, 4);
-    )";
-    if (!db.Exec(QString::fromUtf8(sql)).ok())
-        return db.lastError();
-    // As every database that indexing fills ends.
-    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
+    )"));
 }
 
 TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
@@ -888,23 +874,14 @@ TEST_F(MainWindowTest, DestroyingTheWindowStopsARunningSearch)
 // Four sentences in two books: "мир" in 1 to 3, "мира" beside it in 3.
 QString MakeResultsDatabase(const QString& path)
 {
-    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
-        return QStringLiteral("cannot copy sample.db");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    SqliteDatabase db;
-    if (!db.Open(path).ok())
-        return db.lastError();
-    const char* sql = R"(
+    return MakeIndexedDatabase(path, QString::fromUtf8(R"(
         insert into books(id, filename, title, filesize) values
           (1, '/t/a.txt', 'a', 100), (2, '/книги/Повесть, вторая.txt', 'Повесть, вторая', 200);
         insert into sequences(id, sequence, book_id) values
           (1, 'Война и мир.', 1), (2, 'Мир дому.', 1), (3, 'Мир без мира, "дом" | сад.', 2), (4, 'Конец.', 2);
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 3, 3, 3), (6, 4, 3, 3), (7, 5, 5, 3);
-    )";
-    if (!db.Exec(QString::fromUtf8(sql)).ok())
-        return db.lastError();
-    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
+    )"));
 }
 
 // Each line of the box: matched words in [ ], a line wholly in the context

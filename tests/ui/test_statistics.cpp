@@ -5,8 +5,6 @@
 // by hand; every file lives in a temporary folder.
 #include "common/TestDictionary.h"
 #include "common/TestSupport.h"
-#include "database/Maintenance.h"
-#include "database/SqliteDatabase.h"
 #include "search/SearchFragment.h"
 #include "search/SearchTotals.h"
 #include "ui/AppState.h"
@@ -620,12 +618,6 @@ TEST_F(StatisticsTest, LongTitlesAndManyBooksScrollDownInsteadOfWidening)
 // one word each, as indexing stores them (occurrences in sentence order).
 QString MakeTwoBookDatabase(const QString& path)
 {
-    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
-        return QStringLiteral("cannot copy sample.db");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    SqliteDatabase db;
-    if (!db.Open(path).ok())
-        return db.lastError();
     QString sql = QStringLiteral("insert into books(id, filename, title, filesize) values "
                                  "(1, '/t/a.txt', 'Первая', 10), (2, '/t/b.txt', 'Вторая', 10);");
     for (int id = 1; id <= 6; ++id) {
@@ -635,9 +627,7 @@ QString MakeTwoBookDatabase(const QString& path)
                    .arg(id)
                    .arg(id <= 4 ? 1 : 2);
     }
-    if (!db.Exec(sql).ok())
-        return db.lastError();
-    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
+    return MakeIndexedDatabase(path, sql);
 }
 
 QList<int32_t> ShownHits(const TForm1& w)
