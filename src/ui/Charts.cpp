@@ -64,12 +64,15 @@ struct TotalsCharts::Layout {
     QFont titleFont;
     QRect barsTitle;
     QRect stripsTitle;
-    QList<QRect> barLabels; // per book
-    QList<QRect> bars; // the full room of each bar
-    QList<QRect> barValues;
-    QList<QRect> stripLabels;
-    QList<QRect> strips;
-    QList<QRect> stripValues;
+    // Per book, a row of each chart: the title, the plot (the full room of a
+    // bar, or the strip) and the value after it.
+    struct Rows {
+        QList<QRect> labels;
+        QList<QRect> plots;
+        QList<QRect> values;
+    };
+    Rows bars;
+    Rows strips;
     QRect stripsStart; // «начало книги» under the strips
     QRect stripsEnd; // «конец книги»
     double maxShare = 0;
@@ -134,21 +137,19 @@ TotalsCharts::Layout TotalsCharts::MakeLayout(const QPaintDevice* device, int wi
     const int valueLeft = plotLeft + plotWidth + 6;
 
     int y = kMargin;
-    layout.barsTitle = QRect(kMargin, y, width - 2 * kMargin, titleHeight);
-    y += titleHeight;
-    for (qsizetype i = 0; i < books.size(); ++i, y += rowHeight) {
-        layout.barLabels.append(QRect(kMargin, y, labelWidth - 6, rowHeight));
-        layout.bars.append(QRect(plotLeft, y + 3, plotWidth, rowHeight - 6));
-        layout.barValues.append(QRect(valueLeft, y, valueWidth, rowHeight));
-    }
+    // A chart's title, then a row per book, the plot inset from the row's top and bottom.
+    const auto addChart = [&](QRect& title, Layout::Rows& rows, int inset) {
+        title = QRect(kMargin, y, width - 2 * kMargin, titleHeight);
+        y += titleHeight;
+        for (qsizetype i = 0; i < books.size(); ++i, y += rowHeight) {
+            rows.labels.append(QRect(kMargin, y, labelWidth - 6, rowHeight));
+            rows.plots.append(QRect(plotLeft, y + inset, plotWidth, rowHeight - 2 * inset));
+            rows.values.append(QRect(valueLeft, y, valueWidth, rowHeight));
+        }
+    };
+    addChart(layout.barsTitle, layout.bars, 3);
     y += kGap;
-    layout.stripsTitle = QRect(kMargin, y, width - 2 * kMargin, titleHeight);
-    y += titleHeight;
-    for (qsizetype i = 0; i < books.size(); ++i, y += rowHeight) {
-        layout.stripLabels.append(QRect(kMargin, y, labelWidth - 6, rowHeight));
-        layout.strips.append(QRect(plotLeft, y + 2, plotWidth, rowHeight - 4));
-        layout.stripValues.append(QRect(valueLeft, y, valueWidth, rowHeight));
-    }
+    addChart(layout.stripsTitle, layout.strips, 2);
     layout.stripsStart = QRect(plotLeft, y, plotWidth / 2, metrics.height() + 2);
     layout.stripsEnd = QRect(plotLeft + plotWidth / 2, y, plotWidth - plotWidth / 2, metrics.height() + 2);
     y += metrics.height() + 2 + kMargin;
@@ -180,21 +181,21 @@ void TotalsCharts::Paint(QPainter& painter, const Layout& layout) const
     for (qsizetype i = 0; i < books.size(); ++i) {
         const BookTotals& book = books.at(i);
         const QString caption
-            = metrics.elidedText(BookCaption(book.book), Qt::ElideRight, layout.barLabels.at(i).width());
+            = metrics.elidedText(BookCaption(book.book), Qt::ElideRight, layout.bars.labels.at(i).width());
         painter.setPen(Qt::black);
-        painter.drawText(layout.barLabels.at(i), Qt::AlignRight | Qt::AlignVCenter, caption);
-        painter.drawText(layout.stripLabels.at(i), Qt::AlignRight | Qt::AlignVCenter, caption);
+        painter.drawText(layout.bars.labels.at(i), Qt::AlignRight | Qt::AlignVCenter, caption);
+        painter.drawText(layout.strips.labels.at(i), Qt::AlignRight | Qt::AlignVCenter, caption);
 
-        const QRect room = layout.bars.at(i);
+        const QRect room = layout.bars.plots.at(i);
         const double share = book.SentencesPerMillion();
         if (share > 0 && layout.maxShare > 0) {
             const int length = std::max(1, int(std::lround(share / layout.maxShare * room.width())));
             painter.fillRect(QRect(room.topLeft(), QSize(length, room.height())), kBarColour);
         }
-        painter.drawText(layout.barValues.at(i), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(layout.bars.values.at(i), Qt::AlignLeft | Qt::AlignVCenter,
             book.words > 0 ? ShareText(share) : QStringLiteral("—"));
 
-        const QRect strip = layout.strips.at(i);
+        const QRect strip = layout.strips.plots.at(i);
         painter.fillRect(strip, kStripColour);
         painter.setPen(kStripBorder);
         painter.drawRect(strip.adjusted(0, 0, -1, -1));
@@ -205,7 +206,7 @@ void TotalsCharts::Paint(QPainter& painter, const Layout& layout) const
         }
         painter.setPen(Qt::black);
         painter.drawText(
-            layout.stripValues.at(i), Qt::AlignLeft | Qt::AlignVCenter, CountText(book.sentences));
+            layout.strips.values.at(i), Qt::AlignLeft | Qt::AlignVCenter, CountText(book.sentences));
     }
     painter.setPen(kQuietText);
     painter.drawText(layout.stripsStart, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("начало книги"));
@@ -223,8 +224,8 @@ void TotalsCharts::paintEvent(QPaintEvent*)
 std::optional<DispersionMark> TotalsCharts::MarkAt(const QPoint& point) const
 {
     const Layout layout = MakeLayout(this, width());
-    for (qsizetype i = 0; i < layout.strips.size(); ++i) {
-        const QRect strip = layout.strips.at(i);
+    for (qsizetype i = 0; i < layout.strips.plots.size(); ++i) {
+        const QRect strip = layout.strips.plots.at(i);
         if (point.y() < strip.top() || point.y() > strip.bottom())
             continue;
         if (point.x() < strip.left() - kMarkReach || point.x() > strip.right() + kMarkReach)
@@ -249,7 +250,7 @@ std::optional<QPoint> TotalsCharts::MarkPoint(const DispersionMark& mark) const
     if (mark.book < 0 || mark.book >= totals_.books.size()
         || !totals_.books.at(mark.book).hitSentenceIds.contains(mark.sentenceId))
         return std::nullopt;
-    const QRect strip = MakeLayout(this, width()).strips.at(mark.book);
+    const QRect strip = MakeLayout(this, width()).strips.plots.at(mark.book);
     return QPoint(MarkX(strip, totals_.books.at(mark.book), mark.sentenceId), strip.center().y());
 }
 
@@ -287,8 +288,8 @@ QString TotalsCharts::ToolTipAt(const QPoint& point) const
     const Layout layout = MakeLayout(this, width());
     for (qsizetype i = 0; i < totals_.books.size(); ++i) {
         const BookTotals& book = totals_.books.at(i);
-        const bool onRow = layout.barLabels.at(i).united(layout.barValues.at(i)).contains(point)
-            || layout.stripLabels.at(i).united(layout.stripValues.at(i)).contains(point);
+        const bool onRow = layout.bars.labels.at(i).united(layout.bars.values.at(i)).contains(point)
+            || layout.strips.labels.at(i).united(layout.strips.values.at(i)).contains(point);
         if (!onRow)
             continue;
         return QStringLiteral("%1\n%2 в книге из %3: %4 на миллион слов")
