@@ -485,6 +485,7 @@ Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDataba
     SearchOptions options;
     options.limit = 20;
     options.exact = exact;
+    options.totals = false; // the first page alone; the count rows time the totals
     const QString line = QString::fromUtf8(query.line);
     const QString ftsQuery = FtsQuery(line, exact, dictionary);
     Row row { QString::fromUtf8(query.name), exact ? QStringLiteral("exact") : QStringLiteral("initial"),
@@ -703,6 +704,19 @@ bool StampDatabase(const QString& path, const WORDS_CHECKER& dictionary)
     return written.ok() || Fail(written.message());
 }
 
+// The query classes the arguments keep, exact mode first.
+template <typename Function> void ForEachQuery(const BenchArguments& args, Function&& function)
+{
+    for (const bool exact : { true, false }) {
+        for (const QueryClass& query : kQueries) {
+            if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
+                continue;
+            if (!query.exactOnly || exact)
+                function(query, exact);
+        }
+    }
+}
+
 bool ParseArguments(const QStringList& list, BenchArguments& args)
 {
     for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
@@ -793,15 +807,9 @@ int main(int argc, char* argv[])
             return 1;
         if (indexes)
             Print(QStringLiteral("(indexes created in %1 ms)\n").arg(timer.elapsed()));
-        for (const bool exact : { true, false }) {
-            for (const QueryClass& query : kQueries) {
-                if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
-                    continue;
-                if (query.exactOnly && !exact)
-                    continue;
-                PrintRow(Measure(query, exact, indexes, paths, args, dictionary, excluder));
-            }
-        }
+        ForEachQuery(args, [&](const QueryClass& query, bool exact) {
+            PrintRow(Measure(query, exact, indexes, paths, args, dictionary, excluder));
+        });
     }
     if (args.indexes != QLatin1String("no")) {
         Print(QStringLiteral(
@@ -810,15 +818,9 @@ int main(int argc, char* argv[])
             "ratio = count-job / fts5-count (medians as above); sentences = the job's answering sentences "
             "against FTS5's matches; occurrences, books/forms = the rest of the job's totals\n\n"
             "query          mode     count-job fts5-count   ratio  sentences fts5-match occurrences books/forms\n"));
-        for (const bool exact : { true, false }) {
-            for (const QueryClass& query : kQueries) {
-                if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
-                    continue;
-                if (query.exactOnly && !exact)
-                    continue;
-                MeasureCount(query, exact, paths, args, dictionary, excluder);
-            }
-        }
+        ForEachQuery(args, [&](const QueryClass& query, bool exact) {
+            MeasureCount(query, exact, paths, args, dictionary, excluder);
+        });
     }
     MeasureCli(paths.sentences, dictionary, args.repeats);
     return 0;

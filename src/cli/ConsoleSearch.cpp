@@ -3,6 +3,7 @@
 #include "common/ProgramFolders.h"
 #include "dictionary/FormsDbLookup.h"
 #include "search/QueryPreparation.h"
+#include "search/ResultExport.h"
 #include "search/WORDS_EXCLUDER.h"
 
 #include <QCoreApplication>
@@ -13,31 +14,32 @@ namespace {
 // The most fragments a line may show per database.
 constexpr int32_t kMaxLimit = 100000;
 
-bool ParseFormat(const QString& text, OutputFormat& format)
+// The value named `text` in `names`; false when none is.
+template <class Value>
+bool ParseName(const QString& text, const QList<std::pair<const char*, Value>>& names, Value& value)
 {
-    static const QList<std::pair<QString, OutputFormat>> names
-        = { { QStringLiteral("text"), OutputFormat::Text }, { QStringLiteral("tsv"), OutputFormat::Tsv },
-              { QStringLiteral("csv"), OutputFormat::Csv }, { QStringLiteral("json"), OutputFormat::Json } };
-    for (const auto& [name, value] : names) {
-        if (text == name) {
-            format = value;
+    for (const auto& [name, named] : names) {
+        if (text == QLatin1String(name)) {
+            value = named;
             return true;
         }
     }
     return false;
 }
 
+bool ParseFormat(const QString& text, OutputFormat& format)
+{
+    return ParseName<OutputFormat>(text,
+        { { "text", OutputFormat::Text }, { "tsv", OutputFormat::Tsv }, { "csv", OutputFormat::Csv },
+            { "json", OutputFormat::Json } },
+        format);
+}
+
 bool ParseSample(const QString& text, SampleOrder& order)
 {
-    static const QList<std::pair<QString, SampleOrder>> names = { { QStringLiteral("first"), SampleOrder::First },
-        { QStringLiteral("books"), SampleOrder::Books }, { QStringLiteral("random"), SampleOrder::Random } };
-    for (const auto& [name, value] : names) {
-        if (text == name) {
-            order = value;
-            return true;
-        }
-    }
-    return false;
+    return ParseName<SampleOrder>(
+        text, { { "first", SampleOrder::First }, { "books", SampleOrder::Books }, { "random", SampleOrder::Random } },
+        order);
 }
 
 bool ParseNumber(const QString& text, int64_t most, int64_t& value)
@@ -129,6 +131,31 @@ void ConsoleSteps::ReportFailure(const QString& message)
     Write(stderr, message + u'\n');
 }
 
+void ConsoleSteps::Begin()
+{
+    if (format_ == OutputFormat::Csv || format_ == OutputFormat::Tsv)
+        WriteFields(columns_);
+    else if (format_ == OutputFormat::Json)
+        Write(stdout, QStringLiteral("["));
+}
+
+void ConsoleSteps::End()
+{
+    if (format_ == OutputFormat::Json)
+        Write(stdout, written_ == 0 ? QStringLiteral("]\n") : QStringLiteral("\n]\n"));
+    std::fflush(stdout);
+}
+
+void ConsoleSteps::WriteFields(const QStringList& fields)
+{
+    Write(stdout, format_ == OutputFormat::Csv ? CsvLine(fields) : TsvLine(fields));
+}
+
+void ConsoleSteps::WriteJson(const QByteArray& object)
+{
+    Write(stdout, QString::fromUtf8((written_++ == 0 ? "\n" : ",\n") + object));
+}
+
 int RunConsoleSearch(const QString& command, const QStringList& arguments, const char* usage, bool counting,
     MakeConsoleSteps makeSteps)
 {
@@ -165,6 +192,8 @@ int RunConsoleSearch(const QString& command, const QStringList& arguments, const
     request.options = parsed.options;
     if (counting)
         request.options.limit = 0; // no fragment is read
+    else
+        request.options.totals = false; // nothing prints them
     SearchShared shared;
     WORDS_EXCLUDER excluder;
     const std::unique_ptr<ConsoleSteps> steps = makeSteps(parsed);

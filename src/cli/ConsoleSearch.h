@@ -20,12 +20,27 @@ struct ConsoleSearchArguments {
     QStringList databases;
 };
 
-// The job's steps for a terminal, with what comes before the first result and after the last.
+// The job's steps for a terminal: records on standard output in the chosen
+// format, a header of `columns` first (csv, tsv) or all in one array (json).
 class ConsoleSteps : public SearchSteps {
 public:
-    virtual void Begin() = 0;
-    virtual void End() = 0;
+    ConsoleSteps(OutputFormat format, QStringList columns)
+        : format_(format)
+        , columns_(std::move(columns))
+    {
+    }
+    void Begin(); // what comes before the first record
+    void End(); // and after the last
     void ReportFailure(const QString& message) override;
+
+protected:
+    void WriteFields(const QStringList& fields); // a csv or tsv record
+    void WriteJson(const QByteArray& object); // an element of the array
+    const OutputFormat format_;
+
+private:
+    const QStringList columns_;
+    qsizetype written_ = 0; // json elements
 };
 
 void Write(FILE* stream, const QString& text);

@@ -129,50 +129,24 @@ QByteArray CountJson(const LineTotals& totals)
 class ConsoleCountSteps : public ConsoleSteps {
 public:
     explicit ConsoleCountSteps(OutputFormat format)
-        : format_(format)
+        : ConsoleSteps(format, CountColumns())
     {
-    }
-
-    void Begin() override
-    {
-        if (format_ == OutputFormat::Csv)
-            Write(stdout, CsvLine(CountColumns()));
-        else if (format_ == OutputFormat::Tsv)
-            Write(stdout, TsvLine(CountColumns()));
-        else if (format_ == OutputFormat::Json)
-            Write(stdout, QStringLiteral("["));
-    }
-    void End() override
-    {
-        if (format_ == OutputFormat::Json)
-            Write(stdout, written_ == 0 ? QStringLiteral("]\n") : QStringLiteral("\n]\n"));
-        std::fflush(stdout);
     }
 
     void Count(const LineTotals& totals) override
     {
-        switch (format_) {
-        case OutputFormat::Text:
+        if (format_ == OutputFormat::Text) {
             Write(stdout, CountTextBlock(totals));
-            break;
-        case OutputFormat::Json:
-            Write(stdout, QString::fromUtf8((written_ == 0 ? "\n" : ",\n") + CountJson(totals)));
-            break;
-        case OutputFormat::Csv:
-        case OutputFormat::Tsv:
+        } else if (format_ == OutputFormat::Json) {
+            WriteJson(CountJson(totals));
+        } else {
             for (const QStringList& row : CountRows(totals))
-                Write(stdout, format_ == OutputFormat::Csv ? CsvLine(row) : TsvLine(row));
-            break;
+                WriteFields(row);
         }
-        ++written_;
         std::fflush(stdout);
     }
     void Append(const QList<SearchFragment>&) override { }
     void Finish(int32_t, int32_t) override { }
-
-private:
-    const OutputFormat format_;
-    qsizetype written_ = 0;
 };
 
 std::unique_ptr<ConsoleSteps> MakeCountSteps(const ConsoleSearchArguments& arguments)

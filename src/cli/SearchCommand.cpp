@@ -61,32 +61,22 @@ const char* const kSearchUsage
 class ConsoleSearchSteps : public ConsoleSteps {
 public:
     explicit ConsoleSearchSteps(OutputFormat format)
-        : format_(format)
+        : ConsoleSteps(format, ResultColumns())
     {
-    }
-
-    void Begin() override
-    {
-        if (format_ == OutputFormat::Csv)
-            Write(stdout, CsvLine(ResultColumns()));
-        else if (format_ == OutputFormat::Tsv)
-            Write(stdout, TsvLine(ResultColumns()));
-        else if (format_ == OutputFormat::Json)
-            Write(stdout, QStringLiteral("["));
-    }
-    void End() override
-    {
-        if (format_ == OutputFormat::Json)
-            Write(stdout, written_ == 0 ? QStringLiteral("]\n") : QStringLiteral("\n]\n"));
-        std::fflush(stdout);
     }
 
     void Append(const QList<SearchFragment>& fragments) override
     {
-        if (format_ == OutputFormat::Text)
+        if (format_ == OutputFormat::Text) {
             Write(stdout, ResultText(fragments));
-        else
-            WriteRecords(fragments);
+        } else {
+            for (const ResultRecord& record : MakeResultRecords(fragments)) {
+                if (format_ == OutputFormat::Json)
+                    WriteJson(ResultJson(record));
+                else
+                    WriteFields(ResultFields(record));
+            }
+        }
         std::fflush(stdout);
     }
     void Finish(int32_t fragmentsFound, int32_t searchesRun) override
@@ -96,23 +86,6 @@ public:
                 .arg(fragmentsFound)
                 .arg(searchesRun));
     }
-
-private:
-    void WriteRecords(const QList<SearchFragment>& fragments)
-    {
-        for (const ResultRecord& record : MakeResultRecords(fragments)) {
-            if (format_ == OutputFormat::Csv)
-                Write(stdout, CsvLine(ResultFields(record)));
-            else if (format_ == OutputFormat::Tsv)
-                Write(stdout, TsvLine(ResultFields(record)));
-            else
-                Write(stdout, QString::fromUtf8((written_ == 0 ? "\n" : ",\n") + ResultJson(record)));
-            ++written_;
-        }
-    }
-
-    const OutputFormat format_;
-    qsizetype written_ = 0;
 };
 
 std::unique_ptr<ConsoleSteps> MakeSearchSteps(const ConsoleSearchArguments& arguments)

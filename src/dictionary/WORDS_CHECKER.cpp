@@ -1,9 +1,9 @@
 #include "dictionary/WORDS_CHECKER.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -172,16 +172,26 @@ void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) 
 }
 
 // The words are in ordinal order, so the first spelling met is the least.
+// Every entry is read: most fall outside the range of the ids asked for.
 void WORDS_CHECKER::FindFormTexts(QHash<int32_t, QString>& texts) const
 {
     if (!IsReady() || texts.isEmpty())
         return;
-    QSet<int32_t> found;
-    for (int32_t i = 0; i < count && found.size() < texts.size(); ++i) {
+    std::vector<int32_t> wanted;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        wanted.push_back(it.key());
+    std::sort(wanted.begin(), wanted.end());
+    const int32_t lowest = wanted.front();
+    const int32_t highest = wanted.back();
+    std::vector<bool> found(wanted.size(), false);
+    for (int32_t i = 0; i < count; ++i) {
         const int32_t id = ids[i];
-        if (!texts.contains(id) || found.contains(id))
+        if (id < lowest || id > highest)
             continue;
-        found.insert(id);
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), id);
+        if (at == wanted.end() || *at != id || found[size_t(at - wanted.begin())])
+            continue;
+        found[size_t(at - wanted.begin())] = true;
         texts[id] = WordAt(i).toString();
     }
 }

@@ -8,8 +8,9 @@
 namespace {
 
 const char* const kSentenceBookAt = "select id, book_id from sequences where id>= :ID order by id limit 1";
-const char* const kSentenceBounds = "select min(id), max(id) from sequences";
-const char* const kOccurrenceBounds = "select min(id), max(id) from words";
+// One min() or max() alone is one step into the key; both in one select read the table.
+const char* const kSentenceBounds = "select (select min(id) from sequences), (select max(id) from sequences)";
+const char* const kOccurrenceBounds = "select (select min(id) from words), (select max(id) from words)";
 const char* const kOccurrenceAt = "select id, sequence_id from words where id>= :ID order by id limit 1";
 const char* const kOccurrenceBefore = "select id from words where id< :ID order by id desc limit 1";
 

@@ -268,6 +268,7 @@ void DO_SEARCH::run()
     shared_.searches_run += 1;
     trees_.clear();
     matchers_.clear();
+    formTexts_.clear();
     for (const QString& line : request_.query_lines) {
         trees_.push_back(ParseQueryLine(line));
         matchers_.push_back(std::make_unique<LineMatcher>(trees_.back(), dictionary_, request_.options.exact));
@@ -318,7 +319,7 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
             WarnOfMissingIndexes(path, slow);
         }
         TellPending();
-        if (status.ok() && !isInterruptionRequested())
+        if (status.ok() && request_.options.totals && !isInterruptionRequested())
             steps_.Count(totals);
         if (status.ok())
             status = ShowLine(fragments);
@@ -493,11 +494,13 @@ Status DO_SEARCH::ReadLine(Statements& statements, int lineIndex, const QString&
     if (!tree.ok() || tree.clauses.empty())
         return Status::Ok(); // the search button refuses such a line before a search starts
     NoteOldDatabase(statements, tree);
-    LineHits hits;
-    if (Status counted = CountLine(statements, tree, hits); !counted.ok())
-        return counted;
-    if (Status made = MakeTotals(statements, hits, totals); !made.ok())
-        return made;
+    if (request_.options.totals || request_.options.sample != SampleOrder::First) {
+        LineHits hits;
+        if (Status counted = CountLine(statements, tree, hits); !counted.ok())
+            return counted;
+        if (Status made = MakeTotals(statements, tree, hits, totals); !made.ok())
+            return made;
+    }
     if (request_.options.sample == SampleOrder::First) {
         if (Status found = FindLineHits(statements, tree); !found.ok())
             return found;
@@ -662,7 +665,8 @@ Status DO_SEARCH::CountLine(Statements& statements, const QueryTree& tree, LineH
 
 // The hits by book (the book of a sentence is that of its run of sentences)
 // and by form.
-Status DO_SEARCH::MakeTotals(Statements& statements, const LineHits& hits, LineTotals& totals)
+Status DO_SEARCH::MakeTotals(
+    Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals)
 {
     if (hits.sentences.empty())
         return Status::Ok();
@@ -719,23 +723,50 @@ Status DO_SEARCH::MakeTotals(Statements& statements, const LineHits& hits, LineT
         totals.sentences += 1;
         totals.occurrences += hits.occurrences[h];
     }
-    for (BookTotals& book : totals.books)
-        std::sort(book.hitSentenceIds.begin(), book.hitSentenceIds.end());
+    for (BookTotals& book : totals.books) {
+        if (!std::is_sorted(book.hitSentenceIds.begin(), book.hitSentenceIds.end()))
+            std::sort(book.hitSentenceIds.begin(), book.hitSentenceIds.end());
+    }
     std::sort(totals.books.begin(), totals.books.end(),
         [](const BookTotals& a, const BookTotals& b) { return a.firstSentenceId < b.firstSentenceId; });
-    return MakeForms(statements, hits, totals);
+    return MakeForms(statements, tree, hits, totals);
 }
 
 // The forms' texts: the dictionary's for its ids, unknown_words' for the
 // database's own (negative) ids; an id that neither knows is written "#id".
-Status DO_SEARCH::MakeForms(Statements& statements, const LineHits& hits, LineTotals& totals)
+// The spellings of the line's words name their own forms; only the other
+// forms (of any-form mode, of prefixes) are looked for through the dictionary.
+Status DO_SEARCH::MakeForms(
+    Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals)
 {
-    QHash<int32_t, QString> texts;
+    QHash<int32_t, QString> wanted;
     for (auto it = hits.forms.cbegin(); it != hits.forms.cend(); ++it) {
-        if (it.key() > 0)
-            texts.insert(it.key(), QString());
+        if (it.key() > 0 && !formTexts_.contains(it.key()))
+            wanted.insert(it.key(), QString());
     }
-    dictionary_.FindFormTexts(texts);
+    for (const QueryTerm& term : tree.terms()) {
+        for (const QString& spelling : term.prefix || wanted.isEmpty() ? QStringList() : YoSpellings(term.text)) {
+            int32_t id = 0;
+            int32_t initformId = 0;
+            if (dictionary_.Find(spelling, id, initformId) && wanted.contains(id)) {
+                QString& text = wanted[id];
+                if (text.isEmpty() || spelling < text)
+                    text = spelling;
+            }
+        }
+    }
+    QHash<int32_t, QString> others;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (it.value().isEmpty())
+            others.insert(it.key(), QString());
+        else
+            formTexts_.insert(it.key(), it.value());
+    }
+    if (!others.isEmpty()) {
+        dictionary_.FindFormTexts(others);
+        formTexts_.insert(others);
+    }
+    const QHash<int32_t, QString>& texts = formTexts_;
     std::optional<SqliteStatement> unknown;
     for (auto it = hits.forms.cbegin(); it != hits.forms.cend(); ++it) {
         QString text = texts.value(it.key());

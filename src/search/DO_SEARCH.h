@@ -4,6 +4,7 @@
 #include "search/SearchFragment.h"
 #include "search/SearchTotals.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -35,6 +36,10 @@ struct SearchOptions {
     bool exact = false;
     SampleOrder sample = SampleOrder::First;
     uint32_t seed = 0; // for SampleOrder::Random: the same seed picks the same hits
+    // Whether the job counts every answering sentence and reports the totals
+    // (SearchSteps::Count). Without them a search of the first hits reads
+    // only the rows that decide those (the console search).
+    bool totals = true;
 };
 
 // What one search is asked, read once when it starts: the window reads its
@@ -111,8 +116,8 @@ private:
         Statements& statements, const QueryClause& clause, LineStreams& streams, bool counting);
     MatchStream* TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting);
     Status CountLine(Statements& statements, const QueryTree& tree, LineHits& hits);
-    Status MakeTotals(Statements& statements, const LineHits& hits, LineTotals& totals);
-    Status MakeForms(Statements& statements, const LineHits& hits, LineTotals& totals);
+    Status MakeTotals(Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals);
+    Status MakeForms(Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals);
     Status ReadLine(Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments,
         LineTotals& totals);
     Status ShowLine(const QList<SearchFragment>& fragments);
@@ -140,6 +145,7 @@ private:
     // of its fragments' hit sentences.
     std::vector<QueryTree> trees_;
     std::vector<std::unique_ptr<LineMatcher>> matchers_;
+    QHash<int32_t, QString> formTexts_; // the dictionary's forms named so far in this run
 };
 
 // Told once per database that was built before words outside the dictionary
