@@ -1,7 +1,8 @@
 // Reading each book format against reading plain text of the same words: the
-// books pandoc wrote from one Russian text (tests/books/fixtures), each read
-// from memory over and over for about half a second. Reported as the time per
-// read relative to the plain text's, measured in the same run.
+// books pandoc wrote from one Russian text and the PDF LibreOffice set from it
+// (tests/books/fixtures), each read from memory over and over for about half a
+// second. Reported as the time per read relative to the plain text's, measured
+// in the same run.
 
 #include "books/ReadBook.h"
 
@@ -50,7 +51,7 @@ int main()
     std::printf("%-22s %10.3f %12lld %14.2f\n", "dubrovsky.txt", plain * 1e3,
         static_cast<long long>(plainCharacters), 1.0);
     for (const char* name : { "dubrovsky.fb2", "dubrovsky-cp1251.fb2", "dubrovsky.fb2.zip", "dubrovsky.epub",
-             "dubrovsky.docx", "dubrovsky.odt", "dubrovsky.html", "dubrovsky.rtf" }) {
+             "dubrovsky.docx", "dubrovsky.odt", "dubrovsky.html", "dubrovsky.rtf", "dubrovsky.pdf" }) {
         qsizetype characters = 0;
         const double seconds = SecondsPerRead(QString::fromUtf8(name), characters);
         if (seconds <= 0) {

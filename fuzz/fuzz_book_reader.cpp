@@ -4,6 +4,7 @@
 #include "books/EpubReader.h"
 #include "books/Fb2Reader.h"
 #include "books/OfficeReaders.h"
+#include "books/PdfReader.h"
 #include "books/RtfReader.h"
 #include "books/TextReaders.h"
 
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.entryBytes = 1 << 20;
     limits.bookBytes = 2 << 20;
     limits.depth = 64;
+    limits.pages = 16;
     Book book;
     const Status status
         = BOOK_READER().Read(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), limits, book);

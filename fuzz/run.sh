@@ -15,7 +15,7 @@ case "$MODE" in
 esac
 BUILD=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 TARGETS=(read_text_file decode segmentation settings
-         book_fb2 book_fb2zip book_epub book_docx book_odt book_html book_rtf book_plain)
+         book_fb2 book_fb2zip book_epub book_docx book_odt book_html book_rtf book_plain book_pdf)
 
 compiler() {
   for c in "${FUZZ_CXX:-}" clang++ clang++-14; do

@@ -153,7 +153,7 @@ wait_for "Выбор файлов из каталога"
 keys ctrl+a
 type_text "$books"
 keys Return Tab Tab Tab ctrl+a # the folder, then the mask: the texts and the book formats, as the help says
-type_text "*.txt;*.fb2;*.fb2.zip;*.epub;*.docx;*.odt;*.html;*.htm;*.rtf"
+type_text "*.txt;*.fb2;*.fb2.zip;*.epub;*.docx;*.odt;*.html;*.htm;*.rtf;*.pdf"
 sleep 0.5
 shot first-steps-picker
 keys Return # OK

@@ -26,6 +26,7 @@ struct BookLimits {
     qint64 entryBytes = qint64(256) << 20; // one expanded zip entry
     qint64 bookBytes = qint64(512) << 20; // all expanded entries of one book
     int depth = 512; // nested XML elements
+    int pages = 20000; // pages of a PDF
 };
 
 // One book format: bytes in, a book out. A failure's message says what is

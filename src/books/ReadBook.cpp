@@ -3,6 +3,7 @@
 #include "books/EpubReader.h"
 #include "books/Fb2Reader.h"
 #include "books/OfficeReaders.h"
+#include "books/PdfReader.h"
 #include "books/RtfReader.h"
 #include "books/TextReaders.h"
 #include "books/ZipArchive.h"
@@ -24,6 +25,7 @@ const Fb2ZipReader kFb2Zip;
 const EpubReader kEpub;
 const DocxReader kDocx;
 const OdtReader kOdt;
+const PdfReader kPdf;
 
 bool HasSuffix(const QString& path, const char* suffix)
 {
@@ -80,6 +82,15 @@ const BookReader* ReaderFor(const QByteArray& data, const QString& path, QString
                                        : QStringLiteral("файл повреждён: это не архив ZIP");
         return nullptr;
     }
+    // A PDF begins with its header; readers take one with some bytes of other
+    // matter before it too, where the name says PDF.
+    if (data.startsWith("%PDF-") || (HasSuffix(path, ".pdf") && data.left(1024).contains("%PDF-")))
+        return &kPdf;
+    if (HasSuffix(path, ".pdf")) {
+        if (mismatch)
+            *mismatch = QStringLiteral("файл повреждён: это не документ PDF (нет заголовка %PDF-)");
+        return nullptr;
+    }
     const QString start = Start(data);
     if (start.startsWith(QLatin1String("{\\rtf")))
         return &kRtf;
@@ -129,7 +140,7 @@ QStringList BookFileMasks()
 {
     return { QStringLiteral("*.txt"), QStringLiteral("*.fb2"), QStringLiteral("*.fb2.zip"),
         QStringLiteral("*.epub"), QStringLiteral("*.docx"), QStringLiteral("*.odt"), QStringLiteral("*.html"),
-        QStringLiteral("*.htm"), QStringLiteral("*.rtf") };
+        QStringLiteral("*.htm"), QStringLiteral("*.rtf"), QStringLiteral("*.pdf") };
 }
 
 QString StoredTitle(const Book& book)

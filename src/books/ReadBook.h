@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // The reader for a file's bytes, chosen by what they hold (a zip container and
-// what is in it, an XML root, "{\rtf"), the name's extension deciding only
+// what is in it, an XML root, "{\rtf", "%PDF-"), the name's extension deciding only
 // between plain text and HTML. A name that promises a container the bytes are
 // not (an .epub that is no zip) gets no reader and *mismatch says why.
 const BookReader* ReaderFor(const QByteArray& data, const QString& path, QString* mismatch);

@@ -31,7 +31,7 @@ bool ParseFormat(const QString& text, OutputFormat& format)
 {
     return ParseName<OutputFormat>(text,
         { { "text", OutputFormat::Text }, { "tsv", OutputFormat::Tsv }, { "csv", OutputFormat::Csv },
-            { "json", OutputFormat::Json } },
+            { "json", OutputFormat::Json }, { "xlsx", OutputFormat::Xlsx } },
         format);
 }
 
@@ -57,7 +57,7 @@ QString ParseArguments(const QStringList& arguments, bool counting, ConsoleSearc
 {
     const QStringList shared { QStringLiteral("-q"), QStringLiteral("--format") };
     const QStringList ofFragments { QStringLiteral("--before"), QStringLiteral("--after"), QStringLiteral("--limit"),
-        QStringLiteral("--sample"), QStringLiteral("--seed") };
+        QStringLiteral("--sample"), QStringLiteral("--seed"), QStringLiteral("--output") };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--exact")) {
@@ -75,8 +75,14 @@ QString ParseArguments(const QStringList& arguments, bool counting, ConsoleSearc
             return QStringLiteral("после %1 нужно значение").arg(argument);
         const QString& value = arguments.at(i);
         if (argument == QLatin1String("--format")) {
-            if (!ParseFormat(value, parsed.format))
-                return QStringLiteral("--format принимает text, tsv, csv или json, а не «%1»").arg(value);
+            if (!ParseFormat(value, parsed.format) || (counting && parsed.format == OutputFormat::Xlsx)) {
+                return QStringLiteral("--format принимает %1, а не «%2»")
+                    .arg(counting ? QStringLiteral("text, tsv, csv или json")
+                                  : QStringLiteral("text, tsv, csv, json или xlsx"),
+                        value);
+            }
+        } else if (argument == QLatin1String("--output")) {
+            parsed.outputPath = value;
         } else if (argument == QLatin1String("-q")) {
             parsed.queryLines.append(value);
             parsed.queryGiven = true;
@@ -101,6 +107,8 @@ QString ParseArguments(const QStringList& arguments, bool counting, ConsoleSearc
     }
     if (parsed.databases.isEmpty())
         return QStringLiteral("не указана база данных");
+    if (parsed.format == OutputFormat::Xlsx && parsed.outputPath.isEmpty())
+        return QStringLiteral("--format xlsx пишет книгу в файл: укажите --output ФАЙЛ");
     return {};
 }
 
@@ -136,24 +144,38 @@ void ConsoleSteps::Begin()
     if (format_ == OutputFormat::Csv || format_ == OutputFormat::Tsv)
         WriteFields(columns_);
     else if (format_ == OutputFormat::Json)
-        Write(stdout, QStringLiteral("["));
+        Out(QStringLiteral("["));
 }
 
 void ConsoleSteps::End()
 {
     if (format_ == OutputFormat::Json)
-        Write(stdout, written_ == 0 ? QStringLiteral("]\n") : QStringLiteral("\n]\n"));
+        Out(written_ == 0 ? QStringLiteral("]\n") : QStringLiteral("\n]\n"));
     std::fflush(stdout);
+}
+
+QString ConsoleSteps::WriteOutput(const QString& path)
+{
+    const Status written = WriteExportFile(path, kept_.toUtf8());
+    return written.ok() ? QString() : written.message();
+}
+
+void ConsoleSteps::Out(const QString& text)
+{
+    if (toFile_)
+        kept_ += text;
+    else
+        Write(stdout, text);
 }
 
 void ConsoleSteps::WriteFields(const QStringList& fields)
 {
-    Write(stdout, format_ == OutputFormat::Csv ? CsvLine(fields) : TsvLine(fields));
+    Out(format_ == OutputFormat::Csv ? CsvLine(fields) : TsvLine(fields));
 }
 
 void ConsoleSteps::WriteJson(const QByteArray& object)
 {
-    Write(stdout, QString::fromUtf8((written_++ == 0 ? "\n" : ",\n") + object));
+    Out(QString::fromUtf8((written_++ == 0 ? "\n" : ",\n") + object));
 }
 
 int RunConsoleSearch(const QString& command, const QStringList& arguments, const char* usage, bool counting,
@@ -193,13 +215,21 @@ int RunConsoleSearch(const QString& command, const QStringList& arguments, const
     if (counting)
         request.options.limit = 0; // no fragment is read
     else
-        request.options.totals = false; // nothing prints them
+        request.options.totals = parsed.format == OutputFormat::Xlsx; // only the workbook prints them
     SearchShared shared;
     WORDS_EXCLUDER excluder;
     const std::unique_ptr<ConsoleSteps> steps = makeSteps(parsed);
+    if (!parsed.outputPath.isEmpty())
+        steps->KeepForFile();
     DO_SEARCH job(std::move(request), shared, dictionary, excluder, *steps);
     steps->Begin();
     job.RunOnCallingThread();
     steps->End();
+    if (!parsed.outputPath.isEmpty()) {
+        if (const QString failure = steps->WriteOutput(parsed.outputPath); !failure.isEmpty()) {
+            Write(stderr, failure + u'\n');
+            return 4;
+        }
+    }
     return job.failedDatabases() > 0 ? 1 : 0;
 }

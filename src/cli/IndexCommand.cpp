@@ -40,7 +40,7 @@ void PrintIndexHelp(FILE* stream)
     out << "Usage: strofalin-cli index [--new] [--capped] [--dictionary-words-only] DATABASE [FILE...]\n\n"
         << "Indexes text files and books into a sentence database, as the build\n"
         << "window does: each file is read (plain text in UTF-8, UTF-16 or a Cyrillic\n"
-        << "code page; FB2, FB2 in ZIP, EPUB, DOCX, ODT, HTML and RTF, recognised by\n"
+        << "code page; FB2, FB2 in ZIP, EPUB, DOCX, ODT, HTML, RTF and PDF, recognised by\n"
         << "their content), split into sentences and words, and imported through the\n"
         << "sqlite3 shell beside this program. A book's own title and author are\n"
         << "stored as its title. A file already indexed with the same path and size\n"

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleSearch.h"
 #include "search/ResultExport.h"
+#include "search/XlsxExport.h"
 
 #include <cstdio>
 
@@ -10,7 +11,8 @@ namespace {
 const char* const kSearchUsage
     = "Usage: strofalin-cli search [--exact] [--before N] [--after N] [--limit N]\n"
       "                            [--sample first|books|random] [--seed N]\n"
-      "                            [--format text|tsv|csv|json] [-q LINE]... DATABASE...\n"
+      "                            [--format text|tsv|csv|json|xlsx] [--output FILE]\n"
+      "                            [-q LINE]... DATABASE...\n"
       "\n"
       "Searches sentence databases for query lines, one query per line, the way the\n"
       "window's search button does.\n"
@@ -39,6 +41,11 @@ const char* const kSearchUsage
       "                      fields with a comma, double quote or line break are quoted,\n"
       "                      quotes doubled; records end with CR LF; no byte-order mark\n"
       "                json  one array holding an object per fragment\n"
+      "                xlsx  a spreadsheet workbook, written to the --output file: the\n"
+      "                      csv columns on a sheet every cell of which is text, and a\n"
+      "                      second sheet of totals per query line and database\n"
+      "  --output FILE write the output to FILE instead of standard output; the file\n"
+      "                is replaced only once the search has ended (required by xlsx)\n"
       "\n"
       "A fragment's fields, in this order (the JSON key in brackets): query line (query),\n"
       "database (database), book title (book_title), file name (file_name), hit\n"
@@ -54,7 +61,8 @@ const char* const kSearchUsage
       "any failure.\n"
       "\n"
       "Exit status: 0 when every database was searched, 1 when a database could not\n"
-      "be searched, 2 on a usage error, 3 when the dictionary could not be loaded.\n";
+      "be searched, 2 on a usage error, 3 when the dictionary could not be loaded,\n"
+      "4 when the output file could not be written.\n";
 
 // The search job's steps for a terminal; the job runs on the main thread, so
 // they do too and nothing needs protecting.
@@ -68,16 +76,32 @@ public:
     void Append(const QList<SearchFragment>& fragments) override
     {
         if (format_ == OutputFormat::Text) {
-            Write(stdout, ResultText(fragments));
+            Out(ResultText(fragments));
         } else {
             for (const ResultRecord& record : MakeResultRecords(fragments)) {
-                if (format_ == OutputFormat::Json)
+                if (format_ == OutputFormat::Xlsx)
+                    records_.append(record);
+                else if (format_ == OutputFormat::Json)
                     WriteJson(ResultJson(record));
                 else
                     WriteFields(ResultFields(record));
             }
         }
         std::fflush(stdout);
+    }
+    void Count(const LineTotals& totals) override { totals_.append(totals); }
+    QString WriteOutput(const QString& path) override
+    {
+        if (format_ != OutputFormat::Xlsx)
+            return ConsoleSteps::WriteOutput(path);
+        const XlsxWritten written = WriteXlsxFile(path, ResultTable(records_), totals_);
+        if (written.cutCells > 0) {
+            Write(stderr,
+                QStringLiteral("Ячеек с текстом длиннее %1 знаков: %2; в них записано только начало.\n")
+                    .arg(kXlsxCellLimit)
+                    .arg(written.cutCells));
+        }
+        return written.status.ok() ? QString() : written.status.message();
     }
     void Finish(int32_t fragmentsFound, int32_t searchesRun) override
     {
@@ -86,6 +110,10 @@ public:
                 .arg(fragmentsFound)
                 .arg(searchesRun));
     }
+
+private:
+    QList<ResultRecord> records_; // for the workbook
+    QList<LineTotals> totals_;
 };
 
 std::unique_ptr<ConsoleSteps> MakeSearchSteps(const ConsoleSearchArguments& arguments)

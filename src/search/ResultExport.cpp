@@ -97,26 +97,52 @@ QString CsvLine(const QStringList& fields)
 
 QString ResultsCsv(const QList<ResultRecord>& records)
 {
-    QString text = CsvLine(ResultColumns());
+    return TableCsv(ResultTable(records));
+}
+
+ExportTable ResultTable(const QList<ResultRecord>& records)
+{
+    ExportTable table { ResultColumns(), {} };
+    table.rows.reserve(records.size());
     for (const ResultRecord& record : records)
-        text += CsvLine(ResultFields(record));
+        table.rows.append(ResultFields(record));
+    return table;
+}
+
+QString TableCsv(const ExportTable& table)
+{
+    QString text = CsvLine(table.columns);
+    for (const QStringList& row : table.rows)
+        text += CsvLine(row);
     return text;
 }
 
-Status WriteResultsCsvFile(const QString& path, const QList<ResultRecord>& records)
+Status FileWriteFailed(const QString& path, const QString& reason)
 {
-    const auto failed = [&path](const QString& reason) {
-        return Status::Failed(QStringLiteral("Не удалось записать файл %1: %2").arg(path, reason));
-    };
+    return Status::Failed(QStringLiteral("Не удалось записать файл %1: %2").arg(path, reason));
+}
+
+Status WriteExportFile(const QString& path, const QByteArray& bytes)
+{
+    const auto failed = [&path](const QString& reason) { return FileWriteFailed(path, reason); };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + ResultsCsv(records).toUtf8();
     if (file.write(bytes) != bytes.size())
         return failed(file.errorString());
     if (!file.commit())
         return failed(file.errorString());
     return Status::Ok();
+}
+
+Status WriteCsvFile(const QString& path, const ExportTable& table)
+{
+    return WriteExportFile(path, QByteArray("\xEF\xBB\xBF") + TableCsv(table).toUtf8());
+}
+
+Status WriteResultsCsvFile(const QString& path, const QList<ResultRecord>& records)
+{
+    return WriteCsvFile(path, ResultTable(records));
 }
 
 QString TsvEscape(const QString& field)

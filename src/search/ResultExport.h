@@ -40,8 +40,27 @@ QStringList ResultFields(const ResultRecord& record);
 QString CsvLine(const QStringList& fields);
 QString ResultsCsv(const QList<ResultRecord>& records); // header and records
 
-// Writes ResultsCsv in UTF-8 with a byte-order mark (so that spreadsheets take
-// it for UTF-8), atomically: a failure leaves an existing file as it was.
+// A table as the export formats write it: a header row and rows of fields.
+// The fragments give one (ResultTable), the concordance view another.
+struct ExportTable {
+    QStringList columns;
+    QList<QStringList> rows;
+
+    bool operator==(const ExportTable&) const = default;
+};
+ExportTable ResultTable(const QList<ResultRecord>& records);
+QString TableCsv(const ExportTable& table); // the header, then the rows
+
+// Writes the bytes atomically: a failure leaves an existing file as it was
+// and says why.
+Status WriteExportFile(const QString& path, const QByteArray& bytes);
+// "Не удалось записать файл PATH: REASON".
+Status FileWriteFailed(const QString& path, const QString& reason);
+
+// Writes TableCsv in UTF-8 with a byte-order mark (so that spreadsheets take
+// it for UTF-8), atomically.
+Status WriteCsvFile(const QString& path, const ExportTable& table);
+// WriteCsvFile of ResultTable(records).
 Status WriteResultsCsvFile(const QString& path, const QList<ResultRecord>& records);
 
 // TSV: fields separated by a tab, records ended by LF. Inside a field a

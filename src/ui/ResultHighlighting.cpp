@@ -84,32 +84,4 @@ int FragmentIndexAt(const QTextBlock& block)
     return tag ? tag->index : -1;
 }
 
-bool SelectFragment(QPlainTextEdit* box, int index)
-{
-    QTextBlock first;
-    QTextBlock last;
-    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
-        if (FragmentIndexAt(block) != index)
-            continue;
-        if (!first.isValid())
-            first = block;
-        last = block;
-    }
-    if (!first.isValid())
-        return false;
-    // The separator line closes the fragment; a fragment of a lost hit sentence has only that.
-    if (last != first && last.text() == QString::fromLatin1(kSearchSeparator))
-        last = last.previous();
-    // The end in the middle of the box first; the cursor then stands at the
-    // start, so that a fragment taller than the box still shows its first line.
-    QTextCursor cursor(box->document());
-    cursor.setPosition(last.position() + last.length() - 1);
-    box->setTextCursor(cursor);
-    box->centerCursor();
-    cursor.setPosition(first.position(), QTextCursor::KeepAnchor);
-    box->setTextCursor(cursor);
-    box->ensureCursorVisible();
-    return true;
-}
-
 } // namespace ResultHighlighting

@@ -28,9 +28,4 @@ void Append(QPlainTextEdit* box, const QList<SearchFragment>& fragments, int fir
 // their tag while the user edits around them.
 int FragmentIndexAt(const QTextBlock& block);
 
-// Selects the lines of fragment index (its separator left out), scrolls the
-// box to put them in the middle and returns true; false when no line has
-// that tag any more (the user cleared or cut the box).
-bool SelectFragment(QPlainTextEdit* box, int index);
-
 } // namespace ResultHighlighting

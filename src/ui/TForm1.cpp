@@ -4,8 +4,10 @@
 #include "common/ProgramFolders.h"
 #include "search/QueryPreparation.h"
 #include "search/ResultExport.h"
+#include "search/XlsxExport.h"
 #include "settings/PortableSettings.h"
 #include "ui/AppState.h"
+#include "ui/ConcordanceView.h"
 #include "ui/DatabaseFileDialog.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
@@ -127,12 +129,18 @@ TForm1::TForm1(AppState& state, Options options, QWidget* parent)
         return QFileDialog::getSaveFileName(
             this, QString(), QString(), QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     };
-    chooseCsvFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Экспорт результатов в CSV"), QString(),
-            QStringLiteral("CSV файлы (*.csv)"));
+    chooseExportFile = [this] {
+        const QString csv = QStringLiteral("CSV файлы (*.csv)");
+        const QString xlsx = QStringLiteral("Книги Excel (*.xlsx)");
+        QFileDialog dialog(
+            this, QStringLiteral("Экспорт результатов"), QString(), csv + QStringLiteral(";;") + xlsx);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
+        // A name typed without an ending takes the chosen kind's.
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, xlsx](const QString& filter) {
+            dialog.setDefaultSuffix(filter == xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
+        });
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     choosePortableFolder = [this] {
@@ -313,7 +321,9 @@ void TForm1::Append(const QList<SearchFragment>& fragments)
     RunOnUiThread(this, [&] {
         if (closing_)
             return;
-        ResultHighlighting::Append(Memo2, fragments, int(lastFragments_.size()));
+        const int firstIndex = int(lastFragments_.size());
+        ResultHighlighting::Append(Memo2, fragments, firstIndex);
+        Concordance->Append(fragments, firstIndex);
         lastFragments_.append(fragments);
     });
 }
@@ -508,6 +518,7 @@ void TForm1::BitBtn1Click()
     search_.reset();
     lastFragments_.clear();
     lastTotals_.clear();
+    Concordance->Clear();
     Statistics->Clear();
     search_
         = std::make_unique<DO_SEARCH>(std::move(request), shared_, state_.dictionary, state_.excluder, *this);
@@ -536,6 +547,10 @@ void TForm1::BitBtn8Click()
 
 void TForm1::BitBtn3Click()
 {
+    if (ConcordanceShown()) { // every row, in the order shown
+        QGuiApplication::clipboard()->setText(Concordance->RowsText(false));
+        return;
+    }
     Memo2->selectAll();
     // The text as the box's own copy gives it, without the highlighting.
     QGuiApplication::clipboard()->setText(Memo2->textCursor().selection().toPlainText());
@@ -556,27 +571,85 @@ void TForm1::BitBtn4Click()
     const QString path = chooseResultsFile();
     if (path.isEmpty() || !ConfirmReplacingFile(path))
         return;
+    // The concordance's rows as "Копировать" gives them, or the box's lines.
+    const QStringList lines = ConcordanceShown()
+        ? Concordance->RowsText(false).split(u'\n', Qt::SkipEmptyParts)
+        : BoxLines(Memo2);
     QString text;
-    for (const QString& line : BoxLines(Memo2))
+    for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     const Status written = WriteSavedText(path, text, SavedTextEncoding::System);
     if (!written.ok())
         ShowError(this, written.message());
 }
 
-void TForm1::ExportCsvClick()
+void TForm1::ExportClick()
 {
     if (lastFragments_.isEmpty()) {
         ShowInformation(this, QStringLiteral("Нет результатов поиска для экспорта"));
         return;
     }
-    const QString path = chooseCsvFile();
+    const QString path = chooseExportFile();
     if (path.isEmpty() || !ConfirmReplacingFile(path))
         return;
-    const QList<ResultRecord> records = MakeResultRecords(lastFragments_);
-    const Status written = WriteResultsCsvFile(path, records);
-    if (!written.ok())
-        ShowError(this, written.message());
+    const ExportTable table = ConcordanceShown()
+        ? Concordance->ShownTable()
+        : ResultTable(MakeResultRecords(lastFragments_));
+    if (!IsXlsxPath(path)) {
+        const Status written = WriteCsvFile(path, table);
+        if (!written.ok())
+            ShowError(this, written.message());
+        return;
+    }
+    const XlsxWritten written = WriteXlsxFile(path, table, lastTotals_);
+    if (!written.status.ok())
+        ShowError(this, written.status.message());
+    else if (written.cutCells > 0)
+        ShowInformation(this,
+            QStringLiteral("Ячеек с текстом длиннее %2 знаков (больше, чем вмещает ячейка таблицы): %1. "
+                           "В них записано только начало текста.")
+                .arg(written.cutCells)
+                .arg(kXlsxCellLimit));
+}
+
+bool TForm1::ConcordanceShown() const
+{
+    return ResultViews->currentWidget() == Concordance;
+}
+
+// The buttons that edit the fragment box act only where it is shown.
+void TForm1::ResultViewChanged()
+{
+    const bool fragments = ResultViews->currentWidget() == Memo2;
+    BitBtn5->setEnabled(fragments);
+    BitBtn6->setEnabled(fragments);
+}
+
+bool TForm1::ShowFragment(int index)
+{
+    ResultViews->setCurrentWidget(Memo2);
+    Memo2->setFocus();
+    if (index < 0 || index >= lastFragments_.size())
+        return false;
+    // The fragment's hit sentence is its line after those before the hit.
+    const SearchFragment& fragment = lastFragments_.at(index);
+    int line = 0;
+    for (const FragmentSentence& sentence : fragment.sentences) {
+        if (sentence.id < fragment.hitSentenceId)
+            ++line;
+    }
+    for (QTextBlock block = Memo2->document()->begin(); block.isValid(); block = block.next()) {
+        if (ResultHighlighting::FragmentIndexAt(block) != index)
+            continue;
+        // After "Удалить остальные" the box holds one untagged line: nothing is found.
+        const QTextBlock hit = Memo2->document()->findBlockByNumber(block.blockNumber() + line);
+        QTextCursor cursor(hit);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        Memo2->setTextCursor(cursor);
+        Memo2->centerCursor();
+        return true;
+    }
+    return false;
 }
 
 // The user's settings, query lines and database list are replaced by those of
@@ -744,14 +817,10 @@ void TForm1::ShowHitFragment(int queryLineIndex, const QString& databasePath, in
                 .arg(sentenceId));
         return;
     }
-    ResultTabs->setCurrentWidget(Memo2); // shown first, so that it scrolls to the fragment
-    if (!ResultHighlighting::SelectFragment(Memo2, int(hit - lastFragments_.cbegin()))) {
-        SetPanelText(kSourcePanel,
-            QStringLiteral("Фрагмент предложения %1 убран из поля результатов").arg(sentenceId));
-        return;
-    }
-    Memo2->setFocus();
-    SetPanelText(kSourcePanel, QString());
+    SetPanelText(kSourcePanel,
+        ShowFragment(int(hit - lastFragments_.cbegin()))
+            ? QString()
+            : QStringLiteral("Фрагмент предложения %1 убран из поля результатов").arg(sentenceId));
 }
 
 void TForm1::CreateDatabaseClick()

@@ -22,6 +22,7 @@ class QTabWidget;
 class QTextDocument;
 class StatisticsPanel;
 class QTimer;
+class ConcordanceView;
 enum class MaintenanceCommand;
 
 struct TForm1Options {
@@ -79,7 +80,9 @@ public:
     QListWidget* ListBox2;
     QListWidget* ListBox3;
     QPlainTextEdit* Memo1;
-    QPlainTextEdit* Memo2;
+    QPlainTextEdit* Memo2; // the fragments, on the tab «Фрагменты»
+    QTabWidget* ResultViews; // the views of the results: «Фрагменты», «Конкорданс» and «Статистика»
+    ConcordanceView* Concordance; // one row per hit, on the tab «Конкорданс»
     QLabel* StaticText1;
     QLabel* EmptyListHint; // over the empty database list: how to make a first database
     QLabel* Label1;
@@ -102,16 +105,15 @@ public:
     QPushButton* BitBtn9;
     QPushButton* BitBtn10;
     QPushButton* BitBtn11;
-    QPushButton* BitBtn12; // "Экспорт в CSV", beside "Сохранить"
-    QTabWidget* ResultTabs; // "Фрагменты" (Memo2) and "Статистика"
-    StatisticsPanel* Statistics;
+    QPushButton* BitBtn12; // "Экспорт", beside "Сохранить"
+    StatisticsPanel* Statistics; // the tab «Статистика» of ResultViews
     std::array<QLabel*, 6> StatusPanels;
     QTimer* Timer2;
 
     // Menu items.
     QAction* OpenDatabaseItem;
     QAction* SaveItem;
-    QAction* ExportCsvItem; // "Экспорт результатов в CSV…"
+    QAction* ExportItem; // "Экспорт результатов в CSV или XLSX…"
     QAction* TakeOverSettingsItem; // installed program only
     QAction* ExitItem;
     QAction* UndoItem; // "Отменить": brings back what "Удалить остальные" removed
@@ -133,7 +135,7 @@ public:
     // The file dialogs, replaceable by tests. Empty result: cancelled.
     std::function<QStringList()> chooseDatabaseFiles;
     std::function<QString()> chooseResultsFile;
-    std::function<QString()> chooseCsvFile;
+    std::function<QString()> chooseExportFile; // a name ending in .xlsx writes a workbook, else CSV
     std::function<QString()> choosePortableFolder;
 
 signals:
@@ -154,7 +156,8 @@ public slots:
     void BitBtn9Click(); // "Добавить"
     void BitBtn10Click(); // "Удалить"
     void BitBtn11Click(); // "Очистить список"
-    void ExportCsvClick(); // "Экспорт результатов в CSV…"
+    // "Экспорт": the fragments, or the concordance's rows in their order while it is shown.
+    void ExportClick();
     void TakeOverSettingsClick(); // "Взять настройки переносимой копии…"
     void N26Click();
     void N27Click();
@@ -195,6 +198,11 @@ private:
     void SetPanelText(int panel, const QString& text);
     int FragmentIndexAt(const QPoint& viewportPoint) const;
     void ShowSourceInPanel(const QPoint& viewportPoint);
+    bool ConcordanceShown() const;
+    void ResultViewChanged();
+    // In the fragment view, its hit sentence selected; false when the box no
+    // longer holds it ("Очистить", "Удалить остальные").
+    bool ShowFragment(int index);
 
     AppState& state_;
     SearchShared shared_;
@@ -212,7 +220,7 @@ private:
     std::array<QString, 6> panelTexts_; // in full; a panel shows what fits
     // The last search's fragments: written on the UI thread.
     QList<SearchFragment> lastFragments_;
-    QList<LineTotals> lastTotals_;
+    QList<LineTotals> lastTotals_; // for the export's sheet «Итоги»
     // The result box's document as "Удалить остальные" found it, for "Отменить";
     // resultsOwner_ owned it in the box.
     std::unique_ptr<QTextDocument> removedResults_;

@@ -1,5 +1,6 @@
 // The main window's controls, menus and status bar, made once in the constructor.
 #include "ui/AppState.h"
+#include "ui/ConcordanceView.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
 #include "ui/SearchOptionBoxes.h"
@@ -19,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -294,22 +294,37 @@ QWidget* TForm1::CreateResultsGroup()
     Memo2->viewport()->setMouseTracking(true);
     Memo2->viewport()->installEventFilter(this);
     Memo2->installEventFilter(this); // Ctrl+Z after "Удалить остальные"
-    // The fragments and, beside them, the statistics of the same search.
-    ResultTabs = new QTabWidget(GroupBox3);
-    ResultTabs->setObjectName(QStringLiteral("ResultTabs"));
-    ResultTabs->setDocumentMode(true);
-    ResultTabs->addTab(Memo2, QStringLiteral("Фрагменты"));
-    Statistics = new StatisticsPanel(ResultTabs);
+
+    // The same results one hit per row; a double-click goes back to its fragment.
+    Concordance = new ConcordanceView(GroupBox3);
+    connect(Concordance, &ConcordanceView::fragmentActivated, this, &TForm1::ShowFragment);
+    ResultViews = new QTabWidget(GroupBox3);
+    ResultViews->setObjectName(QStringLiteral("ResultViews"));
+    ResultViews->setDocumentMode(true);
+    ResultViews->addTab(Memo2, QStringLiteral("Фрагменты"));
+    ResultViews->addTab(Concordance, QStringLiteral("Конкорданс"));
+    ResultViews->setTabToolTip(0, QStringLiteral("Найденные фрагменты с контекстом"));
+    ResultViews->setTabToolTip(1,
+        QStringLiteral("По строке на находку: левый контекст, найденные слова, правый контекст, книга. "
+                       "Щелчок по заголовку столбца сортирует, "
+                       "двойной щелчок по строке показывает фрагмент."));
+    // How often and where the search found its sentences, beside the results.
+    Statistics = new StatisticsPanel(ResultViews);
     Statistics->setObjectName(QStringLiteral("Statistics"));
-    ResultTabs->addTab(Statistics, QStringLiteral("Статистика"));
     connect(Statistics, &StatisticsPanel::hitChosen, this, &TForm1::ShowHitFragment);
-    layout->addWidget(ResultTabs, 1);
+    ResultViews->addTab(Statistics, QStringLiteral("Статистика"));
+    ResultViews->setTabToolTip(2,
+        QStringLiteral("Сколько предложений найдено, по книгам и по формам слов, с графиками. "
+                       "Щелчок по отметке на графике показывает фрагмент."));
+    connect(ResultViews, &QTabWidget::currentChanged, this, &TForm1::ResultViewChanged);
+    layout->addWidget(ResultViews, 1);
 
     auto* row = ButtonRow();
     BitBtn3 = Button(QStringLiteral("Копировать"), 8, 100, GroupBox3);
     BitBtn4 = Button(QStringLiteral("Сохранить"), 22, 100, GroupBox3);
-    BitBtn12 = Button(QStringLiteral("Экспорт в CSV"), 22, 120, GroupBox3);
-    BitBtn12->setToolTip(QStringLiteral("Экспорт результатов в CSV…"));
+    BitBtn12 = Button(QStringLiteral("Экспорт…"), 22, 100, GroupBox3);
+    BitBtn12->setToolTip(
+        QStringLiteral("Экспорт результатов в CSV или XLSX (на вкладке «Конкорданс» — её строки)"));
     BitBtn5 = Button(QStringLiteral("Очистить"), 7, 100, GroupBox3);
     BitBtn6 = Button(QStringLiteral("Удалить остальные"), 17, 153, GroupBox3);
     row->addWidget(BitBtn3);
@@ -322,7 +337,7 @@ QWidget* TForm1::CreateResultsGroup()
 
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn12, &QPushButton::clicked, this, &TForm1::ExportCsvClick);
+    connect(BitBtn12, &QPushButton::clicked, this, &TForm1::ExportClick);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
     return GroupBox3;
@@ -372,8 +387,8 @@ void TForm1::CreateMenus()
     file->addSeparator();
     SaveItem = item(
         file, QStringLiteral("Сохранить"), 22, QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::BitBtn4Click);
-    ExportCsvItem
-        = item(file, QStringLiteral("Экспорт результатов в CSV…"), 22, none, &TForm1::ExportCsvClick);
+    ExportItem
+        = item(file, QStringLiteral("Экспорт результатов в CSV или XLSX…"), 22, none, &TForm1::ExportClick);
     file->addSeparator();
     TakeOverSettingsItem = item(file, QStringLiteral("Взять настройки переносимой копии…"), -1, none,
         &TForm1::TakeOverSettingsClick);
@@ -451,9 +466,9 @@ void TForm1::CreateStatusBar()
 
 void TForm1::SetTabOrder()
 {
-    // The tabs above the results, then the page shown: the result box or the statistics.
+    // The tabs above the results, then the page shown: fragments, concordance or statistics.
     const QList<QWidget*> order = { ListBox1, BitBtn9, BitBtn10, BitBtn11, Memo1, ComboBox1, ComboBox2,
-        ComboBox3, CheckBox1, SampleBox, BitBtn7, BitBtn8, BitBtn1, BitBtn2, ResultTabs->tabBar(), Memo2,
+        ComboBox3, CheckBox1, SampleBox, BitBtn7, BitBtn8, BitBtn1, BitBtn2, ResultViews, Memo2, Concordance,
         Statistics->LineBox, Statistics->SavePictureButton, Statistics->BooksTable, Statistics->FormsTable,
         BitBtn3, BitBtn4, BitBtn12, BitBtn5, BitBtn6, ListBox2, ListBox3 };
     for (qsizetype i = 1; i < order.size(); ++i)

@@ -358,8 +358,8 @@ void TForm2::UpdateStatus()
 
 void TForm2::BitBtn3Click()
 {
-    const QString books = QStringLiteral("Тексты и книги: TXT, FB2, EPUB, DOCX, ODT, HTML, RTF (%1)")
-                              .arg(BookFileMasks().join(u' '));
+    // The masks name the formats; a list of names beside them would not fit the dialog's field.
+    const QString books = QStringLiteral("Тексты и книги (%1)").arg(BookFileMasks().join(u' '));
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Добавить файлы"), QString(), books + QStringLiteral(";;Все файлы (*)"));
     if (!paths.isEmpty())

@@ -74,9 +74,11 @@ TSelectFilesFromDir::TSelectFilesFromDir(QWidget* parent, QString settingsFile)
     const QString books = BookFileMasks().join(u';');
     Edit1->setToolTip(QStringLiteral("Несколько масок разделяются точкой с запятой, например %1").arg(books));
     maskLayout->addWidget(Edit1);
-    auto* formats = new QLabel(
-        QStringLiteral("Тексты и книги (FB2, FB2 в ZIP, EPUB, DOCX, ODT, HTML, RTF): %1").arg(books),
-        maskGroup);
+    // A space after each semicolon lets the line wrap there; the masks are read trimmed.
+    auto* formats
+        = new QLabel(QStringLiteral("Тексты и книги (FB2, FB2 в ZIP, EPUB, DOCX, ODT, HTML, RTF, PDF): %1")
+                         .arg(BookFileMasks().join(QStringLiteral("; "))),
+            maskGroup);
     formats->setWordWrap(true);
     formats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     maskLayout->addWidget(formats);

@@ -1,5 +1,6 @@
-// Books written by a converter (pandoc) from one Russian text, and copies of
-// the plain text as publishers set it or as files get damaged, measured
+// Books written by a converter (pandoc; LibreOffice set the PDF as a book is
+// set, tools/make_pdf_fixture.sh) from one Russian text, and copies of the
+// plain text as publishers set it or as files get damaged, measured
 // against the plain text: what is kept, what is added, the title.
 
 #include "books/ReadBook.h"
@@ -62,6 +63,7 @@ TEST(BookFormats, ConvertedBooksKeepThePlainTextsSentencesAndTitle)
         { "dubrovsky.odt", "ODT", true },
         { "dubrovsky.html", "HTML", true },
         { "dubrovsky.rtf", "RTF", false },
+        { "dubrovsky.pdf", "PDF", true },
     };
     for (const auto& b : books) {
         SCOPED_TRACE(b.file);

@@ -20,6 +20,38 @@ QByteArray FixtureBytes(const char* name)
     return file.readAll();
 }
 
+// A PDF of one page whose content stream is content, its cross-reference
+// table counted out as a writer would.
+QByteArray OnePagePdf(const QByteArray& content)
+{
+    // The font's byte 200 is the glyph «ﬁ», which the font's own table of
+    // characters gives as U+FB01.
+    const QByteArray cmap
+        = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap"
+          " /CMapName /Ligature def 1 begincodespacerange <00> <FF> endcodespacerange"
+          " 1 beginbfchar <C8> <FB01> endbfchar endcmap CMapName currentdict /CMap defineresource pop"
+          " end end";
+    const QByteArrayList objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R"
+        " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding"
+        " << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [200 /fi] >> /ToUnicode 5 0 R >> >> "
+        ">> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+        + " /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
+
 class BookFiles : public ::testing::Test {
 protected:
     QString Write(const QString& name, const QByteArray& bytes)
@@ -72,6 +104,7 @@ TEST_F(BookFiles, DamagedContainersAreRefusedWithAReason)
 {
     const QByteArray epub = FixtureBytes("dubrovsky.epub");
     const QByteArray fb2 = FixtureBytes("dubrovsky.fb2");
+    const QByteArray pdf = FixtureBytes("dubrovsky.pdf");
     const struct {
         const char* name;
         QByteArray bytes;
@@ -91,6 +124,11 @@ TEST_F(BookFiles, DamagedContainersAreRefusedWithAReason)
                 return zip;
             }(),
             "ZIP" },
+        { "cut.pdf", pdf.left(pdf.size() / 2), "PDF обрезан" },
+        { "garbled.pdf", pdf.left(1000) + QByteArray(3000, 'x') + "\n%%EOF\n", "PDF повреждён" },
+        { "locked.pdf", FixtureBytes("dubrovsky-locked.pdf"), "по паролю" },
+        { "not-a-pdf.pdf", "Просто текст.", "не документ PDF" },
+        { "scan.pdf", OnePagePdf("q 100 0 0 100 50 50 cm Q"), "нет текста" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +170,44 @@ TEST_F(BookFiles, HostileFilesStopWithAMessage)
     const QByteArray deepRtf
         = "{\\rtf1 " + QByteArray("{").repeated(5000) + "a" + QByteArray("}").repeated(5001);
     EXPECT_TRUE(Read(QStringLiteral("deep.rtf"), deepRtf).contains(u"вложены глубже"));
+
+    small = {};
+    small.pages = 10; // the PDF fixture has 11
+    EXPECT_TRUE(Read(QStringLiteral("long.pdf"), FixtureBytes("dubrovsky.pdf"), small)
+                    .contains(u"больше допустимых 10"));
+    small = {};
+    small.bookBytes = 20000; // its text is some 25,000 characters
+    EXPECT_TRUE(Read(QStringLiteral("big.pdf"), FixtureBytes("dubrovsky.pdf"), small)
+                    .contains(u"текст файла PDF больше"));
+}
+
+// The fixture is the plain text set as a book (tools/make_pdf_fixture.sh):
+// running heads, page numbers, 109 words broken at line ends, paragraphs that
+// go on over pages. None of it may show: the text is the plain text's
+// paragraphs, word for word.
+TEST_F(BookFiles, PdfGivesThePlainTextsParagraphsWithoutHeadsNumbersOrBrokenWords)
+{
+    QStringList paragraphs = QString::fromUtf8(FixtureBytes("dubrovsky.txt")).split(QStringLiteral("\n"));
+    paragraphs.removeAll(QString());
+    const QString text = Read(QStringLiteral("book.pdf"), FixtureBytes("dubrovsky.pdf"));
+    EXPECT_EQ(
+        text.toStdString(), (paragraphs.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString());
+    EXPECT_FALSE(text.contains(QStringLiteral("Александр Пушкин"))) << "the head of left pages";
+    EXPECT_EQ(lastBook_.format, QStringLiteral("PDF"));
+    EXPECT_EQ(StoredTitle(lastBook_), QStringLiteral("Александр Пушкин. Дубровский"));
+
+    // Encrypted with an owner's password only (no copying, no printing): it opens
+    // without a password, so it is read; one with an open password is refused above.
+    const QString restricted
+        = Read(QStringLiteral("restricted.pdf"), FixtureBytes("dubrovsky-restricted.pdf"));
+    EXPECT_TRUE(restricted.contains(QStringLiteral("\r\nТОМ ПЕРВЫЙ\r\nГЛАВА I\r\nНесколько лет тому назад")))
+        << restricted.left(200).toStdString();
+
+    // A page set in a standard font, with a ligature («ﬁ») and a no-break space.
+    const QString page = Read(QStringLiteral("page.pdf"),
+        OnePagePdf("BT /F1 12 Tf 40 300 Td (Hello world) Tj 0 -14 Td (\\310nd the second\\240line) Tj ET"));
+    // poppler splits words at a no-break space, as the words of the index are split.
+    EXPECT_EQ(page, QStringLiteral("Hello world find the second line\r\n"));
 }
 
 TEST_F(BookFiles, FormatIsTakenFromTheContentNotTheName)
@@ -143,6 +219,12 @@ TEST_F(BookFiles, FormatIsTakenFromTheContentNotTheName)
     EXPECT_EQ(lastBook_.format, QStringLiteral("EPUB"));
     Read(QStringLiteral("book"), FixtureBytes("dubrovsky.odt"));
     EXPECT_EQ(lastBook_.format, QStringLiteral("ODT"));
+    Read(QStringLiteral("book.txt"), FixtureBytes("dubrovsky.pdf"));
+    EXPECT_EQ(lastBook_.format, QStringLiteral("PDF"));
+    Read(QStringLiteral("book.pdf"), "\r\n" + FixtureBytes("dubrovsky.pdf"));
+    EXPECT_EQ(lastBook_.format, QStringLiteral("PDF"));
+    EXPECT_EQ(Read(QStringLiteral("note.txt"), "Заголовок %PDF-1.4 стоит в начале файла."),
+        QStringLiteral("Заголовок %PDF-1.4 стоит в начале файла.\r\n"));
     Read(QStringLiteral("page.txt"), "<!DOCTYPE html><html><body><p>Да.</p></body></html>");
     EXPECT_EQ(lastBook_.format, QStringLiteral("HTML"));
     // Plain text keeps today's reading: markup spans stripped, lines joined.

@@ -20,3 +20,14 @@ inline void FillFixtureDictionary(WORDS_CHECKER& dictionary)
             { 40, "и", 40 },
         });
 }
+
+// The fixture dictionary, filled once for the whole test binary and only read.
+inline const WORDS_CHECKER& FixtureDictionary()
+{
+    static WORDS_CHECKER* dictionary = [] {
+        auto* d = new WORDS_CHECKER;
+        FillFixtureDictionary(*d);
+        return d;
+    }();
+    return *dictionary;
+}

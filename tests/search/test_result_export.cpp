@@ -16,12 +16,7 @@ namespace {
 
 const WORDS_CHECKER& Dictionary()
 {
-    static WORDS_CHECKER* dictionary = [] {
-        auto* d = new WORDS_CHECKER;
-        FillFixtureDictionary(*d);
-        return d;
-    }();
-    return *dictionary;
+    return FixtureDictionary();
 }
 
 QStringList Texts(const QList<MatchedWord>& words)

@@ -2,6 +2,7 @@
 // program folder with a tiny forms.db and a database it indexed itself.
 #include "common/StrictCsv.h"
 #include "common/TestSupport.h"
+#include "common/XlsxReading.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -106,6 +107,53 @@ TEST_F(SearchCommand, JsonReadsBackAsAnArrayOfFragments)
     ASSERT_EQ(Run({ "search", "--exact", "-q", "кот", database }), 0);
     EXPECT_EQ(QString::fromUtf8(output), QString::fromUtf8(kHit) + u'\n' + QString(90, u'-') + u'\n');
     EXPECT_EQ(Run({ "search", "--format", "xml", "-q", "кот", database }), 2);
+}
+
+// --output writes what standard output would get; xlsx needs it and gives the
+// csv's rows as a workbook that a real reader opens.
+TEST_F(SearchCommand, OutputFileAndWorkbook)
+{
+    const QStringList query = { "-q", "кота дом", "-q", "пёс", database };
+    ASSERT_EQ(Run(QStringList({ "search", "--format", "csv" }) + query), 0) << errors.toStdString();
+    const QByteArray csv = output;
+    const QString csvPath = program.path("found.csv");
+    ASSERT_EQ(Run(QStringList({ "search", "--format", "csv", "--output", csvPath }) + query), 0)
+        << errors.toStdString();
+    EXPECT_TRUE(output.isEmpty());
+    EXPECT_EQ(program.ReadFile("found.csv"), csv);
+
+    EXPECT_EQ(Run(QStringList({ "search", "--format", "xlsx" }) + query), 2);
+    EXPECT_TRUE(errors.contains("--output")) << errors.toStdString();
+    const QString xlsxPath = program.path("found.xlsx");
+    ASSERT_EQ(Run(QStringList({ "search", "--format", "xlsx", "--output", xlsxPath }) + query), 0)
+        << errors.toStdString();
+    EXPECT_TRUE(output.isEmpty());
+    const ReadWorkbook workbook = ReadXlsx(xlsxPath);
+    ASSERT_EQ(workbook.error, QString());
+    ASSERT_EQ(workbook.sheets.size(), 2);
+    const CsvTable table = ReadStrictCsv(QString::fromUtf8(csv));
+    ASSERT_EQ(table.rows.size(), 3);
+    EXPECT_EQ(SheetMismatches(workbook.sheets.at(0), table.rows), QStringList());
+    // The totals: per line, sentences and matched word occurrences (Кот, Кота, дом; Пёс).
+    const ReadSheet& totals = workbook.sheets.at(1);
+    EXPECT_EQ(totals.name, QStringLiteral("Итоги"));
+    ASSERT_GE(totals.rows.size(), 3);
+    QList<QStringList> lines;
+    for (qsizetype r = 0; r < 3; ++r) {
+        QStringList cells;
+        for (qsizetype c = 0; c < 4; ++c)
+            cells.append(totals.rows.at(r).value(c).value);
+        lines.append(cells);
+    }
+    EXPECT_EQ(lines,
+        QList<QStringList>({ { "Запрос", "База данных", "Предложений", "Вхождений" },
+            { "кота дом", database, "1", "3" }, { "пёс", database, "1", "1" } }));
+
+    // An output file that cannot be written is told, with its own exit status.
+    EXPECT_EQ(
+        Run(QStringList({ "search", "--format", "xlsx", "--output", program.path("нет/f.xlsx") }) + query),
+        4);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Не удалось записать файл"))) << errors.toStdString();
 }
 
 } // namespace

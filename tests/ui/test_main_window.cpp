@@ -5,6 +5,7 @@
 #include "common/StrictCsv.h"
 #include "common/TestDictionary.h"
 #include "common/TestSupport.h"
+#include "common/XlsxReading.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "dictionary/WORDS_CHECKER.h"
@@ -12,6 +13,7 @@
 #include "settings/Settings.h"
 #include "ui/AppState.h"
 #include "ui/BuildWindows.h"
+#include "ui/ConcordanceView.h"
 #include "ui/HelpLinks.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultHighlighting.h"
@@ -32,6 +34,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -818,8 +821,9 @@ TEST_F(MainWindowTest, KeyboardAloneQueriesSearchesAndReachesTheResults)
     QTest::keyClick(w.Memo1, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(boxes.Texts(), QStringList({ "information:" + kNoDatabases })) << "Ctrl+Enter searches";
 
+    // The tabs of the result views come before the view shown.
     const QList<QWidget*> expected = { w.ComboBox1, w.ComboBox2, w.ComboBox3, w.CheckBox1, w.SampleBox,
-        w.BitBtn7, w.BitBtn8, w.BitBtn1, w.BitBtn2, w.ResultTabs->tabBar(), w.Memo2, w.BitBtn3 };
+        w.BitBtn7, w.BitBtn8, w.BitBtn1, w.BitBtn2, w.ResultViews->tabBar(), w.Memo2, w.BitBtn3 };
     QList<QWidget*> walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -1085,15 +1089,15 @@ TEST_F(ResultsTest, RemoveOthersHadNoWayBackAndCtrlZBringsTheResultsBack)
 TEST_F(ResultsTest, ExportWritesTheLastSearchAsCsvThatReadsBack)
 {
     TForm1& w = Open();
-    w.chooseCsvFile = [&] { return File("export.csv"); };
-    w.ExportCsvItem->trigger();
+    w.chooseExportFile = [&] { return File("export.csv"); };
+    w.ExportItem->trigger();
     EXPECT_EQ(boxes.Texts(), QStringList({ "information:Нет результатов поиска для экспорта" }));
     EXPECT_FALSE(QFile::exists(File("export.csv")));
     boxes.boxes.clear();
 
     Search(false);
     w.BitBtn5Click(); // the box is emptied; the search's fragments stay exportable
-    w.ExportCsvItem->trigger();
+    w.ExportItem->trigger();
     const QByteArray bytes = ReadBytes(File("export.csv"));
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const CsvTable table = ReadStrictCsv(QString::fromUtf8(bytes.mid(3)));
@@ -1108,23 +1112,131 @@ TEST_F(ResultsTest, ExportWritesTheLastSearchAsCsvThatReadsBack)
                 { "мир", database, titleB, b, "3", "", hit3, "Конец.", "Мир мира" } }));
 
     // The button beside "Сохранить" does the same; a failure says why.
-    w.chooseCsvFile = [&] { return File("again.csv"); };
+    w.chooseExportFile = [&] { return File("again.csv"); };
     QTest::mouseClick(w.BitBtn12, Qt::LeftButton);
     EXPECT_EQ(ReadBytes(File("again.csv")), bytes);
     // An existing file is replaced only when the user says so.
     WriteBytes(File("again.csv"), "kept");
-    w.ExportCsvClick();
+    w.ExportClick();
     EXPECT_EQ(boxes.Texts(),
         QStringList({ QStringLiteral("question:Файл «%1» уже существует.\nЗаменить его?")
                           .arg(QDir::toNativeSeparators(File("again.csv"))) }));
     EXPECT_EQ(ReadBytes(File("again.csv")), QByteArray("kept"));
     boxes.boxes.clear();
-    w.chooseCsvFile = [&] { return File("нет/export.csv"); };
-    w.ExportCsvClick();
+    w.chooseExportFile = [&] { return File("нет/export.csv"); };
+    w.ExportClick();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].kind, "error");
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("Не удалось записать файл " + File("нет/export.csv") + ": "))
         << boxes.boxes[0].text.toStdString();
+}
+
+QList<QStringList> WithHeaderRow(const ExportTable& table)
+{
+    QList<QStringList> rows { table.columns };
+    rows.append(table.rows);
+    return rows;
+}
+
+// Each row of the concordance as shown, its fields joined by "|".
+QStringList ShownRows(const ConcordanceView* view)
+{
+    QStringList rows;
+    for (int position = 0; position < view->RowCount(); ++position)
+        rows.append(ConcordanceFields(view->ShownRow(position)).join(u'|'));
+    return rows;
+}
+
+// The concordance is a second view of the same hits: switching keeps the
+// results, a header click sorts, copy and export take its rows in their
+// order, and a double-click shows the row's fragment.
+TEST_F(ResultsTest, ConcordanceViewSortsCopiesExportsAndLeadsBackToTheFragment)
+{
+    TForm1& w = Search(false);
+    QTabBar* tabs = w.ResultViews->tabBar();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Фрагменты"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Конкорданс"));
+    EXPECT_EQ(w.ResultViews->currentWidget(), w.Memo2);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(w.ResultViews->currentWidget(), w.Concordance);
+    EXPECT_FALSE(w.BitBtn5->isEnabled()) << "«Очистить» edits the fragment box only";
+    EXPECT_FALSE(w.BitBtn6->isEnabled());
+
+    const QString a = QStringLiteral("Война и |мир|.|a");
+    const QString b = QStringLiteral("|Мир| дому.|a");
+    const QString c = QStringLiteral("|Мир без мира|, \"дом\" | сад.|Повесть, вторая");
+    EXPECT_EQ(ShownRows(w.Concordance), QStringList({ a, b, c })) << "search order until sorted";
+
+    // By the right context: nothing, then "дом сад" before "дому"; a second click turns it round.
+    QHeaderView* header = w.Concordance->horizontalHeader();
+    const QPoint rightHeader(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, rightHeader);
+    EXPECT_EQ(ShownRows(w.Concordance), QStringList({ a, c, b }));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, rightHeader);
+    EXPECT_EQ(ShownRows(w.Concordance), QStringList({ b, c, a }));
+
+    // Ctrl+C copies the selected rows, "Копировать" every row, tab-separated in the order shown.
+    const QString tsvB = QStringLiteral("\tМир\t дому.\ta\n");
+    const QString tsvC = QStringLiteral("\tМир без мира\t, \"дом\" | сад.\tПовесть, вторая\n");
+    const QString tsvA = QStringLiteral("Война и \tмир\t.\ta\n");
+    w.Concordance->selectRow(0);
+    w.Concordance->selectionModel()->select(
+        w.Concordance->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.Concordance->setFocus();
+    QTest::keyClick(w.Concordance, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), tsvB + tsvC);
+    w.BitBtn3Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), tsvB + tsvC + tsvA);
+
+    // The export follows the view: CSV and XLSX get the rows as sorted.
+    const QList<QStringList> shown = { ConcordanceColumns(), QStringList({ "", "Мир", " дому.", "a" }),
+        QStringList({ "", "Мир без мира", ", \"дом\" | сад.", "Повесть, вторая" }),
+        QStringList({ "Война и ", "мир", ".", "a" }) };
+    w.chooseExportFile = [&] { return File("concordance.csv"); };
+    w.ExportItem->trigger();
+    const QByteArray csv = ReadBytes(File("concordance.csv"));
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(ReadStrictCsv(QString::fromUtf8(csv.mid(3))).rows, shown);
+    w.chooseExportFile = [&] { return File("concordance.xlsx"); };
+    QTest::mouseClick(w.BitBtn12, Qt::LeftButton);
+    const ReadWorkbook workbook = ReadXlsx(File("concordance.xlsx"));
+    ASSERT_EQ(workbook.error, QString());
+    ASSERT_EQ(workbook.sheets.size(), 2);
+    EXPECT_EQ(SheetMismatches(workbook.sheets.at(0), shown), QStringList());
+    // The totals the search counted: three sentences, four occurrences (мир, Мир, Мир, мира).
+    const ReadSheet& totals = workbook.sheets.at(1);
+    EXPECT_EQ(totals.name, QStringLiteral("Итоги"));
+    ASSERT_GE(totals.rows.size(), 2);
+    QStringList line;
+    for (const ReadCell& cell : totals.rows.at(1).mid(0, 4))
+        line.append(cell.value);
+    EXPECT_EQ(line, QStringList({ "мир", database, "3", "4" }));
+
+    // Back in the fragment view the results are as they were, and so is its export.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(TForm1::BoxText(w.Memo2), expectedText);
+    EXPECT_TRUE(w.BitBtn5->isEnabled());
+    w.chooseExportFile = [&] { return File("fragments.xlsx"); };
+    w.ExportClick();
+    const ReadWorkbook fragments = ReadXlsx(File("fragments.xlsx"));
+    ASSERT_EQ(fragments.error, QString());
+    EXPECT_EQ(SheetMismatches(fragments.sheets.at(0),
+                  WithHeaderRow(ResultTable(MakeResultRecords(w.lastFragments())))),
+        QStringList());
+
+    // A double-click on a row shows its fragment with the hit sentence selected.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const QRect second = w.Concordance->visualRect(w.Concordance->model()->index(1, 2));
+    QTest::mouseClick(w.Concordance->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(w.Concordance->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(w.ResultViews->currentWidget(), w.Memo2);
+    EXPECT_EQ(w.Memo2->textCursor().selectedText(), hit3);
+
+    // A new search fills the view afresh.
+    Search(false);
+    EXPECT_EQ(w.Concordance->RowCount(), 3);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.Texts().join(u'|').toStdString();
 }
 
 TEST_F(MainWindowTest, WindowsGrowAndTheirListsTakeTheRoom)

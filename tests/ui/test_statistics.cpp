@@ -474,7 +474,7 @@ TEST_F(StatisticsTest, ClickOnADispersionMarkShowsThatFragmentInTheResults)
     StatisticsPanel* panel = w.Statistics;
     ASSERT_EQ(panel->LineBox->count(), 2);
     EXPECT_EQ(panel->LineBox->itemText(0), QStringLiteral("«сказал» — a.db"));
-    w.ResultTabs->setCurrentWidget(panel);
+    w.ResultViews->setCurrentWidget(panel);
     QCoreApplication::processEvents();
     TotalsCharts* charts = panel->Charts;
 
@@ -483,7 +483,8 @@ TEST_F(StatisticsTest, ClickOnADispersionMarkShowsThatFragmentInTheResults)
         int dx; // from the mark's line
         QString selected; // empty: the click shows nothing
     };
-    const QString first = QStringLiteral("Он сказал: «Да».\nВсе молчали.");
+    // The hit sentence of the fragment is selected.
+    const QString first = QStringLiteral("Он сказал: «Да».");
     const QString second = QStringLiteral("Сказали и ушли.");
     const QString third = QStringLiteral("Она сказала правду.");
     const Case cases[] = {
@@ -493,26 +494,26 @@ TEST_F(StatisticsTest, ClickOnADispersionMarkShowsThatFragmentInTheResults)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected.toStdString() + " at " + std::to_string(c.mark.sentenceId));
-        w.ResultTabs->setCurrentWidget(panel);
+        w.ResultViews->setCurrentWidget(panel);
         w.Memo2->moveCursor(QTextCursor::Start);
         const std::optional<QPoint> point = charts->MarkPoint(c.mark);
         ASSERT_TRUE(point.has_value());
         QTest::mouseClick(charts, Qt::LeftButton, Qt::NoModifier, *point + QPoint(c.dx, 0));
         if (c.selected.isEmpty()) {
-            EXPECT_EQ(w.ResultTabs->currentWidget(), panel);
+            EXPECT_EQ(w.ResultViews->currentWidget(), panel);
             EXPECT_FALSE(w.Memo2->textCursor().hasSelection());
             continue;
         }
-        EXPECT_EQ(w.ResultTabs->currentWidget(), w.Memo2);
+        EXPECT_EQ(w.ResultViews->currentWidget(), w.Memo2);
         EXPECT_EQ(SelectedText(w.Memo2), c.selected);
         // The selection is in view.
         EXPECT_TRUE(w.Memo2->viewport()->rect().contains(w.Memo2->cursorRect().center()));
     }
 
     // A hit beyond the limit has no fragment: the status bar says so.
-    w.ResultTabs->setCurrentWidget(panel);
+    w.ResultViews->setCurrentWidget(panel);
     QTest::mouseClick(charts, Qt::LeftButton, Qt::NoModifier, *charts->MarkPoint({ 1, 390 }));
-    EXPECT_EQ(w.ResultTabs->currentWidget(), panel);
+    EXPECT_EQ(w.ResultViews->currentWidget(), panel);
     EXPECT_EQ(
         w.PanelText(3), QStringLiteral("Предложение 390 не среди показанных фрагментов (их больше лимита)"));
 
@@ -678,13 +679,13 @@ TEST_F(StatisticsTest, RealSearchCountsEveryAnsweringSentenceAndTheSampleChooses
     w.BitBtn1Click();
     w.WaitForSearch();
     w.resize(1200, 900);
-    w.ResultTabs->setCurrentWidget(w.Statistics);
+    w.ResultViews->setCurrentWidget(w.Statistics);
     QCoreApplication::processEvents();
     TotalsCharts* charts = w.Statistics->Charts;
     QTest::mouseClick(charts, Qt::LeftButton, Qt::NoModifier, *charts->MarkPoint({ 1, 5 }));
-    EXPECT_EQ(w.ResultTabs->currentWidget(), w.Memo2);
+    EXPECT_EQ(w.ResultViews->currentWidget(), w.Memo2);
     EXPECT_EQ(SelectedText(w.Memo2), QStringLiteral("Мир 5."));
-    w.ResultTabs->setCurrentWidget(w.Statistics);
+    w.ResultViews->setCurrentWidget(w.Statistics);
     QTest::mouseClick(charts, Qt::LeftButton, Qt::NoModifier, *charts->MarkPoint({ 0, 3 }));
     EXPECT_EQ(
         w.PanelText(3), QStringLiteral("Предложение 3 не среди показанных фрагментов (их больше лимита)"));
