@@ -1154,9 +1154,10 @@ TEST_F(ResultsTest, ConcordanceViewSortsCopiesExportsAndLeadsBackToTheFragment)
 {
     TForm1& w = Search(false);
     QTabBar* tabs = w.ResultViews->tabBar();
-    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Фрагменты"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Конкорданс"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Статистика"));
     EXPECT_EQ(w.ResultViews->currentWidget(), w.Memo2);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     ASSERT_EQ(w.ResultViews->currentWidget(), w.Concordance);

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -477,6 +478,9 @@ TEST_F(StatisticsTest, ClickOnADispersionMarkShowsThatFragmentInTheResults)
     w.ResultViews->setCurrentWidget(panel);
     QCoreApplication::processEvents();
     TotalsCharts* charts = panel->Charts;
+    // The buttons that change the result box are for the fragments' tab.
+    EXPECT_FALSE(w.BitBtn5->isEnabled());
+    EXPECT_FALSE(w.BitBtn6->isEnabled());
 
     struct Case {
         DispersionMark mark;
