@@ -41,8 +41,9 @@ install_packages() {
   # The windows are laid out for DejaVu Sans Condensed (fonts-dejavu-extra); with
   # only DejaVu Sans they come out wider than designed. libzip reads the zipped
   # book formats (EPUB, DOCX, ODT, FB2 in ZIP); poppler's Qt 6 binding reads PDF;
-  # libxlsxwriter writes the spreadsheet export, and the tests read it back with python3-openpyxl.
-  local packages=(g++ cmake make pkg-config qt6-base-dev libsqlite3-dev sqlite3 libzip-dev libpoppler-qt6-dev
+  # Qt's SVG module writes the statistics' charts as SVG; libxlsxwriter writes the
+  # spreadsheet export, and the tests read it back with python3-openpyxl.
+  local packages=(g++ cmake make pkg-config qt6-base-dev libqt6svg6-dev libsqlite3-dev sqlite3 libzip-dev libpoppler-qt6-dev
                   libxlsxwriter-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-dejavu-extra
                   ca-certificates openssl qt6-translations-l10n python3-openpyxl)
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

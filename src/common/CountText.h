@@ -10,3 +10,15 @@ inline QString CountText(qint64 count)
 {
     return QLocale(QLocale::Russian).toString(count);
 }
+
+// A count with its noun as Russian agrees them: 1 предложение, 2 предложения,
+// 5 предложений; 11 to 14 take the last form whatever their last digit.
+inline QString CountWithNoun(qint64 count, const char* one, const char* few, const char* many)
+{
+    const qint64 tens = count % 100;
+    const qint64 units = count % 10;
+    const char* noun = many;
+    if (tens < 11 || tens > 14)
+        noun = units == 1 ? one : (units >= 2 && units <= 4) ? few : many;
+    return CountText(count) + u' ' + QString::fromUtf8(noun);
+}

@@ -61,12 +61,17 @@ bool LineMatcher::Matches(const Term& term, QStringView word) const
     const bool spelled = term.term.prefix ? foldedWord.startsWith(term.folded) : foldedWord == term.folded;
     if (exact_)
         return spelled;
-    int32_t formId = 0;
-    int32_t initformId = 0;
+    auto known = initforms_.constFind(word.toString());
+    if (known == initforms_.cend()) {
+        int32_t formId = 0;
+        int32_t initformId = 0;
+        known = initforms_.insert(
+            word.toString(), dictionary_.Find(word, formId, initformId) ? initformId : kNotFound);
+    }
     // A word outside the dictionary is its own only form.
-    if (!dictionary_.Find(word, formId, initformId))
+    if (*known == kNotFound)
         return spelled;
-    return std::binary_search(term.ids.begin(), term.ids.end(), initformId);
+    return std::binary_search(term.ids.begin(), term.ids.end(), *known);
 }
 
 // Marks the words of a clause in `marked`: every word that answers a single

@@ -2,9 +2,11 @@
 
 #include "search/QueryTree.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +46,8 @@ QList<MatchedWord> MatchedWords(
     const QString& sentence, const QString& queryLine, const WordLookup& dictionary, bool exact);
 
 // MatchedWords for many sentences of one query line: the line is parsed and
-// its words looked up once. The dictionary must outlive it.
+// its words looked up once. The dictionary must outlive it; one thread at a
+// time uses it.
 class LineMatcher {
 public:
     LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact);
@@ -67,4 +70,9 @@ private:
     const WordLookup& dictionary_;
     const bool exact_;
     std::vector<Clause> clauses_; // those without a minus
+    // Any-form mode: the initial-form id of each word met so far (kNotFound
+    // for a word outside the dictionary); sentences of one line share most
+    // words, and each look-up is a walk through the whole dictionary.
+    static constexpr int32_t kNotFound = INT32_MIN;
+    mutable QHash<QString, int32_t> initforms_;
 };

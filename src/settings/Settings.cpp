@@ -375,6 +375,8 @@ RestoredSettings RestoreSettings(const QString& programDir)
         o.after = Profile::ReadInt(ini, "Result", "After", 0);
         o.limit = Profile::ReadInt(ini, "Result", "Limit", 0);
         o.exact = Profile::ReadInt(ini, "Result", "ExactForms", 0) != 0;
+        o.limitValue = Profile::ReadInt(ini, "Result", "LimitValue", 0);
+        o.sample = Profile::ReadInt(ini, "Result", "Sample", 0);
         o.sizes.WordFormCount = Profile::ReadInt(ini, "WordForms", "Items", 0);
         o.sizes.WordFormTextSize = Profile::ReadInt(ini, "WordForms", "Size", 0);
     }
@@ -444,6 +446,8 @@ Status SaveSettings(const QString& programDir, const SettingsToSave& settings)
         { "Result", "After", QString::number(o.after) },
         { "Result", "Limit", QString::number(o.limit) },
         { "Result", "ExactForms", o.exact ? QStringLiteral("1") : QStringLiteral("0") },
+        { "Result", "LimitValue", QString::number(o.limitValue) },
+        { "Result", "Sample", QString::number(o.sample) },
         { "WordForms", "Items", QString::number(o.sizes.WordFormCount) },
         { "WordForms", "Size", QString::number(o.sizes.WordFormTextSize) },
     };

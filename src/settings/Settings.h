@@ -55,7 +55,9 @@ struct StoredOptions {
     int before = 0; // positions in the three lists
     int after = 0;
     int limit = 0;
+    int limitValue = 0; // the limit itself, which may be typed in (LimitValue); 0 when not saved
     bool exact = false;
+    int sample = 0; // position in the sample list (Sample): 0 the first hits in order
     DictionarySizes sizes;
 };
 
@@ -108,6 +110,6 @@ struct SettingsToSave {
     bool keepDatabasesFile = false;
 };
 
-// Writes the six keys in order, then Query.txt, then DataBases.txt; stops at the
+// Writes the eight keys in order, then Query.txt, then DataBases.txt; stops at the
 // first failure and returns it.
 Status SaveSettings(const QString& programDir, const SettingsToSave& settings);

@@ -13,6 +13,8 @@
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultHighlighting.h"
+#include "ui/SearchOptionBoxes.h"
+#include "ui/StatisticsPanel.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
@@ -38,6 +40,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -49,6 +52,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +207,9 @@ TForm1::~TForm1()
         delete state_.loader;
         state_.loader = nullptr;
     }
+    // The list's model goes after its viewport and announces it is emptied:
+    // the hint must not be placed over a viewport that is gone.
+    disconnect(ListBox1->model(), nullptr, this, nullptr);
 }
 
 // ---- Settings ---------------------------------------------------------------
@@ -215,8 +222,9 @@ void TForm1::RestoreSavedState()
         const StoredOptions& o = restored.options;
         ComboBox1->setCurrentIndex(PositionOrNone(o.before, ComboBox1));
         ComboBox2->setCurrentIndex(PositionOrNone(o.after, ComboBox2));
-        ComboBox3->setCurrentIndex(PositionOrNone(o.limit, ComboBox3));
+        SearchOptionBoxes::RestoreLimit(ComboBox3, o.limit, o.limitValue);
         CheckBox1->setChecked(o.exact);
+        SearchOptionBoxes::RestoreSample(SampleBox, o.sample);
         state_.sizes = o.sizes;
     }
     restoredSizes_ = state_.sizes;
@@ -239,8 +247,10 @@ Status TForm1::SaveState()
     SettingsToSave settings;
     settings.options.before = ComboBox1->currentIndex();
     settings.options.after = ComboBox2->currentIndex();
-    settings.options.limit = ComboBox3->currentIndex();
+    settings.options.limitValue = SearchOptionBoxes::Limit(ComboBox3);
+    settings.options.limit = SearchOptionBoxes::LimitPosition(ComboBox3);
     settings.options.exact = CheckBox1->isChecked();
+    settings.options.sample = SampleBox->currentIndex();
     // Only a finished load leaves sizes worth caching: a count broken off by the
     // close would make the next start allocate too little.
     const bool loaded = state_.loader && state_.loader->state() == LOAD_WORDS_FORMS::State::Loaded;
@@ -332,7 +342,14 @@ void TForm1::Finish(int32_t fragmentsFound, int32_t searchesRun)
         if (closing_)
             return;
         BitBtn1->setEnabled(true);
-        SetPanelText(1, QStringLiteral("Найдено фрагментов: ") + CountText(fragmentsFound));
+        int64_t sentences = 0;
+        for (const LineTotals& totals : lastTotals_)
+            sentences += totals.sentences;
+        SetPanelText(1,
+            QStringLiteral("Найдено: %1 (показано %2)")
+                .arg(CountWithNoun(sentences, "предложение", "предложения", "предложений"),
+                    CountText(fragmentsFound)));
+        Statistics->SetTotals(lastTotals_);
         SetPanelText(2, QStringLiteral("Запросов всего: ") + CountText(searchesRun));
     });
 }
@@ -471,8 +488,10 @@ SearchRequest TForm1::ReadSearchRequest(const QStringList& queryLines) const
     request.query_lines = queryLines;
     request.options.before = ShownNumber(ComboBox1);
     request.options.after = ShownNumber(ComboBox2);
-    request.options.limit = ShownNumber(ComboBox3);
+    request.options.limit = SearchOptionBoxes::Limit(ComboBox3);
     request.options.exact = CheckBox1->isChecked();
+    request.options.sample = SearchOptionBoxes::Sample(SampleBox);
+    request.options.seed = QRandomGenerator::global()->generate(); // a random sample of its own each time
     return request;
 }
 
@@ -500,6 +519,7 @@ void TForm1::BitBtn1Click()
     lastFragments_.clear();
     lastTotals_.clear();
     Concordance->Clear();
+    Statistics->Clear();
     search_
         = std::make_unique<DO_SEARCH>(std::move(request), shared_, state_.dictionary, state_.excluder, *this);
     search_->start();
@@ -600,17 +620,17 @@ bool TForm1::ConcordanceShown() const
 // The buttons that edit the fragment box act only where it is shown.
 void TForm1::ResultViewChanged()
 {
-    const bool fragments = !ConcordanceShown();
+    const bool fragments = ResultViews->currentWidget() == Memo2;
     BitBtn5->setEnabled(fragments);
     BitBtn6->setEnabled(fragments);
 }
 
-void TForm1::ShowFragment(int index)
+bool TForm1::ShowFragment(int index)
 {
     ResultViews->setCurrentWidget(Memo2);
     Memo2->setFocus();
     if (index < 0 || index >= lastFragments_.size())
-        return;
+        return false;
     // The fragment's hit sentence is its line after those before the hit.
     const SearchFragment& fragment = lastFragments_.at(index);
     int line = 0;
@@ -627,8 +647,9 @@ void TForm1::ShowFragment(int index)
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         Memo2->setTextCursor(cursor);
         Memo2->centerCursor();
-        return;
+        return true;
     }
+    return false;
 }
 
 // The user's settings, query lines and database list are replaced by those of
@@ -781,6 +802,25 @@ void TForm1::AboutClick()
 {
     if (state_.aboutBox)
         state_.aboutBox->exec();
+}
+
+void TForm1::ShowHitFragment(int queryLineIndex, const QString& databasePath, int32_t sentenceId)
+{
+    const auto hit
+        = std::find_if(lastFragments_.cbegin(), lastFragments_.cend(), [&](const SearchFragment& f) {
+              return f.queryLineIndex == queryLineIndex && f.databasePath == databasePath
+                  && f.hitSentenceId == sentenceId;
+          });
+    if (hit == lastFragments_.cend()) {
+        SetPanelText(kSourcePanel,
+            QStringLiteral("Предложение %1 не среди показанных фрагментов (их больше лимита)")
+                .arg(sentenceId));
+        return;
+    }
+    SetPanelText(kSourcePanel,
+        ShowFragment(int(hit - lastFragments_.cbegin()))
+            ? QString()
+            : QStringLiteral("Фрагмент предложения %1 убран из поля результатов").arg(sentenceId));
 }
 
 void TForm1::CreateDatabaseClick()

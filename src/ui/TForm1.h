@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTextDocument;
+class StatisticsPanel;
 class QTimer;
 class ConcordanceView;
 enum class MaintenanceCommand;
@@ -58,6 +59,10 @@ public:
     QString PanelText(int panel) const;
     // The fragments of the last search that have reached the result box, in order.
     const QList<SearchFragment>& lastFragments() const { return lastFragments_; }
+    // The totals of the last search, one per query line and database, in the order they came.
+    const QList<LineTotals>& lastTotals() const { return lastTotals_; }
+    // What a search started now would be asked, read from the controls.
+    SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     // Where the fragment at this point of Memo2's viewport comes from, as its
     // tooltip shows it; empty where there is no fragment.
     QString FragmentSourceAt(const QPoint& viewportPoint) const;
@@ -76,7 +81,7 @@ public:
     QListWidget* ListBox3;
     QPlainTextEdit* Memo1;
     QPlainTextEdit* Memo2; // the fragments, on the tab «Фрагменты»
-    QTabWidget* ResultViews; // the two views of the results: «Фрагменты» and «Конкорданс»
+    QTabWidget* ResultViews; // the views of the results: «Фрагменты», «Конкорданс» and «Статистика»
     ConcordanceView* Concordance; // one row per hit, on the tab «Конкорданс»
     QLabel* StaticText1;
     QLabel* EmptyListHint; // over the empty database list: how to make a first database
@@ -85,7 +90,9 @@ public:
     QLabel* Label3;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
-    QComboBox* ComboBox3;
+    QComboBox* ComboBox3; // "Лимит в запросах": a listed value or any typed in, 1 to 100 000
+    QLabel* SampleLabel;
+    QComboBox* SampleBox; // "Выборка:"
     QCheckBox* CheckBox1;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
@@ -99,6 +106,7 @@ public:
     QPushButton* BitBtn10;
     QPushButton* BitBtn11;
     QPushButton* BitBtn12; // "Экспорт", beside "Сохранить"
+    StatisticsPanel* Statistics; // the tab «Статистика» of ResultViews
     std::array<QLabel*, 6> StatusPanels;
     QTimer* Timer2;
 
@@ -160,6 +168,9 @@ public slots:
     void UndoClick(); // "Отменить"
     void AboutClick();
     void CreateDatabaseClick();
+    // Shows the fragment of that hit sentence in the result box, or says in
+    // the status bar why it is not there.
+    void ShowHitFragment(int queryLineIndex, const QString& databasePath, int32_t sentenceId);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -183,14 +194,15 @@ private:
     bool ConfirmReplacingFile(const QString& path);
     void DropRemovedResults();
     void ShowEmptyListHint();
-    SearchRequest ReadSearchRequest(const QStringList& queryLines) const;
     void StopSearch();
     void SetPanelText(int panel, const QString& text);
     int FragmentIndexAt(const QPoint& viewportPoint) const;
     void ShowSourceInPanel(const QPoint& viewportPoint);
     bool ConcordanceShown() const;
     void ResultViewChanged();
-    void ShowFragment(int index); // in the fragment view, its hit sentence selected
+    // In the fragment view, its hit sentence selected; false when the box no
+    // longer holds it ("Очистить", "Удалить остальные").
+    bool ShowFragment(int index);
 
     AppState& state_;
     SearchShared shared_;

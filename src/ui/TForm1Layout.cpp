@@ -3,7 +3,10 @@
 #include "ui/ConcordanceView.h"
 #include "ui/HelpLinks.h"
 #include "ui/Icons.h"
+#include "ui/SearchOptionBoxes.h"
+#include "ui/StatisticsPanel.h"
 #include "ui/TForm1.h"
+#include "ui/TotalsTable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -225,13 +228,17 @@ QWidget* TForm1::CreateQueryGroup()
     ComboBox1 = OptionList(context, QStringLiteral("0"), GroupBox2);
     ComboBox2 = OptionList(context, QStringLiteral("0"), GroupBox2);
     ComboBox3 = OptionList(limits, QStringLiteral("20"), GroupBox2);
+    SearchOptionBoxes::MakeLimitEditable(ComboBox3);
+    ComboBox3->setFixedWidth(66); // room for 100000
+    ComboBox3->setToolTip(QStringLiteral("Сколько фрагментов показать на строку запроса в одной базе: "
+                                         "значение из списка или любое число от 1 до 100 000"));
     Label1 = new QLabel(QStringLiteral("Добавлять строки до"), GroupBox2);
     Label2 = new QLabel(QStringLiteral("Добавлять строки после"), GroupBox2);
     Label3 = new QLabel(QStringLiteral("Лимит в запросах"), GroupBox2);
     auto* options = ButtonRow();
     for (auto [label, combo] :
         { std::pair { Label1, ComboBox1 }, { Label2, ComboBox2 }, { Label3, ComboBox3 } }) {
-        options->addSpacing(30);
+        options->addSpacing(combo == ComboBox3 ? 20 : 30); // the limit box is the wider
         label->setBuddy(combo);
         options->addWidget(label);
         options->addWidget(combo);
@@ -240,9 +247,17 @@ QWidget* TForm1::CreateQueryGroup()
     layout->addLayout(options);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Точное соответствие словоформ"), GroupBox2);
+    // Which hits the limit lets through, under the limit box.
+    SampleLabel = new QLabel(QStringLiteral("Выборка:"), GroupBox2);
+    SampleBox = SearchOptionBoxes::MakeSampleBox(GroupBox2);
+    SampleBox->setObjectName(QStringLiteral("SampleBox"));
+    SampleLabel->setBuddy(SampleBox);
     auto* checkRow = ButtonRow();
     checkRow->addSpacing(30);
     checkRow->addWidget(CheckBox1);
+    checkRow->addStretch(1);
+    checkRow->addWidget(SampleLabel);
+    checkRow->addWidget(SampleBox);
     checkRow->addStretch(1);
     layout->addLayout(checkRow);
 
@@ -293,6 +308,14 @@ QWidget* TForm1::CreateResultsGroup()
         QStringLiteral("По строке на находку: левый контекст, найденные слова, правый контекст, книга. "
                        "Щелчок по заголовку столбца сортирует, "
                        "двойной щелчок по строке показывает фрагмент."));
+    // How often and where the search found its sentences, beside the results.
+    Statistics = new StatisticsPanel(ResultViews);
+    Statistics->setObjectName(QStringLiteral("Statistics"));
+    connect(Statistics, &StatisticsPanel::hitChosen, this, &TForm1::ShowHitFragment);
+    ResultViews->addTab(Statistics, QStringLiteral("Статистика"));
+    ResultViews->setTabToolTip(2,
+        QStringLiteral("Сколько предложений найдено, по книгам и по формам слов, с графиками. "
+                       "Щелчок по отметке на графике показывает фрагмент."));
     connect(ResultViews, &QTabWidget::currentChanged, this, &TForm1::ResultViewChanged);
     layout->addWidget(ResultViews, 1);
 
@@ -430,6 +453,10 @@ void TForm1::CreateStatusBar()
         panel->setGeometry(i * 200, 0, i < 5 ? 198 : 50, kStatusBarHeight);
         StatusPanels[i] = panel;
     }
+    // Panel 1 («Найдено: 12 345 предложений (показано 100)») takes room from
+    // panel 2, which only counts the searches.
+    StatusPanels[1]->setGeometry(200, 0, 268, kStatusBarHeight);
+    StatusPanels[2]->setGeometry(470, 0, 128, kStatusBarHeight);
     // Panel 3 names the book under the pointer ("title — file name"), which
     // does not fit in 200 pixels; it takes the place of panel 4, which nothing writes.
     StatusPanels[3]->setGeometry(600, 0, 398, kStatusBarHeight);
@@ -439,9 +466,11 @@ void TForm1::CreateStatusBar()
 
 void TForm1::SetTabOrder()
 {
+    // The tabs above the results, then the page shown: fragments, concordance or statistics.
     const QList<QWidget*> order = { ListBox1, BitBtn9, BitBtn10, BitBtn11, Memo1, ComboBox1, ComboBox2,
-        ComboBox3, CheckBox1, BitBtn7, BitBtn8, BitBtn1, BitBtn2, ResultViews, Memo2, Concordance, BitBtn3,
-        BitBtn4, BitBtn12, BitBtn5, BitBtn6, ListBox2, ListBox3 };
+        ComboBox3, CheckBox1, SampleBox, BitBtn7, BitBtn8, BitBtn1, BitBtn2, ResultViews, Memo2, Concordance,
+        Statistics->LineBox, Statistics->SavePictureButton, Statistics->BooksTable, Statistics->FormsTable,
+        BitBtn3, BitBtn4, BitBtn12, BitBtn5, BitBtn6, ListBox2, ListBox3 };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // The window opens ready for typing a query.

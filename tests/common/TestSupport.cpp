@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "database/Maintenance.h"
+#include "database/SqliteDatabase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +26,19 @@ void PrintTo(const QStringList& list, std::ostream* os)
 QString RealShell()
 {
     return QStringLiteral(STROFALIN_OUTPUT_DIR "/sqlite3");
+}
+
+QString MakeIndexedDatabase(const QString& path, const QString& sql)
+{
+    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
+        return QStringLiteral("cannot copy sample.db");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    SqliteDatabase db;
+    if (!db.Open(path).ok())
+        return db.lastError();
+    if (!db.Exec(sql).ok())
+        return db.lastError();
+    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
 }
 
 ProgramFolder::ProgramFolder()

@@ -40,6 +40,11 @@ private:
     bool valid_ = false;
 };
 
+// A copy of the build's sample.db at path, filled by sql and left with its
+// search indexes as every database that indexing fills ends; an empty string
+// when done, else what failed.
+QString MakeIndexedDatabase(const QString& path, const QString& sql);
+
 // Every row of a read-only query, each row's columns joined with "|". A
 // failure to open, prepare or step comes back as an "ERROR: ..." row, after
 // the rows read so far.

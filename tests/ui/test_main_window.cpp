@@ -4,6 +4,7 @@
 // window's hooks, and every file lives in a temporary program folder.
 #include "common/StrictCsv.h"
 #include "common/TestDictionary.h"
+#include "common/TestSupport.h"
 #include "common/XlsxReading.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
@@ -61,12 +62,6 @@
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
-
-// Readable failure messages.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -241,7 +236,8 @@ TEST_F(MainWindowTest, SettingsAndListsSurviveARestart)
     ASSERT_TRUE(w.close());
 
     EXPECT_EQ(ReadBytes(File("Strofalin.ini")),
-        "[Result]\r\nBefore=9\r\nAfter=3\r\nLimit=0\r\nExactForms=1\r\n\r\n[WordForms]\r\nItems=0\r\nSize="
+        "[Result]\r\nBefore=9\r\nAfter=3\r\nLimit=0\r\nExactForms=1\r\nLimitValue=1\r\nSample=0\r\n\r\n["
+        "WordForms]\r\nItems=0\r\nSize="
         "0\r\n");
     EXPECT_EQ(ReadBytes(File("Query.txt")), QStringLiteral("война мир\r\nдом").toUtf8());
     EXPECT_EQ(
@@ -359,7 +355,7 @@ TEST_F(MainWindowTest, SavingKeepsOtherContentOfTheSettingsFileInPlace)
     // and the sizes the loader never confirmed are written back as they were read.
     EXPECT_EQ(ReadBytes(File("Strofalin.ini")),
         "; made by hand\r\n[WordForms]\r\nSize=5\r\nItems=0\r\n\r\n[Result]\r\nFoo=bar\r\nAfter=4\r\n"
-        "Before=2\r\nLimit=18\r\nExactForms=0\r\n\r\n[Other]\r\nBefore=1");
+        "Before=2\r\nLimit=18\r\nExactForms=0\r\nLimitValue=100\r\nSample=0\r\n\r\n[Other]\r\nBefore=1");
 }
 
 struct ListFileCase {
@@ -751,23 +747,14 @@ TEST_F(MainWindowTest, CompletedLoadCachesTheDictionarySizesAtClose)
 // A copy of the template with five sentences and their known words.
 QString MakeSentenceDatabase(const QString& path)
 {
-    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
-        return QStringLiteral("cannot copy sample.db");
-    SqliteDatabase db;
-    if (!db.Open(path).ok())
-        return db.lastError();
-    const char* sql = R"(
+    return MakeIndexedDatabase(path, QString::fromUtf8(R"(
         insert into books(filename, title, filesize) values ('/t/a.txt', 'a', 100);
         insert into sequences(id, sequence, book_id) values
           (1, 'Война и мир.', 1), (2, 'Мир дому.', 1), (3, 'Войны нет, мира нет.', 1),
           (4, 'Тихий дом.', 1), (5, 'Конец.', 1);
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 2, 1, 3), (6, 4, 3, 3), (7, 5, 5, 4);
-    )";
-    if (!db.Exec(QString::fromUtf8(sql)).ok())
-        return db.lastError();
-    // As every database that indexing fills ends.
-    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
+    )"));
 }
 
 TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
@@ -794,7 +781,7 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
         TForm1::BoxText(w.Memo2), QStringLiteral("Война и мир.\n%1\nВойны нет, мира нет.\n%1\n").arg(s));
     EXPECT_EQ(Entries(w.ListBox2), QStringList({ "война", "мир", "дом" }));
     EXPECT_EQ(Entries(w.ListBox3), QStringList({ "xyz" }));
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 2"));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено: 2 предложения (показано 2)"));
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.Texts().front().contains(QStringLiteral("база построена без слов вне словаря")));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 1"));
@@ -810,7 +797,7 @@ TEST_F(MainWindowTest, SearchFromTheWindowFillsResultsListsAndCounters)
     w.WaitForSearch();
     ASSERT_TRUE(w.BitBtn1->isEnabled());
     EXPECT_EQ(TForm1::BoxText(w.Memo2), QStringLiteral("Война и мир.\nМир дому.\n%1\n").arg(s));
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено фрагментов: 1"));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Найдено: 1 предложение (показано 1)"));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Запросов всего: 2"));
     EXPECT_EQ(boxes.boxes.size(), 2); // the notice again, once for this search
 }
@@ -835,8 +822,8 @@ TEST_F(MainWindowTest, KeyboardAloneQueriesSearchesAndReachesTheResults)
     EXPECT_EQ(boxes.Texts(), QStringList({ "information:" + kNoDatabases })) << "Ctrl+Enter searches";
 
     // The tabs of the result views come before the view shown.
-    const QList<QWidget*> expected = { w.ComboBox1, w.ComboBox2, w.ComboBox3, w.CheckBox1, w.BitBtn7,
-        w.BitBtn8, w.BitBtn1, w.BitBtn2, w.ResultViews->tabBar(), w.Memo2, w.BitBtn3 };
+    const QList<QWidget*> expected = { w.ComboBox1, w.ComboBox2, w.ComboBox3, w.CheckBox1, w.SampleBox,
+        w.BitBtn7, w.BitBtn8, w.BitBtn1, w.BitBtn2, w.ResultViews->tabBar(), w.Memo2, w.BitBtn3 };
     QList<QWidget*> walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -891,23 +878,14 @@ TEST_F(MainWindowTest, DestroyingTheWindowStopsARunningSearch)
 // Four sentences in two books: "мир" in 1 to 3, "мира" beside it in 3.
 QString MakeResultsDatabase(const QString& path)
 {
-    if (!QFile::copy(QStringLiteral(STROFALIN_OUTPUT_DIR "/sample.db"), path))
-        return QStringLiteral("cannot copy sample.db");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    SqliteDatabase db;
-    if (!db.Open(path).ok())
-        return db.lastError();
-    const char* sql = R"(
+    return MakeIndexedDatabase(path, QString::fromUtf8(R"(
         insert into books(id, filename, title, filesize) values
           (1, '/t/a.txt', 'a', 100), (2, '/книги/Повесть, вторая.txt', 'Повесть, вторая', 200);
         insert into sequences(id, sequence, book_id) values
           (1, 'Война и мир.', 1), (2, 'Мир дому.', 1), (3, 'Мир без мира, "дом" | сад.', 2), (4, 'Конец.', 2);
         insert into words(id, form_id, initform_id, sequence_id) values
           (1, 1, 1, 1), (2, 3, 3, 1), (3, 3, 3, 2), (4, 6, 5, 2), (5, 3, 3, 3), (6, 4, 3, 3), (7, 5, 5, 3);
-    )";
-    if (!db.Exec(QString::fromUtf8(sql)).ok())
-        return db.lastError();
-    return CreateSearchIndexes(db).ok() ? QString() : db.lastError();
+    )"));
 }
 
 // Each line of the box: matched words in [ ], a line wholly in the context
@@ -1176,9 +1154,10 @@ TEST_F(ResultsTest, ConcordanceViewSortsCopiesExportsAndLeadsBackToTheFragment)
 {
     TForm1& w = Search(false);
     QTabBar* tabs = w.ResultViews->tabBar();
-    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Фрагменты"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Конкорданс"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Статистика"));
     EXPECT_EQ(w.ResultViews->currentWidget(), w.Memo2);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     ASSERT_EQ(w.ResultViews->currentWidget(), w.Concordance);
