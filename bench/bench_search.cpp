@@ -661,6 +661,7 @@ void MeasurePrefixWays(const QString& database, const BenchArguments& args, cons
             SearchOptions options;
             options.limit = 20;
             options.exact = exact;
+            options.totals = false; // the first page alone, as in the table above
             const QString line = QString::fromUtf8(query.line);
             QStringList leapt;
             QStringList each;
