@@ -16,8 +16,16 @@
 // The phrase and near classes compare a phrase ("a b") with FTS5's phrase
 // query and a pair within 3 words ("a b"~3, in this order) with FTS5's NEAR
 // (which takes either order, so it may list more); prefix-common (пере*) is
-// there to be read against common-1. These classes run in exact mode only:
-// an FTS5 phrase cannot hold the alternatives of any-form mode.
+// there to be read against common-1. The phrase and near classes run in exact
+// mode only: an FTS5 phrase cannot hold the alternatives of any-form mode. The
+// prefix classes run in both, FTS5 answering the prefix as written (so in
+// any-form mode it lists fewer sentences). prefix-rare (элек*) has thousands of
+// dictionary forms and few occurrences; prefix-rare-word (пере* влажный) reads
+// the common prefix's words far, to the rare word's few sentences.
+//
+// A last table times each prefix class in both modes the two ways the job can
+// find a prefix's words (by leaps through the index, as it does for a prefix
+// of many dictionary words, and asking for each word), in turns.
 //
 // The count rows time the totals alone (strofalin-cli count: every answering
 // sentence, the matched occurrences, per book and per form) against FTS5
@@ -272,7 +280,7 @@ enum class JobThread {
 
 QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
     const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling,
-    LineTotals* totals = nullptr)
+    LineTotals* totals = nullptr, int prefixLeapsFrom = DO_SEARCH::kPrefixLeapsFrom)
 {
     SearchRequest request;
     request.databases = { path };
@@ -281,6 +289,7 @@ QStringList RunSearchJob(const QString& path, const QString& line, const SearchO
     SearchShared shared;
     CollectingSteps steps;
     DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
+    job.SetPrefixLeapsFrom(prefixLeapsFrom);
     if (thread == JobThread::OwnThread) {
         job.start();
         job.wait();
@@ -441,7 +450,12 @@ const QueryClass kQueries[] = {
     { "phrase-common", "\"так как\"", true },
     { "near-rare", "\"старый князь\"~3", true },
     { "near-common", "\"не и\"~3", true },
-    { "prefix-common", "пере*", true },
+    { "prefix-common", "пере*" },
+    { "prefix-rare", "элек*" },
+    { "prefix-word", "пере* не" },
+    { "prefix-rare-word", "пере* влажный" },
+    { "prefix-phrase", "\"не пере*\"" },
+    { "prefix-minus", "не -пере*" },
 };
 
 struct Row {
@@ -628,6 +642,56 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
               .arg(ours / floor, 0, 'f', 1));
 }
 
+// The prefix classes found by leaps and by asking for each word, a round of
+// each in turn, with the covering indexes; min and median in ms.
+void MeasurePrefixWays(const QString& database, const BenchArguments& args, const WORDS_CHECKER& dictionary,
+    WORDS_EXCLUDER& excluder)
+{
+    Print(QStringLiteral("\nprefix lines, limit 20: the job finding the words by leaps and asking for each "
+                         "word (min / median ms over %1 rounds)\n")
+              .arg(args.repeats * 4));
+    Print(QStringLiteral(
+        "query          mode       leaps-min  leaps-med   each-min   each-med  each/leaps  output\n"));
+    for (const bool exact : { true, false }) {
+        for (const QueryClass& query : kQueries) {
+            const QString name = QString::fromUtf8(query.name);
+            if (!name.startsWith(QLatin1String("prefix"))
+                || (!args.queries.isEmpty() && !args.queries.contains(name)))
+                continue;
+            SearchOptions options;
+            options.limit = 20;
+            options.exact = exact;
+            options.totals = false; // the first page alone, as in the table above
+            const QString line = QString::fromUtf8(query.line);
+            QStringList leapt;
+            QStringList each;
+            std::vector<double> leaps;
+            std::vector<double> asking;
+            for (int round = 0; round < args.repeats * 4; ++round) {
+                leaps.push_back(ElapsedMs([&] {
+                    leapt = RunSearchJob(
+                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, 0);
+                }));
+                asking.push_back(ElapsedMs([&] {
+                    each = RunSearchJob(
+                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, INT_MAX);
+                }));
+            }
+            const double leapsMedian = Median(leaps);
+            const double askingMedian = Median(asking);
+            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+                      .arg(name, -14)
+                      .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
+                      .arg(*std::min_element(leaps.begin(), leaps.end()), 10, 'f', 2)
+                      .arg(leapsMedian, 10, 'f', 2)
+                      .arg(*std::min_element(asking.begin(), asking.end()), 10, 'f', 2)
+                      .arg(askingMedian, 10, 'f', 2)
+                      .arg(askingMedian / leapsMedian, 11, 'f', 1)
+                      .arg(leapt == each ? QStringLiteral("same") : QStringLiteral("differs")));
+        }
+    }
+}
+
 // FTS5's count of the query's matches.
 int64_t FtsCount(const QString& path, const QString& ftsQuery)
 {
@@ -641,8 +705,8 @@ int64_t FtsCount(const QString& path, const QString& ftsQuery)
 
 // The totals of a line as strofalin-cli count asks them (no fragments read)
 // against FTS5 counting the same matches; each round times both back to back.
-void MeasureCount(const QueryClass& query, bool exact, const BenchDatabases& paths, const BenchArguments& args,
-    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
+void MeasureCount(const QueryClass& query, bool exact, const BenchDatabases& paths,
+    const BenchArguments& args, const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
 {
     SearchOptions options;
     options.limit = 0;
@@ -651,8 +715,9 @@ void MeasureCount(const QueryClass& query, bool exact, const BenchDatabases& pat
     const QString ftsQuery = FtsQuery(line, exact, dictionary);
     LineTotals totals;
     int64_t ftsMatches = 0;
-    const double firstMs = ElapsedMs(
-        [&] { RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::Calling, &totals); });
+    const double firstMs = ElapsedMs([&] {
+        RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::Calling, &totals);
+    });
     const int rounds = firstMs > 2000 ? 1 : firstMs > 100 ? args.repeats : args.repeats * 10;
     std::vector<double> ours, fts, ratios;
     for (int round = 0; round < rounds; ++round) {
@@ -817,11 +882,14 @@ int main(int argc, char* argv[])
             "strofalin-cli count runs it); fts5-count = select count(*) from fts where fts match ...; "
             "ratio = count-job / fts5-count (medians as above); sentences = the job's answering sentences "
             "against FTS5's matches; occurrences, books/forms = the rest of the job's totals\n\n"
-            "query          mode     count-job fts5-count   ratio  sentences fts5-match occurrences books/forms\n"));
+            "query          mode     count-job fts5-count   ratio  sentences fts5-match occurrences "
+            "books/forms\n"));
         ForEachQuery(args, [&](const QueryClass& query, bool exact) {
             MeasureCount(query, exact, paths, args, dictionary, excluder);
         });
     }
+    if (args.indexes != QLatin1String("no"))
+        MeasurePrefixWays(paths.sentences, args, dictionary, excluder);
     MeasureCli(paths.sentences, dictionary, args.repeats);
     return 0;
 }

@@ -8,15 +8,20 @@
 //   phrase   two neighbouring words                 "старый князь"
 //   near     two words with at most 3 between       "старый князь"~3
 //   minus    a word without another                 князь -старый
-//   prefix   the first four letters of a word       писа*  (exact mode only)
+//   prefix   the first four letters of a word       писа*
 //
 // in exact mode (ё and е one letter) and in any-form mode (the oracle then
 // compares initial forms from forms.db, those of the other ё and е spellings
 // only when the word itself is not in it; a word outside the dictionary is
-// its own only form). Counts are summed over the queries of a class; a query
+// its own only form; a prefix stands for every word of a lexeme that has a
+// form in forms.db beginning so, in either spelling). Counts are summed over the queries of a class; a query
 // whose answer differs is listed on standard error.
 //
 //   search_oracle [--queries N] [--seed S] DATABASE
+//
+// A prefix line is also searched asking for each of its words instead of
+// finding them by leaps (DO_SEARCH::SetPrefixLeapsFrom); the lines where the
+// two differ are counted and listed.
 //
 // forms.db is read from this program's folder. Exit status 0 when every class
 // reaches recall and precision of 0.99.
@@ -30,6 +35,7 @@
 #include <QDir>
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <iterator>
 #include <random>
@@ -127,12 +133,21 @@ std::vector<bool> Answers(
             if (int32_t initform = 0; LookUp(dictionary, spelling, initform))
                 lemmas.insert(initform);
         }
+    } else if (!exact) {
+        for (const QString& spelling : Spellings(query)) {
+            dictionary.VisitPrefix(spelling, [&](int32_t, int32_t initform) {
+                lemmas.insert(initform);
+                return true;
+            });
+        }
     }
     std::vector<bool> answers(corpus.vocabulary.size());
     for (size_t v = 0; v < corpus.vocabulary.size(); ++v) {
         const Vocable& vocable = corpus.vocabulary[v];
-        if (prefix)
+        if (prefix && (exact || !vocable.inDictionary))
             answers[v] = vocable.folded.startsWith(folded);
+        else if (prefix)
+            answers[v] = lemmas.count(vocable.initform) > 0;
         else if (exact || !vocable.inDictionary)
             answers[v] = vocable.folded == folded && (exact || lemmas.empty());
         else
@@ -182,8 +197,8 @@ std::vector<int32_t> Expected(
 }
 
 // Everything the search job finds for a line.
-std::vector<int32_t> Searched(
-    const QString& database, const WordLookup& dictionary, const QString& line, bool exact)
+std::vector<int32_t> Searched(const QString& database, const WordLookup& dictionary, const QString& line,
+    bool exact, int prefixLeapsFrom = DO_SEARCH::kPrefixLeapsFrom)
 {
     struct Steps : SearchSteps {
         std::vector<int32_t> hits;
@@ -206,6 +221,7 @@ std::vector<int32_t> Searched(
     SearchShared shared;
     static WORDS_EXCLUDER excluder;
     DO_SEARCH job(request, shared, dictionary, excluder, steps);
+    job.SetPrefixLeapsFrom(prefixLeapsFrom);
     job.RunOnCallingThread();
     std::sort(steps.hits.begin(), steps.hits.end());
     return steps.hits;
@@ -289,6 +305,7 @@ struct Tally {
     int64_t expected = 0;
     int64_t returned = 0;
     int64_t right = 0;
+    int waysDiffer = 0; // prefix lines found otherwise when asking for each word
 };
 
 } // namespace
@@ -332,8 +349,6 @@ int main(int argc, char** argv)
     bool allGood = true;
     for (const char* kind : { "unknown", "phrase", "near", "minus", "prefix" }) {
         for (const bool exact : { true, false }) {
-            if (!exact && QLatin1String(kind) == QLatin1String("prefix"))
-                continue;
             Tally tally;
             while (tally.queries < perClass) {
                 Query query;
@@ -348,6 +363,11 @@ int main(int argc, char** argv)
                 tally.expected += int64_t(expected.size());
                 tally.returned += int64_t(found.size());
                 tally.right += int64_t(both.size());
+                if (query.prefix && Searched(database, dictionary, query.line, exact, INT_MAX) != found) {
+                    ++tally.waysDiffer;
+                    std::fprintf(stderr, "%s %s: asking for each word finds otherwise\n",
+                        exact ? "exact" : "any", query.line.toUtf8().constData());
+                }
                 if (both.size() != expected.size() || both.size() != found.size())
                     std::fprintf(stderr, "%s %s %s: expected %zu, found %zu, right %zu\n", kind,
                         exact ? "exact" : "any", query.line.toUtf8().constData(), expected.size(),
@@ -355,10 +375,13 @@ int main(int argc, char** argv)
             }
             const double recall = tally.expected ? double(tally.right) / double(tally.expected) : 1.0;
             const double precision = tally.returned ? double(tally.right) / double(tally.returned) : 1.0;
-            allGood = allGood && recall >= 0.99 && precision >= 0.99;
+            allGood = allGood && recall >= 0.99 && precision >= 0.99 && tally.waysDiffer == 0;
             std::printf("%-8s %-5s %7d %9lld %9lld %9lld %8.4f %9.4f\n", kind, exact ? "exact" : "any",
                 tally.queries, static_cast<long long>(tally.expected), static_cast<long long>(tally.returned),
                 static_cast<long long>(tally.right), recall, precision);
+            if (QLatin1String(kind) == QLatin1String("prefix"))
+                std::printf("%-8s %-5s %d lines where asking for each word finds otherwise than leaps\n",
+                    kind, exact ? "exact" : "any", tally.waysDiffer);
         }
     }
     return allGood ? 0 : 1;

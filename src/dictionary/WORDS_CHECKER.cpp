@@ -151,21 +151,28 @@ bool WORDS_CHECKER::Find(QStringView key, int32_t& id, int32_t& initformId) cons
 }
 
 // The words are in ordinal order, so those that begin with the prefix are one
-// run that starts at the first word not below it.
+// run: from the first word not below it to the first word after it that does
+// not begin so. Both ends are found by halving, so the run's texts are not read.
 void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
 {
     if (!IsReady() || prefix.isEmpty())
         return;
-    int32_t low = 0;
-    int32_t high = count;
-    while (low < high) {
-        const int32_t mid = low + (high - low) / 2;
-        if (QStringView(WordAt(mid)).compare(prefix) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    for (int32_t i = low; i < count && WordAt(i).startsWith(prefix); ++i) {
+    const auto firstWhere = [&](auto&& after) {
+        int32_t low = 0;
+        int32_t high = count;
+        while (low < high) {
+            const int32_t mid = low + (high - low) / 2;
+            if (after(WordAt(mid)))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    const int32_t begin = firstWhere([&](QStringView word) { return word.compare(prefix) < 0; });
+    const int32_t end
+        = firstWhere([&](QStringView word) { return word.compare(prefix) < 0 || word.startsWith(prefix); });
+    for (int32_t i = begin; i < end; ++i) {
         if (!visit(ids[i], initform_ids[i]))
             return;
     }

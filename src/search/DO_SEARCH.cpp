@@ -55,6 +55,22 @@ const char* const kFormOccurrencesByInitForm
 // Whether a database holds a word at all: one step into the covering index.
 const char* const kHoldsForm = "select 1 from words where form_id= :ID limit 1";
 const char* const kHoldsInitForm = "select 1 from words where initform_id= :ID limit 1";
+// The first held id from :FROM on, with its first occurrence: one step into
+// the covering index, which also passes over every id it lacks.
+const char* const kFirstHeldForm = "select form_id, sequence_id, id from words where form_id>= :FROM and "
+                                   "form_id<= :TO order by form_id, sequence_id, id limit 1";
+const char* const kFirstHeldInitForm
+    = "select initform_id, sequence_id, id from words where initform_id>= :FROM and initform_id<= :TO "
+      "order by initform_id, sequence_id, id limit 1";
+// A word's first sentence, or occurrence, after the given one: one step into the covering index.
+const char* const kSentenceAfterByForm
+    = "select sequence_id from words where form_id= :ID and sequence_id> :S order by sequence_id limit 1";
+const char* const kSentenceAfterByInitForm
+    = "select sequence_id from words where initform_id= :ID and sequence_id> :S order by sequence_id limit 1";
+const char* const kOccurrenceAfterByForm = "select sequence_id, id from words where form_id= :ID and "
+                                           "(sequence_id, id)>(:S, :O) order by sequence_id, id limit 1";
+const char* const kOccurrenceAfterByInitForm = "select sequence_id, id from words where initform_id= :ID and "
+                                               "(sequence_id, id)>(:S, :O) order by sequence_id, id limit 1";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -110,12 +126,18 @@ struct DO_SEARCH::Statements {
     size_t used[kRowKinds] = {};
     // The ids of the line's terms, resolved once for the count and the hits.
     QHash<QString, std::vector<int32_t>> resolved;
+    QHash<QString, std::vector<Occurrence>> resolvedHeads; // of those found by leaps
     // For the totals: read at the first line with hits.
     std::optional<BookExtents> extents;
     // Absent when the database has no usable unknown_words.
     std::optional<SqliteStatement> unknownWord;
     std::optional<SqliteStatement> unknownPrefix;
     SqliteStatement holds;
+    // Made for the first large prefix; shared by its words.
+    std::optional<SqliteStatement> firstHeld;
+    std::optional<SqliteStatement> sentenceAfter;
+    std::optional<SqliteStatement> occurrenceAfter;
+    const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
     QString failure; // of a statement that looked a word up
     bool toldOld = false;
@@ -128,6 +150,7 @@ struct DO_SEARCH::Statements {
             QString::fromUtf8(exact ? kOccurrencesByForm : kOccurrencesByInitForm),
             QString::fromUtf8(exact ? kFormOccurrencesByForm : kFormOccurrencesByInitForm) }
         , holds(db, QString::fromUtf8(exact ? kHoldsForm : kHoldsInitForm))
+        , exact(exact)
     {
         words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
         unknownWord.emplace(db, QString::fromUtf8(kUnknownWord));
@@ -159,6 +182,23 @@ struct DO_SEARCH::Statements {
         return *words[position];
     }
 
+    SqliteStatement& FirstHeld()
+    {
+        if (!firstHeld)
+            firstHeld.emplace(db, QString::fromUtf8(exact ? kFirstHeldForm : kFirstHeldInitForm));
+        return *firstHeld;
+    }
+
+    SqliteStatement& After(bool occurrences)
+    {
+        std::optional<SqliteStatement>& after = occurrences ? occurrenceAfter : sentenceAfter;
+        if (!after)
+            after.emplace(db,
+                QString::fromUtf8(occurrences ? (exact ? kOccurrenceAfterByForm : kOccurrenceAfterByInitForm)
+                                              : (exact ? kSentenceAfterByForm : kSentenceAfterByInitForm)));
+        return *after;
+    }
+
     SqliteStatement& Pooled(Rows rows)
     {
         auto& pool = pools[rows];
@@ -181,6 +221,10 @@ struct DO_SEARCH::Statements {
                 statement.Reset();
             }
             used[rows] = 0;
+        }
+        for (const auto* after : { &sentenceAfter, &occurrenceAfter }) {
+            if (*after && !(*after)->ok() && error.isEmpty())
+                error = (*after)->error();
         }
         return error;
     }
@@ -248,6 +292,9 @@ struct LineHits {
 struct LineStreams {
     std::vector<std::unique_ptr<IdStream>> ids;
     std::vector<std::unique_ptr<OccurrenceStream>> occurrences;
+    // Single steps that the words of large prefixes may still take (HeadFirst):
+    // the first page of a line takes a few hundred; a line read far opens its words.
+    int stepsLeft = 1024;
 
     template <class T, class... Args> T* Add(Args&&... args)
     {
@@ -271,7 +318,8 @@ void DO_SEARCH::run()
     formTexts_.clear();
     for (const QString& line : request_.query_lines) {
         trees_.push_back(ParseQueryLine(line));
-        matchers_.push_back(std::make_unique<LineMatcher>(trees_.back(), dictionary_, request_.options.exact));
+        matchers_.push_back(
+            std::make_unique<LineMatcher>(trees_.back(), dictionary_, request_.options.exact));
     }
     for (const QString& path : request_.databases) {
         const Status status = SearchDatabase(path);
@@ -378,27 +426,66 @@ void DO_SEARCH::TellPending()
     }
 }
 
+namespace {
+
+// Leaves in `ids` those with a first occurrence, which `heads` gets in their order.
+void KeepWithHeads(
+    const QHash<int32_t, Occurrence>& held, std::vector<int32_t>& ids, std::vector<Occurrence>& heads)
+{
+    size_t kept = 0;
+    heads.clear();
+    for (const int32_t id : ids) {
+        if (const auto head = held.constFind(id); head != held.cend()) {
+            ids[kept++] = id;
+            heads.push_back(*head);
+        }
+    }
+    ids.resize(kept);
+}
+
+} // namespace
+
 // The ids a term stands for in this database: the dictionary's, and the
 // database's own ids of the words outside the dictionary. False on a database error.
-bool DO_SEARCH::ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
+//
+// A prefix of at least prefixLeapsFrom_ dictionary words, when `heads` is
+// given, finds its held words by leaps (KeepHeldByLeaps): `heads` then gets
+// each id's first occurrence, and ids the database does not hold are left
+// out. Otherwise `heads` stays empty. The ids are the same either way.
+bool DO_SEARCH::ResolveTerm(
+    Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<Occurrence>* heads)
 {
-    if (const auto known = statements.resolved.constFind(term.typed()); known != statements.resolved.cend()) {
+    const QString key = term.typed();
+    if (const auto known = statements.resolved.constFind(key); known != statements.resolved.cend()) {
         ids = *known;
+        if (heads)
+            *heads = statements.resolvedHeads.value(key);
         return true;
     }
-    if (!ResolveTermAnew(statements, term, ids))
+    std::vector<Occurrence> found;
+    if (!ResolveTermAnew(statements, term, ids, &found))
         return false;
-    statements.resolved.insert(term.typed(), ids);
+    statements.resolved.insert(key, ids);
+    if (!found.empty())
+        statements.resolvedHeads.insert(key, found);
+    if (heads)
+        *heads = std::move(found);
     return true;
 }
 
-bool DO_SEARCH::ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
+bool DO_SEARCH::ResolveTermAnew(
+    Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<Occurrence>* heads)
 {
     TermIds found = DictionaryIds(dictionary_, term, request_.options.exact);
     ids = std::move(found.ids);
-    if (term.prefix && !KeepHeld(statements, ids))
+    const bool leaps = heads && term.prefix && ids.size() >= size_t(prefixLeapsFrom_);
+    QHash<int32_t, Occurrence> held; // by leaps: the held ids' first occurrences
+    if (term.prefix && !(leaps ? KeepHeldByLeaps(statements, ids, held) : KeepHeld(statements, ids)))
         return false;
+    const size_t dictionaryIds = ids.size();
     if (!UnknownIds(statements, term, ids))
+        return false;
+    if (leaps && !FindHeads(statements, { ids.begin() + std::ptrdiff_t(dictionaryIds), ids.end() }, held))
         return false;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -409,11 +496,67 @@ bool DO_SEARCH::ResolveTermAnew(Statements& statements, const QueryTerm& term, s
             pending_.append(PrefixCappedText(term));
         }
     }
+    if (leaps)
+        KeepWithHeads(held, ids, *heads);
     return true;
 }
 
 // A prefix stands for the words of it that the database holds: many forms
 // that begin so never occur in it, and each costs a statement when searched.
+// Each step lands on the next id the index holds from a candidate on, with
+// its first occurrence, and goes on from the first candidate not below it:
+// one step per held id and per run of candidates the database lacks, where
+// KeepHeld takes one per candidate (a common prefix has some 90,000 forms,
+// of which a database holds a thousand or two).
+bool DO_SEARCH::KeepHeldByLeaps(
+    Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+{
+    SqliteStatement& query = statements.FirstHeld();
+    size_t kept = 0;
+    size_t next = 0;
+    while (next < ids.size() && kept <= size_t(kMaxPrefixWords)) {
+        query.Reset();
+        query.BindInt(":FROM", ids[next]).BindInt(":TO", ids.back());
+        if (!query.Step())
+            break;
+        const int32_t id = query.ColumnInt(0);
+        next = size_t(std::lower_bound(ids.begin() + std::ptrdiff_t(next), ids.end(), id) - ids.begin());
+        if (next < ids.size() && ids[next] == id) {
+            heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+            ids[kept++] = id;
+            ++next;
+        }
+    }
+    if (!query.ok()) {
+        statements.failure = query.error();
+        return false;
+    }
+    query.Reset();
+    ids.resize(kept);
+    return true;
+}
+
+// The first occurrences of the ids the database holds (words outside the
+// dictionary, which unknown_words lists even when no sentence holds them any more).
+bool DO_SEARCH::FindHeads(
+    Statements& statements, const std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+{
+    SqliteStatement& query = statements.FirstHeld();
+    for (const int32_t id : ids) {
+        query.Reset();
+        query.BindInt(":FROM", id).BindInt(":TO", id);
+        if (query.Step())
+            heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+        if (!query.ok()) {
+            statements.failure = query.error();
+            return false;
+        }
+    }
+    query.Reset();
+    return true;
+}
+
+// The same, one step per candidate: for a prefix of few dictionary words.
 bool DO_SEARCH::KeepHeld(Statements& statements, std::vector<int32_t>& ids)
 {
     SqliteStatement& query = statements.holds;
@@ -490,6 +633,7 @@ Status DO_SEARCH::ReadLine(Statements& statements, int lineIndex, const QString&
         return Status::Cancelled();
     excluder_.Clear();
     statements.resolved.clear();
+    statements.resolvedHeads.clear();
     const QueryTree& tree = trees_.at(size_t(lineIndex));
     if (!tree.ok() || tree.clauses.empty())
         return Status::Ok(); // the search button refuses such a line before a search starts
@@ -587,14 +731,31 @@ MatchStream* DO_SEARCH::ClauseStream(
     std::vector<OccurrenceStream*> terms;
     for (const QueryTerm& term : clause.terms) {
         std::vector<int32_t> ids;
-        if (!ResolveTerm(statements, term, ids) || ids.empty())
+        std::vector<Occurrence> heads;
+        if (!ResolveTerm(statements, term, ids, &heads) || ids.empty())
             return nullptr;
         std::vector<OccurrenceStream*> each;
-        for (const int32_t id : ids) {
-            SqliteStatement& query
-                = statements.Pooled(counting ? Statements::kFormOccurrences : Statements::kOccurrences);
-            query.BindInt(":ID", id);
-            each.push_back(streams.Add<OccurrenceStatementStream>(query));
+        // Counting reads each occurrence's form, which a first occurrence found by leaps lacks.
+        const Statements::Rows rows = counting ? Statements::kFormOccurrences : Statements::kOccurrences;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const auto open = [&statements, &streams, rows, id = ids[k]]() -> OccurrenceStream* {
+                SqliteStatement& query = statements.Pooled(rows);
+                query.BindInt(":ID", id);
+                return streams.Add<OccurrenceStatementStream>(query);
+            };
+            const auto after = [&statements, id = ids[k]](const Occurrence& last, Occurrence& next) {
+                SqliteStatement& query = statements.After(true);
+                query.Reset();
+                query.BindInt(":ID", id).BindInt(":S", last.sentence).BindInt(":O", last.id);
+                const bool found = query.Step();
+                if (found)
+                    next = { query.ColumnInt(0), query.ColumnInt(1) };
+                query.Reset();
+                return found;
+            };
+            each.push_back(heads.empty() || counting
+                    ? open()
+                    : streams.Add<HeadFirstOccurrences>(heads[k], streams.stepsLeft, after, open));
         }
         terms.push_back(each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each));
     }
@@ -607,7 +768,8 @@ MatchStream* DO_SEARCH::TermStream(
     Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting)
 {
     std::vector<int32_t> ids;
-    if (!ResolveTerm(statements, term, ids) || ids.empty())
+    std::vector<Occurrence> heads;
+    if (!ResolveTerm(statements, term, ids, &heads) || ids.empty())
         return nullptr;
     if (counting) {
         std::vector<OccurrenceStream*> each;
@@ -620,10 +782,25 @@ MatchStream* DO_SEARCH::TermStream(
         return streams.Add<OccurrenceSentences>(*occurrences);
     }
     std::vector<MatchStream*> each;
-    for (const int32_t id : ids) {
-        SqliteStatement& query = statements.Pooled(Statements::kSentences);
-        query.BindInt(":ID", id);
-        each.push_back(streams.Add<StatementStream>(query));
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const auto open = [&statements, &streams, id = ids[k]]() -> MatchStream* {
+            SqliteStatement& query = statements.Pooled(Statements::kSentences);
+            query.BindInt(":ID", id);
+            return streams.Add<StatementStream>(query);
+        };
+        const auto after = [&statements, id = ids[k]](int32_t last, int32_t& next) {
+            SqliteStatement& query = statements.After(false);
+            query.Reset();
+            query.BindInt(":ID", id).BindInt(":S", last);
+            const bool found = query.Step();
+            if (found)
+                next = query.ColumnInt(0);
+            query.Reset();
+            return found;
+        };
+        each.push_back(heads.empty()
+                ? open()
+                : streams.Add<HeadFirstStream>(heads[k].sentence, streams.stepsLeft, after, open));
     }
     return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
 }
@@ -745,7 +922,8 @@ Status DO_SEARCH::MakeForms(
             wanted.insert(it.key(), QString());
     }
     for (const QueryTerm& term : tree.terms()) {
-        for (const QString& spelling : term.prefix || wanted.isEmpty() ? QStringList() : YoSpellings(term.text)) {
+        for (const QString& spelling :
+            term.prefix || wanted.isEmpty() ? QStringList() : YoSpellings(term.text)) {
             int32_t id = 0;
             int32_t initformId = 0;
             if (dictionary_.Find(spelling, id, initformId) && wanted.contains(id)) {

@@ -28,6 +28,7 @@ class MatchStream;
 class LineMatcher;
 struct LineStreams;
 struct LineHits;
+struct Occurrence;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -95,6 +96,14 @@ public:
     // Databases that could not be searched in the last run.
     int failedDatabases() const { return failedDatabases_; }
 
+    // A prefix of at least this many dictionary words finds the words a
+    // database holds by leaps through the index, each with its first
+    // occurrence, and reads a word's rows only when its first one is not
+    // enough; a smaller one asks for each word and reads each word's rows.
+    // The hits are the same. For tests and the bench, before the job starts.
+    void SetPrefixLeapsFrom(int candidates) { prefixLeapsFrom_ = candidates; }
+    static constexpr int kPrefixLeapsFrom = 64;
+
 protected:
     void run() override;
 
@@ -105,21 +114,30 @@ private:
     bool LacksSearchIndexes(SqliteDatabase& db, const QString& path) const;
     void WarnOfMissingIndexes(const QString& path, bool slow);
     void TellPending();
-    bool ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
-    bool ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
+    bool ResolveTerm(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
+        std::vector<Occurrence>* heads = nullptr);
+    bool ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
+        std::vector<Occurrence>* heads);
     bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
+    bool KeepHeldByLeaps(
+        Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
+    bool FindHeads(
+        Statements& statements, const std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
     bool UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
     void NoteOldDatabase(Statements& statements, const QueryTree& tree);
     Status FindLineHits(Statements& statements, const QueryTree& tree);
-    MatchStream* LineStream(Statements& statements, const QueryTree& tree, LineStreams& streams, bool counting);
+    MatchStream* LineStream(
+        Statements& statements, const QueryTree& tree, LineStreams& streams, bool counting);
     MatchStream* ClauseStream(
         Statements& statements, const QueryClause& clause, LineStreams& streams, bool counting);
-    MatchStream* TermStream(Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting);
+    MatchStream* TermStream(
+        Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting);
     Status CountLine(Statements& statements, const QueryTree& tree, LineHits& hits);
-    Status MakeTotals(Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals);
+    Status MakeTotals(
+        Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals);
     Status MakeForms(Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals);
-    Status ReadLine(Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments,
-        LineTotals& totals);
+    Status ReadLine(Statements& statements, int lineIndex, const QString& path,
+        QList<SearchFragment>& fragments, LineTotals& totals);
     Status ShowLine(const QList<SearchFragment>& fragments);
     Status FindHits(Statements& statements, const std::vector<int32_t>& wordIds);
     Status CollectAllSentences(Statements& statements, const std::vector<int32_t>& wordIds);
@@ -146,6 +164,7 @@ private:
     std::vector<QueryTree> trees_;
     std::vector<std::unique_ptr<LineMatcher>> matchers_;
     QHash<int32_t, QString> formTexts_; // the dictionary's forms named so far in this run
+    int prefixLeapsFrom_ = kPrefixLeapsFrom; // constant while the job runs
 };
 
 // Told once per database that was built before words outside the dictionary

@@ -10,6 +10,17 @@ namespace {
 
 constexpr auto kLater = std::greater<std::pair<int32_t, size_t>>();
 
+// The order of the items of a stream.
+int64_t Order(int32_t id)
+{
+    return id;
+}
+
+std::pair<int32_t, int32_t> Order(const Occurrence& occurrence)
+{
+    return { occurrence.sentence, occurrence.id };
+}
+
 } // namespace
 
 UnionStream::UnionStream(std::vector<MatchStream*> children)
@@ -56,6 +67,37 @@ void UnionStream::AddMatches(std::vector<Occurrence>& matches) const
 {
     matches.insert(matches.end(), matches_.begin(), matches_.end());
 }
+
+template <class Stream, class Item> bool HeadFirst<Stream, Item>::Next(Item& item)
+{
+    if (!started_) {
+        started_ = true;
+        item = last_;
+        return true;
+    }
+    if (ended_)
+        return false;
+    if (!rest_ && steps_ < kStepsBeforeOpening && stepsLeft_ > 0) {
+        ++steps_;
+        --stepsLeft_;
+        ended_ = !after_(last_, item);
+    } else {
+        if (!rest_)
+            rest_ = open_();
+        ended_ = !rest_;
+        while (!ended_) {
+            ended_ = !rest_->Next(item);
+            if (!ended_ && Order(item) > Order(last_))
+                break;
+        }
+    }
+    if (!ended_)
+        last_ = item;
+    return !ended_;
+}
+
+template class HeadFirst<MatchStream, int32_t>;
+template class HeadFirst<OccurrenceStream, Occurrence>;
 
 OccurrenceUnion::OccurrenceUnion(std::vector<OccurrenceStream*> children)
     : children_(std::move(children))

@@ -3,6 +3,7 @@
 #include "search/AscendingIntersection.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,45 @@ public:
     virtual ~OccurrenceStream() = default;
     virtual bool Next(Occurrence& occurrence) = 0;
 };
+
+// A word whose first occurrence is known before its rows are read (a word of
+// a large prefix, found together with it in one step through the index): the
+// first `Next` gives it without a statement; each of the next few is one step
+// into the index (`after`: the word's first item after the one given, through
+// a statement that all such words share); a reader that asks for more makes
+// `open` give the word's own stream, which starts over and has the items
+// given so far skipped. A union of many such words reads the rows of those
+// that decide its first hits, and prepares statements only for the words it
+// reads many rows of. The steps of all the words of a line come out of one
+// budget (`stepsLeft`): a line that reads them far opens them soon. Item is
+// a sentence id or an Occurrence.
+template <class Stream, class Item> class HeadFirst final : public Stream {
+public:
+    using After = std::function<bool(const Item& last, Item& next)>;
+    using Open = std::function<Stream*()>;
+    static constexpr int kStepsBeforeOpening = 8;
+
+    HeadFirst(const Item& head, int& stepsLeft, After after, Open open)
+        : last_(head)
+        , stepsLeft_(stepsLeft)
+        , after_(std::move(after))
+        , open_(std::move(open))
+    {
+    }
+    bool Next(Item& item) override;
+
+private:
+    Item last_; // the item given last
+    bool started_ = false;
+    bool ended_ = false;
+    int steps_ = 0;
+    int& stepsLeft_;
+    After after_;
+    Open open_;
+    Stream* rest_ = nullptr;
+};
+using HeadFirstStream = HeadFirst<MatchStream, int32_t>;
+using HeadFirstOccurrences = HeadFirst<OccurrenceStream, Occurrence>;
 
 // The ids any child gives, each once, with the matches of every child that gave it.
 class UnionStream final : public MatchStream {

@@ -3,14 +3,39 @@
 #include "dictionary/WordLookup.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
 constexpr char16_t kYo = u'ё';
 constexpr char16_t kYe = u'е';
 
+// A common prefix has tens of thousands of forms, whose ids lie close
+// together (a lexeme's forms are numbered in a row, lexemes in alphabetical
+// order): marking them in a bit per id of their span sorts them several times
+// faster than comparing. Few or scattered ids are sorted.
 void SortUnique(std::vector<int32_t>& ids)
 {
+    constexpr size_t kMarkFrom = 4096;
+    constexpr uint64_t kBitsPerId = 64; // the span a bit set may take, per id
+    if (ids.size() >= kMarkFrom) {
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        const int64_t first = *low;
+        const uint64_t span = uint64_t(int64_t(*high) - first) + 1;
+        if (span <= ids.size() * kBitsPerId) {
+            std::vector<uint64_t> bits(size_t((span + 63) / 64));
+            for (const int32_t id : ids) {
+                const uint64_t k = uint64_t(id - first);
+                bits[size_t(k / 64)] |= uint64_t(1) << (k % 64);
+            }
+            ids.clear();
+            for (size_t w = 0; w < bits.size(); ++w) {
+                for (uint64_t word = bits[w]; word != 0; word &= word - 1)
+                    ids.push_back(int32_t(first + int64_t(w * 64) + std::countr_zero(word)));
+            }
+            return;
+        }
+    }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }

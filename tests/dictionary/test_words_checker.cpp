@@ -1,5 +1,6 @@
 #include "common/TestDictionary.h"
 #include "dictionary/WORDS_CHECKER.h"
+#include "dictionary/WordLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,43 @@ TEST(WordsCheckerAllocate, StartsEmptyAgainAndKeepsReady)
     int32_t id = 0;
     int32_t initformId = 0;
     EXPECT_FALSE(dictionary.Find(u"а", id, initformId));
+}
+
+// The words that begin with a prefix are one run of the sorted words, found
+// by halving at both ends: at the first and last word, in the middle, a whole
+// word as prefix, and none.
+TEST(CheckerLookupPrefix, VisitsTheRunOfWordsThatBeginSo)
+{
+    WORDS_CHECKER dictionary;
+    ASSERT_TRUE(BuildDictionary(dictionary, kSmallDictionary));
+    const WordLookup& lookup = dictionary;
+    const struct {
+        const char16_t* prefix;
+        std::vector<int32_t> ids;
+    } cases[] = {
+        { u"а", { 1 } },
+        { u"сто", { 10, 11, 12 } },
+        { u"стол", { 10, 11, 12 } },
+        { u"стола", { 11 } },
+        { u"ё", { 20 } },
+        { u"ёжик", {} },
+        { u"б", {} },
+        { u"я", {} },
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> ids;
+        lookup.VisitPrefix(QStringView(c.prefix), [&](int32_t id, int32_t) {
+            ids.push_back(id);
+            return true;
+        });
+        EXPECT_EQ(ids, c.ids) << QString::fromUtf16(c.prefix).toStdString();
+    }
+    std::vector<int32_t> first;
+    lookup.VisitPrefix(u"сто", [&](int32_t id, int32_t) {
+        first.push_back(id);
+        return first.size() < 2; // a visitor that stops
+    });
+    EXPECT_EQ(first, std::vector<int32_t>({ 10, 11 }));
 }
 
 } // namespace

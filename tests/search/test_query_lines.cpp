@@ -9,12 +9,15 @@
 #include "search/DO_SEARCH.h"
 #include "search/MatchedWords.h"
 #include "search/QueryPreparation.h"
+#include "search/QueryTerms.h"
 #include "search/QueryTree.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/ReadTextFile.h"
 
 #include <QFile>
+#include <climits>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -29,6 +32,7 @@ std::vector<FormRow> Words()
         { 600, "и", 600 }, { 610, "в", 610 }, { 620, "дом", 620 }, //
         { 630, "сказал", 631 }, { 631, "сказать", 631 }, { 640, "добрый", 640 }, //
         { 700, "мел", 700 }, { 710, "мёл", 720 }, { 720, "мести", 720 }, //
+        { 103, "стадо", 103 }, { 104, "старик", 104 }, // «стадо» stands between forms of «стар»
     };
 }
 
@@ -46,6 +50,7 @@ const QStringList kSentences = {
     QStringLiteral("Князь ушёл."), // 10
     QStringLiteral("Мел лежал."), // 11
     QStringLiteral("Он мёл двор."), // 12
+    QStringLiteral("Стадо и старик."), // 13
 };
 
 class QueryLines : public ::testing::Test {
@@ -66,16 +71,17 @@ protected:
     }
 
     // The sentences indexed into a fresh database by the indexing job.
-    static QString Index(const QString& name, bool dictionaryWordsOnly)
+    static QString Index(const QString& name, bool dictionaryWordsOnly,
+        const QStringList& sentences = kSentences, WORDS_CHECKER* dictionary = dictionary_)
     {
         const QString database = program_->NewDatabase(name);
-        const QString text = kSentences.join(u'\n') + u'\n';
+        const QString text = sentences.join(u'\n') + u'\n';
         const QString file = program_->WriteFile(QStringLiteral("texts/") + name + QStringLiteral(".txt"),
             QByteArray("\xEF\xBB\xBF") + text.toUtf8());
         IndexingSetup setup;
         setup.programDir = program_->dir();
         setup.targetDatabasePath = database;
-        setup.dictionary = dictionary_;
+        setup.dictionary = dictionary;
         setup.dictionaryWordsOnly = dictionaryWordsOnly;
         setup.files = { { file, QFile(file).size() } };
         RecordingSteps steps;
@@ -94,7 +100,12 @@ protected:
         QList<LineTotals> totals;
     };
 
-    static Outcome Search(const QString& line, bool exact, const QString& database = *database_)
+    // How a prefix finds the words a database holds (DO_SEARCH::SetPrefixLeapsFrom).
+    enum class PrefixWay { AsTheJobChooses, AskEachWord, ByLeaps };
+
+    static Outcome Search(const QString& line, bool exact, const QString& database = *database_,
+        PrefixWay way = PrefixWay::AsTheJobChooses, int32_t limit = 100,
+        WORDS_CHECKER* dictionary = dictionary_)
     {
         struct Steps : SearchSteps {
             Outcome outcome;
@@ -111,11 +122,13 @@ protected:
         SearchRequest request;
         request.databases = { database };
         request.query_lines = { line };
-        request.options.limit = 100;
+        request.options.limit = limit;
         request.options.exact = exact;
         SearchShared shared;
         WORDS_EXCLUDER excluder;
-        DO_SEARCH job(request, shared, *dictionary_, excluder, steps);
+        DO_SEARCH job(request, shared, *dictionary, excluder, steps);
+        if (way != PrefixWay::AsTheJobChooses)
+            job.SetPrefixLeapsFrom(way == PrefixWay::ByLeaps ? 0 : INT_MAX);
         job.RunOnCallingThread();
         return steps.outcome;
     }
@@ -174,7 +187,7 @@ TEST_F(QueryLines, FindTheSentencesTheSyntaxAsksFor)
         { "писа*", true, { 6 } },
         { "писа*", false, { 6 } },
         { "писат*", true, { 6 } }, // «писателю» is outside the dictionary
-        { "стар* -князь", true, { 7, 9 } },
+        { "стар* -князь", true, { 7, 9, 13 } },
         { "\"стар* князь\"", false, { 1, 8 } },
         { "сказ* князь", false, { 1, 5 } },
         { "савел*", false, { 4 } },
@@ -226,6 +239,79 @@ void QueryLines::ExpectTotalsOfTheFragments(const Outcome& outcome, const QStrin
         for (const FormTotals& form : totals.forms)
             forms[form.form] += form.occurrences;
         EXPECT_EQ(forms, marked) << where;
+    }
+}
+
+// A prefix of many dictionary words finds the words the database holds by
+// leaps through the index, each with its first occurrence, and reads a word's
+// rows only when the search needs more of them; a prefix of few asks for each
+// word. Both ways find the same sentences wherever a prefix stands, including
+// a word outside the dictionary and a form the index holds between two forms
+// of the prefix (стадо between старый and старик).
+TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
+{
+    const struct {
+        const char* line;
+        QList<int32_t> exact;
+        QList<int32_t> any;
+    } cases[] = {
+        { "стар*", { 1, 2, 3, 5, 7, 8, 9, 13 }, { 1, 2, 3, 5, 7, 8, 9, 13 } },
+        { "писа*", { 6 }, { 6 } },
+        { "савел*", { 4 }, { 4 } }, // only a word outside the dictionary
+        { "стар* князь", { 1, 2, 3, 5, 8 }, { 1, 2, 3, 5, 8 } },
+        { "сказ* стар*", { 1, 5 }, { 1, 5 } },
+        { "\"стар* князь\"", { 1, 8 }, { 1, 8 } },
+        { "\"очень стар*\"", { 8 }, { 8 } },
+        { "\"оче* оче*\"", { 8 }, { 8 } }, // the next occurrence of a word in the same sentence
+        { "\"стар* и\"~1", { 2, 5 }, { 2, 5 } },
+        { "князь -стар*", { 10 }, { 10 } },
+        { "стар* -князь -стад*", { 7, 9 }, { 7, 9 } },
+        { "пришё* -\"стар* князь\"", { 9 }, { 9 } },
+        { "незн*", {}, {} },
+    };
+    for (const auto& c : cases) {
+        for (const bool exact : { true, false }) {
+            const QString line = QString::fromUtf8(c.line);
+            const Outcome each = Search(line, exact, *database_, PrefixWay::AskEachWord);
+            const Outcome leaps = Search(line, exact, *database_, PrefixWay::ByLeaps);
+            EXPECT_EQ(each.hits, exact ? c.exact : c.any) << c.line << (exact ? " (exact)" : " (any form)");
+            EXPECT_EQ(leaps.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
+            EXPECT_EQ(leaps.warnings, each.warnings) << c.line;
+        }
+    }
+}
+
+// Past kMaxPrefixWords held words a prefix keeps the first ones by id and says
+// so once; leaping keeps the same ones and says the same.
+TEST_F(QueryLines, PrefixByLeapsKeepsTheSameWordsPastTheCap)
+{
+    const int words = kMaxPrefixWords + 30;
+    const QString letters = QStringLiteral("абвгдежзиклмнопрстуфхцчшщэюя");
+    std::vector<FormRow> rows;
+    QStringList sentences;
+    QStringList sentence;
+    for (int i = 0; i < words; ++i) {
+        const int n = letters.size();
+        const QString word
+            = QStringLiteral("пах") + letters[i / (n * n)] + letters[i / n % n] + letters[i % n];
+        rows.emplace_back(10000 + i, word, 10000 + i); // in word order, so ids and words ascend together
+        sentence << word;
+        if (sentence.size() == 10 || i + 1 == words)
+            sentences << std::exchange(sentence, {}).join(u' ') + u'.';
+    }
+    WORDS_CHECKER many;
+    ASSERT_TRUE(BuildDictionary(many, rows));
+    const QString database = Index(QStringLiteral("many.db"), false, sentences, &many);
+    for (const bool exact : { true, false }) {
+        const Outcome each
+            = Search(QStringLiteral("пах*"), exact, database, PrefixWay::AskEachWord, 1000, &many);
+        const Outcome leaps
+            = Search(QStringLiteral("пах*"), exact, database, PrefixWay::ByLeaps, 1000, &many);
+        // The last three sentences hold only words past the first kMaxPrefixWords.
+        EXPECT_EQ(each.hits.size(), sentences.size() - 3) << exact;
+        EXPECT_EQ(leaps.hits, each.hits) << exact;
+        ASSERT_EQ(each.warnings.size(), 1) << each.warnings.join(u'\n').toStdString();
+        EXPECT_EQ(leaps.warnings, each.warnings);
     }
 }
 
