@@ -39,6 +39,7 @@
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
+#include "database/WordPostings.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "search/DO_SEARCH.h"
@@ -743,8 +744,9 @@ bool HasIndexes(const QString& path)
 {
     SqliteDatabase db;
     bool present = false;
+    bool lists = false;
     return db.Open(path, SqliteDatabase::Mode::ReadOnly).ok() && HasSearchIndexes(db, present).ok()
-        && present;
+        && present && HasWordPostings(db, lists).ok() && lists;
 }
 
 // The indexes as the program makes them: the covering pair, or none. Existing

@@ -2,6 +2,7 @@
 
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
+#include "database/WordPostings.h"
 
 #include <QFileInfo>
 
@@ -18,8 +19,9 @@ QStringList StatementsOf(MaintenanceCommand command)
             QStringLiteral("CREATE INDEX words_form_id ON words (form_id ASC, sequence_id ASC);"),
             QStringLiteral("CREATE INDEX words_initform_id ON words (initform_id ASC, sequence_id ASC);") };
     case MaintenanceCommand::DropIndexes:
-        return { QStringLiteral("drop index if exists words_form_id;"),
-            QStringLiteral("drop index if exists words_initform_id;") };
+        return QStringList { QStringLiteral("drop index if exists words_form_id;"),
+                   QStringLiteral("drop index if exists words_initform_id;") }
+            + DropWordPostingsStatements();
     case MaintenanceCommand::Compact:
         return { QStringLiteral("vacuum;") };
     }
@@ -39,6 +41,17 @@ Status RunStatements(const QString& path, const QStringList& statements)
             return done;
     }
     return Status::Ok();
+}
+
+Status RunCommand(const QString& path, MaintenanceCommand command)
+{
+    if (command != MaintenanceCommand::CreateIndexes)
+        return RunStatements(path, StatementsOf(command));
+    SqliteDatabase db;
+    if (const Status opened = db.Open(path); !opened.ok())
+        return opened;
+    db.SetBusyTimeout(5000);
+    return CreateSearchIndexes(db);
 }
 
 Status ColumnsOf(SqliteDatabase& db, const QString& index, QStringList& columns)
@@ -72,18 +85,18 @@ Status HasSearchIndexes(SqliteDatabase& db, bool& present)
     return Status::Ok();
 }
 
-Status CreateSearchIndexes(SqliteDatabase& db)
+Status CreateSearchIndexes(SqliteDatabase& db, bool withPostings)
 {
     for (const QString& sql : StatementsOf(MaintenanceCommand::CreateIndexes)) {
         if (const Status done = db.Exec(sql); !done.ok())
             return done;
     }
-    return Status::Ok();
+    return withPostings ? BuildWordPostings(db) : Status::Ok();
 }
 
 Status RunMaintenanceOn(MaintenanceCommand command, const QString& path)
 {
-    const Status done = RunStatements(path, StatementsOf(command));
+    const Status done = RunCommand(path, command);
     if (done.ok())
         return done;
     return Status::Failed(QString::fromUtf8(kMaintenanceConnectError) + u'\n' + path + u'\n'

@@ -29,8 +29,10 @@ class SqliteDatabase;
 // exist with their (id column, sequence_id) definitions; indexes of the older
 // one-column form count as missing, so that creating them brings them up to date.
 Status HasSearchIndexes(SqliteDatabase& db, bool& present);
-// Drops and creates both, as the create command does.
-Status CreateSearchIndexes(SqliteDatabase& db);
+// Drops and creates both, and the words' sentence lists (WordPostings.h) that
+// the counts read, as the create command does; the drop command drops all three.
+// Without `withPostings` the lists are left as they are.
+Status CreateSearchIndexes(SqliteDatabase& db, bool withPostings = true);
 
 MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases);
 

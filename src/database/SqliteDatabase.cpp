@@ -160,6 +160,30 @@ SqliteStatement& SqliteStatement::BindText(const char* name, const QString& valu
     return *this;
 }
 
+SqliteStatement& SqliteStatement::BindBlob(const char* name, const QByteArray& value)
+{
+    const int index = ParameterIndex(stmt_, name);
+    if (index == 0) {
+        error_ = QStringLiteral("unknown parameter %1").arg(QLatin1String(name));
+        return *this;
+    }
+    if (sqlite3_bind_blob(stmt_, index, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        Fail(QStringLiteral("bind"));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(const char* name)
+{
+    const int index = ParameterIndex(stmt_, name);
+    if (index == 0) {
+        error_ = QStringLiteral("unknown parameter %1").arg(QLatin1String(name));
+        return *this;
+    }
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK)
+        Fail(QStringLiteral("bind"));
+    return *this;
+}
+
 bool SqliteStatement::Step()
 {
     if (!ok())
@@ -208,6 +232,13 @@ const char16_t* SqliteStatement::ColumnText16(int column, int* length) const
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
     *length = text ? sqlite3_column_bytes16(stmt_, column) / 2 : 0;
     return text ? text : u"";
+}
+
+const unsigned char* SqliteStatement::ColumnBlob(int column, int* size) const
+{
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
+    *size = bytes ? sqlite3_column_bytes(stmt_, column) : 0;
+    return bytes;
 }
 
 bool SqliteStatement::ColumnIsNull(int column) const

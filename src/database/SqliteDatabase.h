@@ -2,6 +2,7 @@
 
 #include "common/Status.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -96,6 +97,8 @@ public:
     SqliteStatement& BindInt(const char* name, int32_t value);
     SqliteStatement& BindInt64(const char* name, int64_t value);
     SqliteStatement& BindText(const char* name, const QString& value);
+    SqliteStatement& BindBlob(const char* name, const QByteArray& value);
+    SqliteStatement& BindNull(const char* name);
 
     // Advances to the next row. True while a row is available; false at the end
     // or on failure (then ok() is false and error() tells why).
@@ -111,6 +114,8 @@ public:
     // The text as UTF-16 code units without a copy; valid until the next Step.
     const char16_t* ColumnText16(int column, int* length) const;
     bool ColumnIsNull(int column) const;
+    // The bytes of a blob without a copy; valid until the next Step.
+    const unsigned char* ColumnBlob(int column, int* size) const;
     // The number of columns of the statement's rows.
     int ColumnCount() const;
 

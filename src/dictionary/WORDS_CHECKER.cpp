@@ -81,6 +81,11 @@ void WORDS_CHECKER::Allocate(int32_t entries, int32_t textUnits)
     textCapacity = 0;
     count = 0;
     used = 0;
+    {
+        const std::lock_guard lock(entriesByIdMutex_);
+        entriesById_.clear();
+        entriesByIdMade_ = false;
+    }
     offsets = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
     initform_ids = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
     ids = std::make_unique_for_overwrite<int32_t[]>(size_t(entries));
@@ -180,10 +185,41 @@ void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) 
 
 // The words are in ordinal order, so the first spelling met is the least.
 // Every entry is read: most fall outside the range of the ids asked for.
+const std::vector<int32_t>& WORDS_CHECKER::EntriesById() const
+{
+    const std::lock_guard lock(entriesByIdMutex_);
+    if (entriesByIdMade_)
+        return entriesById_;
+    entriesByIdMade_ = true;
+    int32_t highest = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (ids[i] < 0)
+            return entriesById_; // the dictionary's ids are never negative; walked instead
+        highest = std::max(highest, ids[i]);
+    }
+    if (int64_t(highest) > int64_t(count) * 4 + 1024)
+        return entriesById_;
+    entriesById_.assign(size_t(highest) + 1, -1);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t& entry = entriesById_[size_t(ids[i])];
+        if (entry < 0)
+            entry = i;
+    }
+    return entriesById_;
+}
+
 void WORDS_CHECKER::FindFormTexts(QHash<int32_t, QString>& texts) const
 {
     if (!IsReady() || texts.isEmpty())
         return;
+    if (const std::vector<int32_t>& entries = EntriesById(); !entries.empty()) {
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            const int32_t id = it.key();
+            if (id >= 0 && size_t(id) < entries.size() && entries[size_t(id)] >= 0)
+                it.value() = WordAt(entries[size_t(id)]).toString();
+        }
+        return;
+    }
     std::vector<int32_t> wanted;
     for (auto it = texts.cbegin(); it != texts.cend(); ++it)
         wanted.push_back(it.key());

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // The in-memory word-form dictionary: words in ascending ordinal (UTF-16 code
 // unit) order in one text buffer, with three parallel integer arrays.
@@ -56,6 +58,16 @@ public:
         const int32_t end = index + 1 < count ? offsets[index + 1] : used;
         return QStringView(text.get() + begin, end - begin - 1);
     }
+
+private:
+    // The entry of each form id (its first), made at the first FindFormTexts:
+    // the counts of a search name hundreds of forms, each of which would
+    // otherwise cost a pass over the whole dictionary. Empty when the ids are
+    // too sparse for an array; FindFormTexts then walks the entries.
+    const std::vector<int32_t>& EntriesById() const;
+    mutable std::mutex entriesByIdMutex_;
+    mutable std::vector<int32_t> entriesById_;
+    mutable bool entriesByIdMade_ = false;
 };
 
 template <class Write>

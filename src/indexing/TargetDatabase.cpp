@@ -4,6 +4,7 @@
 #include "database/Maintenance.h"
 #include "database/ProgramDatabases.h"
 #include "database/SqliteReason.h"
+#include "database/WordPostings.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/TEXT_PROCESS.h"
 
@@ -32,7 +33,20 @@ Status TargetDatabase::Prepare(bool sentenceIdsTaken)
         prepared = RecordStoredWords(sentenceIdsTaken);
     if (prepared.ok())
         prepared = BuildMissingIndexes();
+    if (prepared.ok())
+        prepared = DropWordPostings();
     return prepared;
+}
+
+// The words' sentence lists would go stale with the first imported row (their
+// triggers would then run for every row); they are made anew at the end.
+Status TargetDatabase::DropWordPostings()
+{
+    for (const QString& sql : DropWordPostingsStatements()) {
+        if (const Status done = db_.Exec(sql); !done.ok())
+            return Failed(done);
+    }
+    return Status::Ok();
 }
 
 // A database holds the form ids of one dictionary version only: one built with
@@ -86,7 +100,7 @@ Status TargetDatabase::BuildMissingIndexes()
     } // finalised: creating an index wants no open statement
     if (!hasSentences)
         return Status::Ok(); // a new database gets them at the end, which costs far less
-    if (const Status made = CreateSearchIndexes(db_); !made.ok())
+    if (const Status made = CreateSearchIndexes(db_, false); !made.ok())
         return Failed(made);
     indexesAtStart_ = true;
     return Status::Ok();
@@ -94,12 +108,11 @@ Status TargetDatabase::BuildMissingIndexes()
 
 // Indexes found at the start were kept up to date by every import (adding a
 // small file to a large database stays quick); missing ones are built once
-// here, which for a new database costs far less than keeping them during its imports.
+// here, which for a new database costs far less than keeping them during its
+// imports. The words' sentence lists are always made anew (one pass over `words`).
 Status TargetDatabase::CompleteSearchIndexes()
 {
-    if (indexesAtStart_)
-        return Status::Ok();
-    const Status made = CreateSearchIndexes(db_);
+    const Status made = indexesAtStart_ ? BuildWordPostings(db_) : CreateSearchIndexes(db_);
     return made.ok() ? made : Failed(made);
 }
 

@@ -22,9 +22,11 @@ public:
     // Before the first file, sentenceIdsTaken telling whether the first free
     // sentence id is past 1: refuses a database of another dictionary version,
     // stamps one without a record, records whether every word is stored, and
-    // builds the search indexes that a database with sentences lacks.
+    // builds the search indexes that a database with sentences lacks, and drops
+    // the words' sentence lists, which the imports would make stale.
     Status Prepare(bool sentenceIdsTaken);
-    // After the last file: builds the search indexes that were missing at the start.
+    // After the last file: builds the search indexes that were missing at the
+    // start, and the words' sentence lists anew.
     Status CompleteSearchIndexes();
     // A failed step on the database as the run tells it: the path and SQLite's reason, explained.
     Status Failed(const Status& reason) const;
@@ -33,6 +35,7 @@ private:
     Status CheckDictionaryVersion();
     Status RecordStoredWords(bool sentenceIdsTaken);
     Status BuildMissingIndexes();
+    Status DropWordPostings();
     Status Written(const Status& written) const { return written.ok() ? written : Failed(written); }
 
     const IndexingSetup& setup_;

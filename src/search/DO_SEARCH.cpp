@@ -4,12 +4,14 @@
 #include "database/Maintenance.h"
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
+#include "database/WordPostings.h"
 #include "dictionary/WordLookup.h"
 #include "search/AscendingIntersection.h"
-#include "search/BookExtents.h"
+#include "database/BookExtents.h"
 #include "search/HitSample.h"
 #include "search/IdStreams.h"
 #include "search/MatchedWords.h"
+#include "search/PostingsCount.h"
 #include "search/QueryTerms.h"
 #include "search/QueryTree.h"
 #include "search/WORDS_EXCLUDER.h"
@@ -71,6 +73,11 @@ const char* const kOccurrenceAfterByForm = "select sequence_id, id from words wh
                                            "(sequence_id, id)>(:S, :O) order by sequence_id, id limit 1";
 const char* const kOccurrenceAfterByInitForm = "select sequence_id, id from words where initform_id= :ID and "
                                                "(sequence_id, id)>(:S, :O) order by sequence_id, id limit 1";
+// A word's sentence lists (WordPostings.h), one row per form it was stored as.
+const char* const kPostingsByForm
+    = "select form_id, initform_id, sentences from word_postings where form_id= :ID ";
+const char* const kPostingsByInitForm
+    = "select form_id, initform_id, sentences from word_postings where initform_id= :ID ";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -137,6 +144,9 @@ struct DO_SEARCH::Statements {
     std::optional<SqliteStatement> firstHeld;
     std::optional<SqliteStatement> sentenceAfter;
     std::optional<SqliteStatement> occurrenceAfter;
+    // The words' sentence lists: looked for at the first count.
+    std::optional<bool> postings;
+    std::optional<SqliteStatement> postingsOf;
     const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
     QString failure; // of a statement that looked a word up
@@ -197,6 +207,20 @@ struct DO_SEARCH::Statements {
                 QString::fromUtf8(occurrences ? (exact ? kOccurrenceAfterByForm : kOccurrenceAfterByInitForm)
                                               : (exact ? kSentenceAfterByForm : kSentenceAfterByInitForm)));
         return *after;
+    }
+
+    // Whether the words' sentence lists are there and current; looked at once.
+    bool HasPostings()
+    {
+        if (!postings) {
+            bool present = false;
+            postings = HasWordPostings(db, present).ok() && present;
+            if (*postings)
+                postingsOf.emplace(db, QString::fromUtf8(exact ? kPostingsByForm : kPostingsByInitForm));
+            if (postingsOf && !postingsOf->ok())
+                postings = false;
+        }
+        return *postings;
     }
 
     SqliteStatement& Pooled(Rows rows)
@@ -279,14 +303,6 @@ QString PrefixEnd(const QString& prefix)
 }
 
 } // namespace
-
-// Every sentence that answers a line, in the order its streams give them,
-// with the number of matched occurrences in each, and the occurrences per form id.
-struct LineHits {
-    std::vector<int32_t> sentences;
-    std::vector<int32_t> occurrences;
-    QHash<int32_t, int64_t> forms;
-};
 
 // The streams of one line's tree; they live while the line is read.
 struct LineStreams {
@@ -810,6 +826,10 @@ MatchStream* DO_SEARCH::TermStream(
 // highlighting marks it once.
 Status DO_SEARCH::CountLine(Statements& statements, const QueryTree& tree, LineHits& hits)
 {
+    bool answered = false;
+    if (Status fromLists = CountLineFromPostings(statements, tree, hits, answered); !fromLists.ok() || answered)
+        return fromLists;
+    hits = LineHits();
     LineStreams streams;
     MatchStream* top = LineStream(statements, tree, streams, true);
     if (!statements.failure.isEmpty()) {
@@ -840,6 +860,66 @@ Status DO_SEARCH::CountLine(Statements& statements, const QueryTree& tree, LineH
     return error.isEmpty() ? Status::Ok() : Status::Failed(error);
 }
 
+// The same from the words' sentence lists, where the database has them and
+// the line has no phrase (a list does not tell where in a sentence a word
+// stands): a step per word form instead of one per occurrence. `answered`
+// stays false when the lists cannot answer, and the streams count instead.
+Status DO_SEARCH::CountLineFromPostings(
+    Statements& statements, const QueryTree& tree, LineHits& hits, bool& answered)
+{
+    answered = false;
+    const auto unanswered = [] { return Status::Ok(); };
+    for (const QueryClause& clause : tree.clauses) {
+        if (clause.phrase)
+            return unanswered();
+    }
+    if (!statements.HasPostings())
+        return unanswered();
+    SqliteStatement& query = *statements.postingsOf;
+    std::vector<PostingList> lists;
+    QHash<int32_t, std::vector<size_t>> listsOfId;
+    std::vector<std::vector<size_t>> kept;
+    std::vector<std::vector<size_t>> dropped;
+    for (const QueryClause& clause : tree.clauses) {
+        std::vector<int32_t> ids;
+        std::vector<Occurrence> heads;
+        if (!ResolveTerm(statements, clause.terms.front(), ids, &heads))
+            return Status::Failed(std::exchange(statements.failure, {}));
+        std::vector<size_t>& indexes = (clause.negated ? dropped : kept).emplace_back();
+        for (const int32_t id : ids) {
+            if (isInterruptionRequested())
+                return Status::Cancelled();
+            if (const auto known = listsOfId.constFind(id); known != listsOfId.cend()) {
+                indexes.insert(indexes.end(), known->begin(), known->end());
+                continue;
+            }
+            std::vector<size_t>& ofId = listsOfId[id];
+            query.Reset();
+            query.BindInt(":ID", id);
+            while (query.Step()) {
+                PostingList& list = lists.emplace_back();
+                list.formId = query.ColumnInt(0);
+                list.initformId = query.ColumnInt(1);
+                int size = 0;
+                const unsigned char* blob = query.ColumnBlob(2, &size);
+                if (!DecodePostings(blob, size, list)) {
+                    query.Reset();
+                    statements.postings = false; // damaged: counted from the rows from now on
+                    return unanswered();
+                }
+                ofId.push_back(lists.size() - 1);
+            }
+            if (!query.ok())
+                return Status::Failed(query.error());
+            query.Reset();
+            indexes.insert(indexes.end(), ofId.begin(), ofId.end());
+        }
+    }
+    CountFromPostings(lists, kept, dropped, hits);
+    answered = true;
+    return Status::Ok();
+}
+
 // The hits by book (the book of a sentence is that of its run of sentences)
 // and by form.
 Status DO_SEARCH::MakeTotals(
@@ -849,7 +929,10 @@ Status DO_SEARCH::MakeTotals(
         return Status::Ok();
     if (!statements.extents) {
         statements.extents.emplace();
-        if (Status read = statements.extents->Read(statements.db); !read.ok()) {
+        // Saved with the words' sentence lists; otherwise found by probing.
+        Status read = statements.HasPostings() ? statements.extents->ReadSaved(statements.db)
+                                               : statements.extents->Read(statements.db);
+        if (!read.ok()) {
             statements.extents.reset();
             return read;
         }

@@ -133,6 +133,8 @@ private:
     MatchStream* TermStream(
         Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting);
     Status CountLine(Statements& statements, const QueryTree& tree, LineHits& hits);
+    Status CountLineFromPostings(
+        Statements& statements, const QueryTree& tree, LineHits& hits, bool& answered);
     Status MakeTotals(
         Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals);
     Status MakeForms(Statements& statements, const QueryTree& tree, const LineHits& hits, LineTotals& totals);

@@ -240,6 +240,81 @@ TEST_F(CountCommand, JsonAgreesWithSqlOverTheDatabasesTables)
     }
 }
 
+// The counts read from the words' sentence lists equal those stepped from the
+// rows: a copy whose lists a change to one row has made stale is counted from
+// its rows, and a sentence added behind the lists' back is counted there.
+TEST_F(CountCommand, SentenceListsCountAsTheRowsDo)
+{
+    const QString rows = program_->path("rows.db");
+    QFile::remove(rows);
+    ASSERT_TRUE(QFile::copy(*database_, rows));
+    QFile::setPermissions(rows, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_EQ(Sql(*database_).Number("select count(*) from word_postings_state"), 1);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(rows.toUtf8().constData(), &db), SQLITE_OK);
+        const int changed
+            = sqlite3_exec(db, "update words set form_id=form_id where id=(select min(id) from words)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(changed, SQLITE_OK);
+    }
+    ASSERT_EQ(Sql(rows).Number("select count(*) from word_postings_state"), 0);
+
+    const char* const lines[] = { "он", "он был", "он он", "был -он", "глаз -рука -он", "сказ*", "сказ* -он",
+        "пошел", "пошёл", "шел идти", "Петрович", "Петрович он", "чебурашка", "он чебурашка", "-он сказ*" };
+    int answered = 0;
+    for (const bool exact : { false, true }) {
+        for (const char* line : lines) {
+            QStringList arguments { "count", "--format", "json", "-q", QString::fromUtf8(line) };
+            if (exact)
+                arguments.insert(1, QStringLiteral("--exact"));
+            const std::string where = std::string(line) + (exact ? " (exact)" : " (any form)");
+            const QJsonArray fromLists = RunJson(arguments + QStringList { *database_ });
+            const QJsonArray fromRows = RunJson(arguments + QStringList { rows });
+            ASSERT_EQ(fromLists.size(), 1) << where;
+            ASSERT_EQ(fromRows.size(), 1) << where;
+            QJsonObject lists = fromLists.at(0).toObject();
+            QJsonObject stepped = fromRows.at(0).toObject();
+            lists.remove("database");
+            stepped.remove("database");
+            EXPECT_EQ(lists, stepped) << where;
+            answered += lists.value("sentences").toInteger() > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(answered, 20) << "most lines should have answers in the excerpts";
+
+    // Lists made stale are not read: a sentence with «он» added to a copy whose
+    // lists were current is counted.
+    const auto sentencesOfHe = [&](const QString& database) {
+        const QJsonArray counted = RunJson({ "count", "--exact", "--format", "json", "-q", "он", database });
+        return counted.isEmpty() ? -1 : counted.at(0).toObject().value("sentences").toInteger();
+    };
+    const QString added = program_->path("added.db");
+    QFile::remove(added);
+    ASSERT_TRUE(QFile::copy(*database_, added));
+    QFile::setPermissions(added, QFile::ReadOwner | QFile::WriteOwner);
+    const qint64 before = sentencesOfHe(added);
+    ASSERT_GT(before, 0);
+    Sql forms(program_->path("forms.db"));
+    const qint64 he = forms.Number("select id from forms where word=?1 order by id limit 1", "он");
+    const qint64 heInitform = forms.Number("select initform_id from forms where word=?1 order by id limit 1", "он");
+    ASSERT_GT(he, 0);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(added.toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray add = QStringLiteral("insert into sequences select max(id)+1, 'Он.', null from sequences;"
+                                              "insert into words select max(id)+1, %1, %2, (select max(id) from "
+                                              "sequences) from words;")
+                                   .arg(he)
+                                   .arg(heInitform)
+                                   .toUtf8();
+        const int added = sqlite3_exec(db, add.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(added, SQLITE_OK);
+    }
+    EXPECT_EQ(sentencesOfHe(added), before + 1);
+}
+
 // One object per line and database, in that order, zero answers too; the
 // other formats carry the same numbers.
 TEST_F(CountCommand, EveryLineAndDatabaseIsCountedInEveryFormat)

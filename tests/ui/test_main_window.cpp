@@ -1287,7 +1287,9 @@ TEST_F(MainWindowTest, MaintenanceCommandsOnListedDatabases)
 
     const QString good = File("good.db");
     ASSERT_EQ(MakeSentenceDatabase(good), QString());
-    const QStringList bothIndexes = { "words_form_id", "words_initform_id" };
+    // The two covering indexes, and those of the words' sentence lists made with them.
+    const QStringList bothIndexes
+        = { "word_postings_form_id", "word_postings_initform_id", "words_form_id", "words_initform_id" };
 
     // The first listed file is missing: skipped without a word.
     w.ListBox1->addItems({ File("missing.db"), good });

@@ -32,6 +32,12 @@ public:
     // Reads the runs (a database without book ids is one run without a book).
     // The caller holds a read lock.
     Status Read(SqliteDatabase& db);
+    // Reads the runs and their words as the words' sentence lists saved them
+    // (WordPostings.h); the caller has made sure they are there and current.
+    Status ReadSaved(SqliteDatabase& db);
+    // Reads the runs and the words of every one of them, and saves them in
+    // `word_postings_books` (made anew), inside the caller's transaction.
+    Status Save(SqliteDatabase& db);
 
     const std::vector<BookRun>& runs() const { return runs_; }
     // The index of the run that holds the sentence, or -1.

@@ -1,4 +1,4 @@
-#include "search/BookExtents.h"
+#include "database/BookExtents.h"
 
 #include "database/SqliteDatabase.h"
 
@@ -158,5 +158,50 @@ Status BookExtents::Words(SqliteDatabase& db, int index, int64_t& words)
         known = std::max<int64_t>(0, last - first + 1);
     }
     words = known;
+    return Status::Ok();
+}
+
+Status BookExtents::ReadSaved(SqliteDatabase& db)
+{
+    runs_.clear();
+    words_.clear();
+    SqliteStatement saved(db,
+        QStringLiteral("select first_sentence_id, last_sentence_id, book_id, words from word_postings_books "
+                       "order by first_sentence_id"));
+    while (saved.Step()) {
+        runs_.push_back({ saved.ColumnInt(0), saved.ColumnInt(1),
+            saved.ColumnIsNull(2) ? std::nullopt : std::optional(saved.ColumnInt64(2)) });
+        words_.push_back(saved.ColumnInt64(3));
+    }
+    return saved.ok() ? Status::Ok() : Status::Failed(saved.error());
+}
+
+Status BookExtents::Save(SqliteDatabase& db)
+{
+    if (const Status read = Read(db); !read.ok())
+        return read;
+    if (const Status made = db.Exec(QStringLiteral("drop table if exists word_postings_books; "
+                                                   "create table word_postings_books (first_sentence_id "
+                                                   "integer, last_sentence_id integer, book_id integer, "
+                                                   "words integer)"));
+        !made.ok())
+        return made;
+    SqliteStatement insert(db,
+        QStringLiteral("insert into word_postings_books values ( :FIRST , :LAST , :BOOK , :WORDS )"));
+    for (size_t run = 0; run < runs_.size(); ++run) {
+        int64_t words = 0;
+        if (const Status counted = Words(db, int(run), words); !counted.ok())
+            return counted;
+        insert.Reset();
+        insert.BindInt(":FIRST", runs_[run].firstSentenceId)
+            .BindInt(":LAST", runs_[run].lastSentenceId)
+            .BindInt64(":WORDS", words);
+        if (runs_[run].bookId)
+            insert.BindInt64(":BOOK", *runs_[run].bookId);
+        else
+            insert.BindNull(":BOOK");
+        if (!insert.Run())
+            return Status::Failed(insert.error());
+    }
     return Status::Ok();
 }

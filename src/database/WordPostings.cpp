@@ -1,0 +1,220 @@
+#include "database/WordPostings.h"
+
+#include "database/BookExtents.h"
+#include "database/SqliteDatabase.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+const char* const kCreateStatements[] = {
+    "create table word_postings (form_id integer not null, initform_id integer not null, "
+    "occurrences integer not null, sentences blob not null)",
+    "create table word_postings_state (built integer not null)",
+    "create trigger word_postings_after_insert after insert on words "
+    "begin delete from word_postings_state; end",
+    "create trigger word_postings_after_delete after delete on words "
+    "begin delete from word_postings_state; end",
+    "create trigger word_postings_after_update after update of form_id, initform_id, sequence_id on words "
+    "begin delete from word_postings_state; end",
+    // The books' runs of sentences, saved beside the lists (BookExtents).
+    "create trigger word_postings_after_sentence_insert after insert on sequences "
+    "begin delete from word_postings_state; end",
+    "create trigger word_postings_after_sentence_delete after delete on sequences "
+    "begin delete from word_postings_state; end",
+    "create trigger word_postings_after_sentence_update after update of id, book_id on sequences "
+    "begin delete from word_postings_state; end",
+};
+// Made after the rows are in, which costs less than keeping them up to date.
+const char* const kIndexStatements[] = {
+    "create index word_postings_form_id on word_postings (form_id)",
+    "create index word_postings_initform_id on word_postings (initform_id)",
+};
+
+void AppendNumber(QByteArray& out, uint64_t value)
+{
+    while (value >= 0x80) {
+        out.append(char((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.append(char(value));
+}
+
+bool ReadNumber(const unsigned char*& at, const unsigned char* end, uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; at < end && shift < 64; shift += 7) {
+        const unsigned char byte = *at++;
+        value |= uint64_t(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The sentence ids of each (form, initial form), one per occurrence, in the
+// order the table gives them (text order for every database indexing made).
+struct Collected {
+    QHash<uint64_t, size_t> at;
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    std::vector<std::vector<int32_t>> sentences;
+};
+
+Status Collect(SqliteDatabase& db, Collected& collected)
+{
+    SqliteStatement rows(db,
+        QStringLiteral("select form_id, initform_id, sequence_id from words where form_id is not null and "
+                       "initform_id is not null and sequence_id is not null"));
+    while (rows.Step()) {
+        const int32_t form = rows.ColumnInt(0);
+        const int32_t initform = rows.ColumnInt(1);
+        const uint64_t key = uint64_t(uint32_t(form)) << 32 | uint32_t(initform);
+        auto found = collected.at.constFind(key);
+        if (found == collected.at.cend()) {
+            found = collected.at.insert(key, collected.keys.size());
+            collected.keys.emplace_back(form, initform);
+            collected.sentences.emplace_back();
+        }
+        collected.sentences[*found].push_back(rows.ColumnInt(2));
+    }
+    return rows.ok() ? Status::Ok() : Status::Failed(rows.error());
+}
+
+Status ExecAll(SqliteDatabase& db, const QStringList& statements)
+{
+    for (const QString& sql : statements) {
+        if (const Status done = db.Exec(sql); !done.ok())
+            return done;
+    }
+    return Status::Ok();
+}
+
+Status Fill(SqliteDatabase& db)
+{
+    Collected collected;
+    if (const Status read = Collect(db, collected); !read.ok())
+        return read;
+    if (const Status dropped = ExecAll(db, DropWordPostingsStatements()); !dropped.ok())
+        return dropped;
+    for (const char* sql : kCreateStatements) {
+        if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
+            return made;
+    }
+    SqliteStatement insert(db,
+        QStringLiteral("insert into word_postings (form_id, initform_id, occurrences, sentences) "
+                       "values ( :F , :I , :N , :S )"));
+    for (size_t k = 0; k < collected.keys.size(); ++k) {
+        std::vector<int32_t>& sentences = collected.sentences[k];
+        if (!std::is_sorted(sentences.begin(), sentences.end()))
+            std::sort(sentences.begin(), sentences.end());
+        insert.Reset();
+        insert.BindInt(":F", collected.keys[k].first)
+            .BindInt(":I", collected.keys[k].second)
+            .BindInt64(":N", int64_t(sentences.size()))
+            .BindBlob(":S", EncodePostings(sentences));
+        if (!insert.Run())
+            return Status::Failed(insert.error());
+        std::vector<int32_t>().swap(sentences);
+    }
+    for (const char* sql : kIndexStatements) {
+        if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
+            return made;
+    }
+    BookExtents extents;
+    if (const Status saved = extents.Save(db); !saved.ok())
+        return saved;
+    return db.Exec(QStringLiteral("insert into word_postings_state (built) values (1)"));
+}
+
+} // namespace
+
+QStringList DropWordPostingsStatements()
+{
+    return { QStringLiteral("drop trigger if exists word_postings_after_insert"),
+        QStringLiteral("drop trigger if exists word_postings_after_delete"),
+        QStringLiteral("drop trigger if exists word_postings_after_update"),
+        QStringLiteral("drop trigger if exists word_postings_after_sentence_insert"),
+        QStringLiteral("drop trigger if exists word_postings_after_sentence_delete"),
+        QStringLiteral("drop trigger if exists word_postings_after_sentence_update"),
+        QStringLiteral("drop table if exists word_postings_state"),
+        QStringLiteral("drop table if exists word_postings_books"),
+        QStringLiteral("drop table if exists word_postings") };
+}
+
+Status BuildWordPostings(SqliteDatabase& db)
+{
+    if (const Status begun = db.Exec(QStringLiteral("begin immediate")); !begun.ok())
+        return begun;
+    const Status filled = Fill(db);
+    if (!filled.ok()) {
+        db.Exec(QStringLiteral("rollback")).IgnoreError(); // the failure above says why
+        return filled;
+    }
+    return db.Exec(QStringLiteral("commit"));
+}
+
+Status HasWordPostings(SqliteDatabase& db, bool& present)
+{
+    present = false;
+    SqliteStatement tables(db,
+        QStringLiteral("select count(*) from sqlite_master where type='table' and name in "
+                       "('word_postings', 'word_postings_state', 'word_postings_books')"));
+    if (!tables.Step())
+        return tables.ok() ? Status::Ok() : Status::Failed(tables.error());
+    if (tables.ColumnInt(0) != 3)
+        return Status::Ok();
+    SqliteStatement state(db, QStringLiteral("select 1 from word_postings_state limit 1"));
+    present = state.Step();
+    return state.ok() ? Status::Ok() : Status::Failed(state.error());
+}
+
+QByteArray EncodePostings(const std::vector<int32_t>& occurrenceSentences)
+{
+    QByteArray out;
+    out.reserve(qsizetype(occurrenceSentences.size()) * 2);
+    int64_t previous = 0;
+    bool first = true;
+    for (size_t i = 0; i < occurrenceSentences.size();) {
+        const int32_t sentence = occurrenceSentences[i];
+        size_t end = i + 1;
+        while (end < occurrenceSentences.size() && occurrenceSentences[end] == sentence)
+            ++end;
+        if (first) {
+            const int64_t value = sentence;
+            AppendNumber(out, value < 0 ? (uint64_t(-value) << 1) - 1 : uint64_t(value) << 1);
+            first = false;
+        } else {
+            AppendNumber(out, uint64_t(int64_t(sentence) - previous));
+        }
+        AppendNumber(out, uint64_t(end - i));
+        previous = sentence;
+        i = end;
+    }
+    return out;
+}
+
+bool DecodePostings(const unsigned char* data, int size, PostingList& list)
+{
+    list.sentences.clear();
+    list.counts.clear();
+    const unsigned char* at = data;
+    const unsigned char* const end = data + std::max(size, 0);
+    int64_t sentence = 0;
+    while (at < end) {
+        uint64_t step = 0;
+        uint64_t count = 0;
+        if (!ReadNumber(at, end, step) || !ReadNumber(at, end, count))
+            return false;
+        if (list.sentences.empty())
+            sentence = (step & 1) ? -int64_t((step + 1) >> 1) : int64_t(step >> 1);
+        else
+            sentence += int64_t(step);
+        if (count == 0 || count > uint64_t(INT32_MAX) || sentence < INT32_MIN || sentence > INT32_MAX
+            || (!list.sentences.empty() && step == 0))
+            return false;
+        list.sentences.push_back(int32_t(sentence));
+        list.counts.push_back(int32_t(count));
+    }
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/Status.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class SqliteDatabase;
+
+// The sentences of every word of a sentence database in one compact list per
+// word, kept beside the search indexes: a row of `word_postings` per (form id,
+// initial-form id) that `words` holds, with each sentence that holds the form
+// and how many times. Counting a query's hits reads a word's list in one step
+// instead of stepping through the index row by row.
+//
+// Beside them, `word_postings_books` keeps the books' runs of sentences and
+// their word counts (BookExtents), which a count would otherwise find by
+// probing the tables.
+//
+// The lists are built with the search indexes and dropped with them. Triggers
+// on `words` and `sequences` empty `word_postings_state` the moment anything
+// changes an occurrence or a sentence's place (another program, a hand-made
+// import), and a search uses the lists only while that table holds its row,
+// so a list never disagrees with the rows it was made from; creating the
+// indexes again brings them back.
+
+// One list, decoded: ascending sentence ids, each with its occurrences.
+struct PostingList {
+    int32_t formId = 0;
+    int32_t initformId = 0;
+    std::vector<int32_t> sentences;
+    std::vector<int32_t> counts;
+};
+
+// Drops and builds the lists (and their triggers) from `words`, in one transaction.
+Status BuildWordPostings(SqliteDatabase& db);
+// The statements that drop the lists, their state and their triggers.
+QStringList DropWordPostingsStatements();
+// Whether the lists are there and agree with `words`.
+Status HasWordPostings(SqliteDatabase& db, bool& present);
+
+// The blob of one list: the sentence ids of a form's occurrences, ascending,
+// a sentence repeated once per occurrence. Pairs of unsigned LEB128 numbers:
+// the distance from the previous sentence id (the first from 0, its sign
+// folded into the low bit), then the occurrences.
+QByteArray EncodePostings(const std::vector<int32_t>& occurrenceSentences);
+// False when the blob is cut or malformed; `list` then holds what came before.
+bool DecodePostings(const unsigned char* data, int size, PostingList& list);

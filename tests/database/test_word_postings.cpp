@@ -1,0 +1,144 @@
+// The words' sentence lists: their blobs, and how they are built and go stale.
+#include "common/TestDictionary.h"
+#include "common/TestSupport.h"
+#include "database/BookExtents.h"
+#include "database/Maintenance.h"
+#include "database/SqliteDatabase.h"
+#include "database/WordPostings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+PostingList Decoded(const QByteArray& blob, bool* ok = nullptr)
+{
+    PostingList list;
+    const bool decoded
+        = DecodePostings(reinterpret_cast<const unsigned char*>(blob.constData()), int(blob.size()), list);
+    if (ok)
+        *ok = decoded;
+    return list;
+}
+
+} // namespace
+
+TEST(WordPostings, BlobsGiveBackEachSentenceWithItsOccurrences)
+{
+    const struct {
+        std::vector<int32_t> occurrences;
+        std::vector<int32_t> sentences;
+        std::vector<int32_t> counts;
+    } cases[] = {
+        { {}, {}, {} },
+        { { 5 }, { 5 }, { 1 } },
+        { { 5, 5, 7, 7, 7, 300000 }, { 5, 7, 300000 }, { 2, 3, 1 } },
+        { { -3, -3, 0, INT32_MAX }, { -3, 0, INT32_MAX }, { 2, 1, 1 } },
+        { { INT32_MIN, INT32_MAX }, { INT32_MIN, INT32_MAX }, { 1, 1 } },
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const PostingList list = Decoded(EncodePostings(c.occurrences), &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(list.sentences, c.sentences);
+        EXPECT_EQ(list.counts, c.counts);
+    }
+}
+
+TEST(WordPostings, DamagedBlobsAreRefused)
+{
+    const QByteArray good = EncodePostings({ 10, 10, 12 });
+    const struct {
+        const char* what;
+        QByteArray blob;
+    } cases[] = {
+        { "cut inside a number", QByteArray("\x94", 1) },
+        { "a sentence without its count", good.left(good.size() - 1) },
+        { "no occurrences", QByteArray("\x14\x00", 2) },
+        { "the same sentence twice", QByteArray("\x14\x01\x00\x01", 4) },
+        { "past the id range", QByteArray("\x80\x80\x80\x80\x10\x01", 6) },
+    };
+    for (const auto& c : cases) {
+        bool ok = true;
+        Decoded(c.blob, &ok);
+        EXPECT_FALSE(ok) << c.what;
+    }
+}
+
+// Built from the rows by the index command, dropped by the drop command, and
+// stale from the first change to an occurrence or a sentence's place.
+TEST(WordPostings, FollowTheIndexesAndGoStaleWhenTheRowsChange)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.NewDatabase("lists.db");
+    ASSERT_TRUE(ExecSql(path,
+        "insert into books values (1, 'a.txt', 'A', 10), (2, 'b.txt', 'B', 20);"
+        "insert into sequences values (1, 'раз', 1), (2, 'два', 1), (3, 'три', 2);"
+        "insert into words values (1, 7, 70, 1), (2, 7, 70, 1), (3, 8, 70, 2), (4, 7, 70, 3), (5, -1, -1, 3);"));
+    const auto present = [&] {
+        SqliteDatabase db;
+        bool has = false;
+        EXPECT_TRUE(db.Open(path).ok() && HasWordPostings(db, has).ok());
+        return has;
+    };
+    EXPECT_FALSE(present());
+    ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::CreateIndexes, path).ok());
+    EXPECT_TRUE(present());
+    EXPECT_EQ(QueryRows(path,
+                  "select form_id || ':' || initform_id || ':' || occurrences from word_postings "
+                  "order by form_id"),
+        QStringList({ "-1:-1:1", "7:70:3", "8:70:1" }));
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(path).ok());
+        SqliteStatement seven(db, "select sentences from word_postings where form_id=7");
+        ASSERT_TRUE(seven.Step());
+        int size = 0;
+        const unsigned char* blob = seven.ColumnBlob(0, &size);
+        PostingList list;
+        ASSERT_TRUE(DecodePostings(blob, size, list));
+        EXPECT_EQ(list.sentences, std::vector<int32_t>({ 1, 3 }));
+        EXPECT_EQ(list.counts, std::vector<int32_t>({ 2, 1 }));
+    }
+    // The books' runs are saved as the probing finds them.
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(path).ok());
+        BookExtents saved;
+        BookExtents probed;
+        ASSERT_TRUE(saved.ReadSaved(db).ok());
+        ASSERT_TRUE(probed.Read(db).ok());
+        ASSERT_EQ(saved.runs().size(), 2u);
+        for (int run = 0; run < 2; ++run) {
+            int64_t savedWords = -1;
+            int64_t probedWords = -2;
+            ASSERT_TRUE(saved.Words(db, run, savedWords).ok());
+            ASSERT_TRUE(probed.Words(db, run, probedWords).ok());
+            EXPECT_EQ(savedWords, probedWords) << run;
+            EXPECT_EQ(saved.runs()[size_t(run)].lastSentenceId, probed.runs()[size_t(run)].lastSentenceId);
+            EXPECT_EQ(saved.runs()[size_t(run)].bookId, probed.runs()[size_t(run)].bookId);
+        }
+    }
+
+    const char* const changes[] = {
+        "insert into words values (6, 8, 70, 3)",
+        "delete from words where id=1",
+        "update words set form_id=9 where id=2",
+        "insert into sequences values (4, 'четыре', 2)",
+        "update sequences set book_id=2 where id=2",
+    };
+    for (const char* change : changes) {
+        ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::CreateIndexes, path).ok());
+        ASSERT_TRUE(present());
+        ASSERT_TRUE(ExecSql(path, change)) << change;
+        EXPECT_FALSE(present()) << change;
+    }
+    // A change elsewhere leaves them current.
+    ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::CreateIndexes, path).ok());
+    ASSERT_TRUE(ExecSql(path, "update sequences set sequence='раз!' where id=1; insert into unknown_words values (-5, 'x')"));
+    EXPECT_TRUE(present());
+
+    ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::DropIndexes, path).ok());
+    EXPECT_FALSE(present());
+    EXPECT_EQ(QueryRows(path, "select name from sqlite_master where name like 'word_postings%'"), QStringList());
+}
