@@ -10,6 +10,7 @@ namespace {
 
 const char* const kCreateStatements[] = {
     "create table word_postings (form_id integer not null, initform_id integer not null, "
+    "first_sentence_id integer not null, first_occurrence_id integer not null, "
     "occurrences integer not null, sentences blob not null)",
     "create table word_postings_state (built integer not null)",
     "create trigger word_postings_after_insert after insert on words "
@@ -28,8 +29,10 @@ const char* const kCreateStatements[] = {
 };
 // Made after the rows are in, which costs less than keeping them up to date.
 const char* const kIndexStatements[] = {
-    "create index word_postings_form_id on word_postings (form_id)",
-    "create index word_postings_initform_id on word_postings (initform_id)",
+    // Covering for the held words of a prefix with their first occurrences.
+    "create index word_postings_form_id on word_postings (form_id, first_sentence_id, first_occurrence_id)",
+    "create index word_postings_initform_id on word_postings (initform_id, first_sentence_id, "
+    "first_occurrence_id)",
 };
 
 void AppendNumber(QByteArray& out, uint64_t value)
@@ -58,25 +61,29 @@ bool ReadNumber(const unsigned char*& at, const unsigned char* end, uint64_t& va
 struct Collected {
     QHash<uint64_t, size_t> at;
     std::vector<std::pair<int32_t, int32_t>> keys;
+    std::vector<std::pair<int32_t, int32_t>> first; // (sentence id, occurrence id), the least
     std::vector<std::vector<int32_t>> sentences;
 };
 
 Status Collect(SqliteDatabase& db, Collected& collected)
 {
     SqliteStatement rows(db,
-        QStringLiteral("select form_id, initform_id, sequence_id from words where form_id is not null and "
+        QStringLiteral("select form_id, initform_id, sequence_id, id from words where form_id is not null and "
                        "initform_id is not null and sequence_id is not null"));
     while (rows.Step()) {
         const int32_t form = rows.ColumnInt(0);
         const int32_t initform = rows.ColumnInt(1);
         const uint64_t key = uint64_t(uint32_t(form)) << 32 | uint32_t(initform);
+        const std::pair<int32_t, int32_t> occurrence(rows.ColumnInt(2), rows.ColumnInt(3));
         auto found = collected.at.constFind(key);
         if (found == collected.at.cend()) {
             found = collected.at.insert(key, collected.keys.size());
             collected.keys.emplace_back(form, initform);
+            collected.first.push_back(occurrence);
             collected.sentences.emplace_back();
         }
-        collected.sentences[*found].push_back(rows.ColumnInt(2));
+        collected.first[*found] = std::min(collected.first[*found], occurrence);
+        collected.sentences[*found].push_back(occurrence.first);
     }
     return rows.ok() ? Status::Ok() : Status::Failed(rows.error());
 }
@@ -102,8 +109,8 @@ Status Fill(SqliteDatabase& db)
             return made;
     }
     SqliteStatement insert(db,
-        QStringLiteral("insert into word_postings (form_id, initform_id, occurrences, sentences) "
-                       "values ( :F , :I , :N , :S )"));
+        QStringLiteral("insert into word_postings (form_id, initform_id, first_sentence_id, "
+                       "first_occurrence_id, occurrences, sentences) values ( :F , :I , :FS , :FO , :N , :S )"));
     for (size_t k = 0; k < collected.keys.size(); ++k) {
         std::vector<int32_t>& sentences = collected.sentences[k];
         if (!std::is_sorted(sentences.begin(), sentences.end()))
@@ -111,6 +118,8 @@ Status Fill(SqliteDatabase& db)
         insert.Reset();
         insert.BindInt(":F", collected.keys[k].first)
             .BindInt(":I", collected.keys[k].second)
+            .BindInt(":FS", collected.first[k].first)
+            .BindInt(":FO", collected.first[k].second)
             .BindInt64(":N", int64_t(sentences.size()))
             .BindBlob(":S", EncodePostings(sentences));
         if (!insert.Run())
@@ -163,6 +172,15 @@ Status HasWordPostings(SqliteDatabase& db, bool& present)
     if (!tables.Step())
         return tables.ok() ? Status::Ok() : Status::Failed(tables.error());
     if (tables.ColumnInt(0) != 3)
+        return Status::Ok();
+    // Lists of another shape are made anew by the index command.
+    SqliteStatement columns(db, QStringLiteral("select name from pragma_index_info('word_postings_initform_id')"));
+    QStringList names;
+    while (columns.Step())
+        names.append(columns.ColumnText(0));
+    if (!columns.ok())
+        return Status::Failed(columns.error());
+    if (names != QStringList { "initform_id", "first_sentence_id", "first_occurrence_id" })
         return Status::Ok();
     SqliteStatement state(db, QStringLiteral("select 1 from word_postings_state limit 1"));
     present = state.Step();

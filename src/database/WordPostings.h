@@ -13,7 +13,9 @@ class SqliteDatabase;
 // word, kept beside the search indexes: a row of `word_postings` per (form id,
 // initial-form id) that `words` holds, with each sentence that holds the form
 // and how many times. Counting a query's hits reads a word's list in one step
-// instead of stepping through the index row by row.
+// instead of stepping through the index row by row, and the first occurrence
+// of each form stands in its index, so the held words of a prefix and where
+// each begins come from one pass over a range of it.
 //
 // Beside them, `word_postings_books` keeps the books' runs of sentences and
 // their word counts (BookExtents), which a count would otherwise find by

@@ -78,6 +78,14 @@ const char* const kPostingsByForm
     = "select form_id, initform_id, sentences from word_postings where form_id= :ID ";
 const char* const kPostingsByInitForm
     = "select form_id, initform_id, sentences from word_postings where initform_id= :ID ";
+// The held ids of a range with their first occurrences, each id's first row
+// its first occurrence: one pass over the lists' covering index.
+const char* const kHeldFormsInRange
+    = "select form_id, first_sentence_id, first_occurrence_id from word_postings where form_id>= :FROM and "
+      "form_id<= :TO order by form_id, first_sentence_id, first_occurrence_id";
+const char* const kHeldInitFormsInRange
+    = "select initform_id, first_sentence_id, first_occurrence_id from word_postings where initform_id>= :FROM "
+      "and initform_id<= :TO order by initform_id, first_sentence_id, first_occurrence_id";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -147,6 +155,7 @@ struct DO_SEARCH::Statements {
     // The words' sentence lists: looked for at the first count.
     std::optional<bool> postings;
     std::optional<SqliteStatement> postingsOf;
+    std::optional<SqliteStatement> heldInRange;
     const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
     QString failure; // of a statement that looked a word up
@@ -215,9 +224,11 @@ struct DO_SEARCH::Statements {
         if (!postings) {
             bool present = false;
             postings = HasWordPostings(db, present).ok() && present;
-            if (*postings)
+            if (*postings) {
                 postingsOf.emplace(db, QString::fromUtf8(exact ? kPostingsByForm : kPostingsByInitForm));
-            if (postingsOf && !postingsOf->ok())
+                heldInRange.emplace(db, QString::fromUtf8(exact ? kHeldFormsInRange : kHeldInitFormsInRange));
+            }
+            if (postingsOf && (!postingsOf->ok() || !heldInRange->ok()))
                 postings = false;
         }
         return *postings;
@@ -496,7 +507,11 @@ bool DO_SEARCH::ResolveTermAnew(
     ids = std::move(found.ids);
     const bool leaps = heads && term.prefix && ids.size() >= size_t(prefixLeapsFrom_);
     QHash<int32_t, Occurrence> held; // by leaps: the held ids' first occurrences
-    if (term.prefix && !(leaps ? KeepHeldByLeaps(statements, ids, held) : KeepHeld(statements, ids)))
+    const bool kept = !term.prefix ? true
+        : !leaps                   ? KeepHeld(statements, ids)
+        : statements.HasPostings() ? KeepHeldByList(statements, ids, held)
+                                   : KeepHeldByLeaps(statements, ids, held);
+    if (!kept)
         return false;
     const size_t dictionaryIds = ids.size();
     if (!UnknownIds(statements, term, ids))
@@ -542,6 +557,42 @@ bool DO_SEARCH::KeepHeldByLeaps(
             ids[kept++] = id;
             ++next;
         }
+    }
+    if (!query.ok()) {
+        statements.failure = query.error();
+        return false;
+    }
+    query.Reset();
+    ids.resize(kept);
+    return true;
+}
+
+// The same from the words' sentence lists: one pass over the range of the
+// candidates in the lists' index, which names every held id with its first
+// occurrence (a few thousand index entries where the leaps take a step into
+// the occurrences' index for each held id).
+bool DO_SEARCH::KeepHeldByList(
+    Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+{
+    if (ids.empty())
+        return true;
+    SqliteStatement& query = *statements.heldInRange;
+    query.Reset();
+    query.BindInt(":FROM", ids.front()).BindInt(":TO", ids.back());
+    size_t kept = 0;
+    size_t next = 0;
+    while (kept <= size_t(kMaxPrefixWords) && query.Step()) {
+        const int32_t id = query.ColumnInt(0);
+        if (kept > 0 && ids[kept - 1] == id)
+            continue; // a later form of an id already kept
+        next = size_t(std::lower_bound(ids.begin() + std::ptrdiff_t(next), ids.end(), id) - ids.begin());
+        if (next == ids.size())
+            break;
+        if (ids[next] != id)
+            continue;
+        heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+        ids[kept++] = id;
+        ++next;
     }
     if (!query.ok()) {
         statements.failure = query.error();

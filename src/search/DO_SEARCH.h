@@ -119,6 +119,8 @@ private:
     bool ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
         std::vector<Occurrence>* heads);
     bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
+    bool KeepHeldByList(
+        Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
     bool KeepHeldByLeaps(
         Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
     bool FindHeads(

@@ -4,6 +4,7 @@
 #include "common/RecordingSteps.h"
 #include "common/TestDictionary.h"
 #include "common/TestSupport.h"
+#include "database/WordPostings.h"
 #include "dictionary/WordLookup.h"
 #include "indexing/TEXT_PROCESS.h"
 #include "search/DO_SEARCH.h"
@@ -135,6 +136,18 @@ protected:
 
     static void ExpectTotalsOfTheFragments(const Outcome& outcome, const QString& line, bool exact);
 
+    // A copy of the database without the words' sentence lists, where a
+    // prefix of many words leaps through the occurrences' index instead.
+    static QString WithoutLists(const QString& database)
+    {
+        const QString copy = database + QStringLiteral(".without-lists.db");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(database, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_TRUE(ExecSql(copy, DropWordPostingsStatements().join(u';').toUtf8().constData()));
+        return copy;
+    }
+
     static inline WORDS_CHECKER* dictionary_ = nullptr;
     static inline ProgramFolder* program_ = nullptr;
     static inline QString* database_ = nullptr;
@@ -242,14 +255,16 @@ void QueryLines::ExpectTotalsOfTheFragments(const Outcome& outcome, const QStrin
     }
 }
 
-// A prefix of many dictionary words finds the words the database holds by
-// leaps through the index, each with its first occurrence, and reads a word's
+// A prefix of many dictionary words finds the words the database holds, each
+// with its first occurrence, in one pass over the words' sentence lists (or,
+// without them, by leaps through the occurrences' index), and reads a word's
 // rows only when the search needs more of them; a prefix of few asks for each
-// word. Both ways find the same sentences wherever a prefix stands, including
+// word. The ways find the same sentences wherever a prefix stands, including
 // a word outside the dictionary and a form the index holds between two forms
 // of the prefix (стадо between старый and старик).
 TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
 {
+    const QString withoutLists = WithoutLists(*database_);
     const struct {
         const char* line;
         QList<int32_t> exact;
@@ -273,10 +288,16 @@ TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
         for (const bool exact : { true, false }) {
             const QString line = QString::fromUtf8(c.line);
             const Outcome each = Search(line, exact, *database_, PrefixWay::AskEachWord);
-            const Outcome leaps = Search(line, exact, *database_, PrefixWay::ByLeaps);
+            const Outcome lists = Search(line, exact, *database_, PrefixWay::ByLeaps);
+            const Outcome leaps = Search(line, exact, withoutLists, PrefixWay::ByLeaps);
             EXPECT_EQ(each.hits, exact ? c.exact : c.any) << c.line << (exact ? " (exact)" : " (any form)");
+            EXPECT_EQ(lists.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(leaps.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
-            EXPECT_EQ(leaps.warnings, each.warnings) << c.line;
+            EXPECT_EQ(lists.warnings, each.warnings) << c.line;
+            ASSERT_EQ(lists.totals.size(), 1) << c.line;
+            ASSERT_EQ(leaps.totals.size(), 1) << c.line;
+            EXPECT_EQ(lists.totals.front().sentences, leaps.totals.front().sentences) << c.line;
+            EXPECT_EQ(lists.totals.front().occurrences, leaps.totals.front().occurrences) << c.line;
         }
     }
 }
@@ -305,12 +326,16 @@ TEST_F(QueryLines, PrefixByLeapsKeepsTheSameWordsPastTheCap)
     for (const bool exact : { true, false }) {
         const Outcome each
             = Search(QStringLiteral("пах*"), exact, database, PrefixWay::AskEachWord, 1000, &many);
-        const Outcome leaps
+        const Outcome lists
             = Search(QStringLiteral("пах*"), exact, database, PrefixWay::ByLeaps, 1000, &many);
+        const Outcome leaps
+            = Search(QStringLiteral("пах*"), exact, WithoutLists(database), PrefixWay::ByLeaps, 1000, &many);
         // The last three sentences hold only words past the first kMaxPrefixWords.
         EXPECT_EQ(each.hits.size(), sentences.size() - 3) << exact;
+        EXPECT_EQ(lists.hits, each.hits) << exact;
         EXPECT_EQ(leaps.hits, each.hits) << exact;
         ASSERT_EQ(each.warnings.size(), 1) << each.warnings.join(u'\n').toStdString();
+        EXPECT_EQ(lists.warnings, each.warnings);
         EXPECT_EQ(leaps.warnings, each.warnings);
     }
 }
