@@ -24,13 +24,16 @@
 // the common prefix's words far, to the rare word's few sentences.
 //
 // A last table times each prefix class in both modes the two ways the job can
-// find a prefix's words (by leaps through the index, as it does for a prefix
-// of many dictionary words, and asking for each word), in turns.
+// find a prefix's words (for a prefix of many dictionary words: one pass over
+// the words' sentence lists, which the bench database has with its indexes,
+// or by leaps through the occurrences' index without them; and asking for
+// each word), in turns.
 //
 // The count rows time the totals alone (strofalin-cli count: every answering
 // sentence, the matched occurrences, per book and per form) against FTS5
 // counting the same query's matches, select count(*) ... match, with the
-// covering indexes.
+// covering indexes and the words' sentence lists built with them (a line with
+// a phrase is counted from the occurrences' rows).
 //
 // The sentence database (and the FTS5 copy of its sentences) is built once from
 // the corpus, repeated until it holds N sentences, and cached in --cache. Like
@@ -648,7 +651,8 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
 void MeasurePrefixWays(const QString& database, const BenchArguments& args, const WORDS_CHECKER& dictionary,
     WORDS_EXCLUDER& excluder)
 {
-    Print(QStringLiteral("\nprefix lines, limit 20: the job finding the words by leaps and asking for each "
+    Print(QStringLiteral("\nprefix lines, limit 20: the job finding the words in one pass (\"leaps\": over the "
+                         "sentence lists, or by leaps without them) and asking for each "
                          "word (min / median ms over %1 rounds)\n")
               .arg(args.repeats * 4));
     Print(QStringLiteral(
