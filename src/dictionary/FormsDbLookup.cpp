@@ -3,6 +3,7 @@
 #include "dictionary/FormsFormat.h"
 
 #include <QFileInfo>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -13,9 +14,10 @@ constexpr qsizetype kMaxKeyLength = 99;
 // The smallest id first, as the loader's "order by word" over the key (word, id)
 // delivers equal words; a forms.db of one row per form has no equal words.
 const char kFindStatement[] = "select id, initform_id from forms where word = ? order by id limit 1";
-// One row per written form, the one Find gives (the lowest id), in word order.
+// Every row in key order (word, id); VisitPrefix keeps the first of each word,
+// the one Find gives (the lowest id). Grouping in SQL costs several times more.
 const char kPrefixStatement[]
-    = "select min(id), initform_id from forms where word >= ?1 and word < ?2 group by word order by word";
+    = "select id, initform_id, word from forms where word >= ?1 and word < ?2 order by word, id";
 const char kMetaStatement[] = "select key, value from meta";
 // The ids come as one JSON array: forms.db has no index on id, so the table is
 // read once for all of them.
@@ -124,7 +126,15 @@ void FormsDbLookup::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) 
     const QString end = prefix.toString() + QChar(0xFFFF);
     sqlite3_bind_text16(prefixStmt_, 1, prefix.utf16(), int(prefix.size() * 2), SQLITE_TRANSIENT);
     sqlite3_bind_text16(prefixStmt_, 2, end.utf16(), int(end.size() * 2), SQLITE_TRANSIENT);
+    QByteArray previous;
+    bool first = true;
     while (sqlite3_step(prefixStmt_) == SQLITE_ROW) {
+        const auto* word = static_cast<const char*>(sqlite3_column_blob(prefixStmt_, 2));
+        const int size = sqlite3_column_bytes(prefixStmt_, 2);
+        if (!first && previous.size() == size && std::memcmp(previous.constData(), word, size_t(size)) == 0)
+            continue;
+        first = false;
+        previous = QByteArray(word, size);
         if (!visit(sqlite3_column_int(prefixStmt_, 0), sqlite3_column_int(prefixStmt_, 1)))
             break;
     }
