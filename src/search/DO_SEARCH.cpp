@@ -532,6 +532,24 @@ bool DO_SEARCH::ResolveTermAnew(
     return true;
 }
 
+namespace {
+
+// Ends a pass that kept the first `kept` ids: false (with the reason in
+// statements.failure) when the statement failed.
+template <class Statements>
+bool KeepFirst(Statements& statements, SqliteStatement& query, std::vector<int32_t>& ids, size_t kept)
+{
+    if (!query.ok()) {
+        statements.failure = query.error();
+        return false;
+    }
+    query.Reset();
+    ids.resize(kept);
+    return true;
+}
+
+} // namespace
+
 // A prefix stands for the words of it that the database holds: many forms
 // that begin so never occur in it, and each costs a statement when searched.
 // Each step lands on the next id the index holds from a candidate on, with
@@ -558,13 +576,7 @@ bool DO_SEARCH::KeepHeldByLeaps(
             ++next;
         }
     }
-    if (!query.ok()) {
-        statements.failure = query.error();
-        return false;
-    }
-    query.Reset();
-    ids.resize(kept);
-    return true;
+    return KeepFirst(statements, query, ids, kept);
 }
 
 // The same from the words' sentence lists: one pass over the range of the
@@ -594,13 +606,7 @@ bool DO_SEARCH::KeepHeldByList(
         ids[kept++] = id;
         ++next;
     }
-    if (!query.ok()) {
-        statements.failure = query.error();
-        return false;
-    }
-    query.Reset();
-    ids.resize(kept);
-    return true;
+    return KeepFirst(statements, query, ids, kept);
 }
 
 // The first occurrences of the ids the database holds (words outside the
