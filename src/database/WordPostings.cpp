@@ -8,10 +8,23 @@
 
 namespace {
 
+uint64_t Folded(int64_t value)
+{
+    return value < 0 ? (uint64_t(-value) << 1) - 1 : uint64_t(value) << 1;
+}
+
+// Anything past the distance of two 32-bit ids comes out too large to pass.
+int64_t Unfolded(uint64_t value)
+{
+    if (value > (uint64_t(1) << 34))
+        return int64_t(1) << 34;
+    return (value & 1) ? -int64_t((value + 1) >> 1) : int64_t(value >> 1);
+}
+
 const char* const kCreateStatements[] = {
     "create table word_postings (form_id integer not null, initform_id integer not null, "
     "first_sentence_id integer not null, first_occurrence_id integer not null, "
-    "occurrences integer not null, sentences blob not null)",
+    "occurrences integer not null, sentences blob not null, positions blob not null)",
     "create table word_postings_state (built integer not null)",
     "create trigger word_postings_after_insert after insert on words "
     "begin delete from word_postings_state; end",
@@ -61,8 +74,7 @@ bool ReadNumber(const unsigned char*& at, const unsigned char* end, uint64_t& va
 struct Collected {
     QHash<uint64_t, size_t> at;
     std::vector<std::pair<int32_t, int32_t>> keys;
-    std::vector<std::pair<int32_t, int32_t>> first; // (sentence id, occurrence id), the least
-    std::vector<std::vector<int32_t>> sentences;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> occurrences; // (sentence id, occurrence id)
 };
 
 Status Collect(SqliteDatabase& db, Collected& collected)
@@ -79,11 +91,9 @@ Status Collect(SqliteDatabase& db, Collected& collected)
         if (found == collected.at.cend()) {
             found = collected.at.insert(key, collected.keys.size());
             collected.keys.emplace_back(form, initform);
-            collected.first.push_back(occurrence);
-            collected.sentences.emplace_back();
+            collected.occurrences.emplace_back();
         }
-        collected.first[*found] = std::min(collected.first[*found], occurrence);
-        collected.sentences[*found].push_back(occurrence.first);
+        collected.occurrences[*found].push_back(occurrence);
     }
     return rows.ok() ? Status::Ok() : Status::Failed(rows.error());
 }
@@ -110,21 +120,27 @@ Status Fill(SqliteDatabase& db)
     }
     SqliteStatement insert(db,
         QStringLiteral("insert into word_postings (form_id, initform_id, first_sentence_id, "
-                       "first_occurrence_id, occurrences, sentences) values ( :F , :I , :FS , :FO , :N , :S )"));
+                       "first_occurrence_id, occurrences, sentences, positions) "
+                       "values ( :F , :I , :FS , :FO , :N , :S , :P )"));
+    std::vector<int32_t> sentences;
     for (size_t k = 0; k < collected.keys.size(); ++k) {
-        std::vector<int32_t>& sentences = collected.sentences[k];
-        if (!std::is_sorted(sentences.begin(), sentences.end()))
-            std::sort(sentences.begin(), sentences.end());
+        std::vector<std::pair<int32_t, int32_t>>& occurrences = collected.occurrences[k];
+        if (!std::is_sorted(occurrences.begin(), occurrences.end()))
+            std::sort(occurrences.begin(), occurrences.end());
+        sentences.clear();
+        for (const auto& [sentence, id] : occurrences)
+            sentences.push_back(sentence);
         insert.Reset();
         insert.BindInt(":F", collected.keys[k].first)
             .BindInt(":I", collected.keys[k].second)
-            .BindInt(":FS", collected.first[k].first)
-            .BindInt(":FO", collected.first[k].second)
-            .BindInt64(":N", int64_t(sentences.size()))
-            .BindBlob(":S", EncodePostings(sentences));
+            .BindInt(":FS", occurrences.front().first)
+            .BindInt(":FO", occurrences.front().second)
+            .BindInt64(":N", int64_t(occurrences.size()))
+            .BindBlob(":S", EncodePostings(sentences))
+            .BindBlob(":P", EncodePositions(occurrences));
         if (!insert.Run())
             return Status::Failed(insert.error());
-        std::vector<int32_t>().swap(sentences);
+        std::vector<std::pair<int32_t, int32_t>>().swap(occurrences);
     }
     for (const char* sql : kIndexStatements) {
         if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
@@ -174,6 +190,10 @@ Status HasWordPostings(SqliteDatabase& db, bool& present)
     if (tables.ColumnInt(0) != 3)
         return Status::Ok();
     // Lists of another shape are made anew by the index command.
+    SqliteStatement positions(
+        db, QStringLiteral("select count(*) from pragma_table_info('word_postings') where name='positions'"));
+    if (!positions.Step() || positions.ColumnInt(0) != 1)
+        return positions.ok() ? Status::Ok() : Status::Failed(positions.error());
     SqliteStatement columns(db, QStringLiteral("select name from pragma_index_info('word_postings_initform_id')"));
     QStringList names;
     while (columns.Step())
@@ -199,8 +219,7 @@ QByteArray EncodePostings(const std::vector<int32_t>& occurrenceSentences)
         while (end < occurrenceSentences.size() && occurrenceSentences[end] == sentence)
             ++end;
         if (first) {
-            const int64_t value = sentence;
-            AppendNumber(out, value < 0 ? (uint64_t(-value) << 1) - 1 : uint64_t(value) << 1);
+            AppendNumber(out, Folded(sentence));
             first = false;
         } else {
             AppendNumber(out, uint64_t(int64_t(sentence) - previous));
@@ -225,7 +244,7 @@ bool DecodePostings(const unsigned char* data, int size, PostingList& list)
         if (!ReadNumber(at, end, step) || !ReadNumber(at, end, count))
             return false;
         if (list.sentences.empty())
-            sentence = (step & 1) ? -int64_t((step + 1) >> 1) : int64_t(step >> 1);
+            sentence = Unfolded(step);
         else
             sentence += int64_t(step);
         if (count == 0 || count > uint64_t(INT32_MAX) || sentence < INT32_MIN || sentence > INT32_MAX
@@ -235,4 +254,39 @@ bool DecodePostings(const unsigned char* data, int size, PostingList& list)
         list.counts.push_back(int32_t(count));
     }
     return true;
+}
+
+QByteArray EncodePositions(const std::vector<std::pair<int32_t, int32_t>>& sentenceAndOccurrence)
+{
+    QByteArray out;
+    out.reserve(qsizetype(sentenceAndOccurrence.size()) * 2);
+    int64_t previous = 0;
+    for (const auto& [sentence, id] : sentenceAndOccurrence) {
+        AppendNumber(out, Folded(int64_t(id) - previous));
+        previous = id;
+    }
+    return out;
+}
+
+bool DecodePositions(const unsigned char* data, int size, PostingList& list)
+{
+    list.occurrenceIds.clear();
+    list.firstOccurrence.clear();
+    const unsigned char* at = data;
+    const unsigned char* const end = data + std::max(size, 0);
+    int64_t id = 0;
+    for (const int32_t count : list.counts) {
+        list.firstOccurrence.push_back(list.occurrenceIds.size());
+        for (int32_t k = 0; k < count; ++k) {
+            uint64_t step = 0;
+            if (!ReadNumber(at, end, step))
+                return false;
+            const int64_t next = id + Unfolded(step);
+            if (next < INT32_MIN || next > INT32_MAX || (k > 0 && next <= id))
+                return false;
+            id = next;
+            list.occurrenceIds.push_back(int32_t(id));
+        }
+    }
+    return at == end;
 }

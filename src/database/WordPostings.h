@@ -34,6 +34,10 @@ struct PostingList {
     int32_t initformId = 0;
     std::vector<int32_t> sentences;
     std::vector<int32_t> counts;
+    // Read only for phrases: the occurrence ids, those of sentences[i] from
+    // firstOccurrence[i] on (counts[i] of them), ascending.
+    std::vector<int32_t> occurrenceIds;
+    std::vector<size_t> firstOccurrence;
 };
 
 // Drops and builds the lists (and their triggers) from `words`, in one transaction.
@@ -50,3 +54,13 @@ Status HasWordPostings(SqliteDatabase& db, bool& present);
 QByteArray EncodePostings(const std::vector<int32_t>& occurrenceSentences);
 // False when the blob is cut or malformed; `list` then holds what came before.
 bool DecodePostings(const unsigned char* data, int size, PostingList& list);
+
+// The blob of a list's occurrence ids (column `positions`), in the order of
+// (sentence, id): each the signed distance from the one before (the first
+// from 0), its sign folded into the low bit. A phrase needs them: occurrence
+// ids are consecutive in text order within a sentence.
+QByteArray EncodePositions(const std::vector<std::pair<int32_t, int32_t>>& sentenceAndOccurrence);
+// Fills list.occurrenceIds and firstOccurrence for the sentences and counts
+// DecodePostings gave; false when the blob does not hold one ascending id per
+// occurrence of each sentence.
+bool DecodePositions(const unsigned char* data, int size, PostingList& list);

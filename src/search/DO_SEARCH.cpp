@@ -19,6 +19,7 @@
 #include "text/Segmentation.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -75,9 +76,9 @@ const char* const kOccurrenceAfterByInitForm = "select sequence_id, id from word
                                                "(sequence_id, id)>(:S, :O) order by sequence_id, id limit 1";
 // A word's sentence lists (WordPostings.h), one row per form it was stored as.
 const char* const kPostingsByForm
-    = "select form_id, initform_id, sentences from word_postings where form_id= :ID ";
+    = "select form_id, initform_id, sentences, positions from word_postings where form_id= :ID ";
 const char* const kPostingsByInitForm
-    = "select form_id, initform_id, sentences from word_postings where initform_id= :ID ";
+    = "select form_id, initform_id, sentences, positions from word_postings where initform_id= :ID ";
 // The held ids of a range with their first occurrences, each id's first row
 // its first occurrence: one pass over the lists' covering index.
 const char* const kHeldFormsInRange
@@ -917,62 +918,77 @@ Status DO_SEARCH::CountLine(Statements& statements, const QueryTree& tree, LineH
     return error.isEmpty() ? Status::Ok() : Status::Failed(error);
 }
 
-// The same from the words' sentence lists, where the database has them and
-// the line has no phrase (a list does not tell where in a sentence a word
-// stands): a step per word form instead of one per occurrence. `answered`
-// stays false when the lists cannot answer, and the streams count instead.
+// The same from the words' sentence lists, where the database has them: a
+// step per word form instead of one per occurrence; a phrase's words bring
+// their occurrence ids. `answered` stays false when the lists cannot answer,
+// and the streams count instead.
 Status DO_SEARCH::CountLineFromPostings(
     Statements& statements, const QueryTree& tree, LineHits& hits, bool& answered)
 {
     answered = false;
-    const auto unanswered = [] { return Status::Ok(); };
-    for (const QueryClause& clause : tree.clauses) {
-        if (clause.phrase)
-            return unanswered();
-    }
     if (!statements.HasPostings())
-        return unanswered();
+        return Status::Ok();
+    // The ids of every term first: a list read for a phrase needs its occurrence ids.
+    std::vector<ListClause> clauses;
+    std::vector<std::vector<std::vector<int32_t>>> termIds;
+    QSet<int32_t> phraseIds;
+    for (const QueryClause& clause : tree.clauses) {
+        ListClause& made = clauses.emplace_back();
+        made.phrase = clause.phrase;
+        made.gap = clause.gap;
+        made.negated = clause.negated;
+        auto& ids = termIds.emplace_back();
+        for (const QueryTerm& term : clause.terms) {
+            std::vector<Occurrence> heads;
+            if (!ResolveTerm(statements, term, ids.emplace_back(), &heads))
+                return Status::Failed(std::exchange(statements.failure, {}));
+            if (clause.phrase)
+                phraseIds.unite(QSet<int32_t>(ids.back().begin(), ids.back().end()));
+        }
+    }
     SqliteStatement& query = *statements.postingsOf;
     std::vector<PostingList> lists;
     QHash<int32_t, std::vector<size_t>> listsOfId;
-    std::vector<std::vector<size_t>> kept;
-    std::vector<std::vector<size_t>> dropped;
-    for (const QueryClause& clause : tree.clauses) {
-        std::vector<int32_t> ids;
-        std::vector<Occurrence> heads;
-        if (!ResolveTerm(statements, clause.terms.front(), ids, &heads))
-            return Status::Failed(std::exchange(statements.failure, {}));
-        std::vector<size_t>& indexes = (clause.negated ? dropped : kept).emplace_back();
-        for (const int32_t id : ids) {
-            if (isInterruptionRequested())
-                return Status::Cancelled();
-            if (const auto known = listsOfId.constFind(id); known != listsOfId.cend()) {
-                indexes.insert(indexes.end(), known->begin(), known->end());
-                continue;
-            }
-            std::vector<size_t>& ofId = listsOfId[id];
-            query.Reset();
-            query.BindInt(":ID", id);
-            while (query.Step()) {
-                PostingList& list = lists.emplace_back();
-                list.formId = query.ColumnInt(0);
-                list.initformId = query.ColumnInt(1);
-                int size = 0;
-                const unsigned char* blob = query.ColumnBlob(2, &size);
-                if (!DecodePostings(blob, size, list)) {
-                    query.Reset();
-                    statements.postings = false; // damaged: counted from the rows from now on
-                    return unanswered();
+    for (size_t c = 0; c < clauses.size(); ++c) {
+        for (const std::vector<int32_t>& ids : termIds[c]) {
+            std::vector<size_t>& indexes = clauses[c].terms.emplace_back();
+            for (const int32_t id : ids) {
+                if (isInterruptionRequested())
+                    return Status::Cancelled();
+                if (const auto known = listsOfId.constFind(id); known != listsOfId.cend()) {
+                    indexes.insert(indexes.end(), known->begin(), known->end());
+                    continue;
                 }
-                ofId.push_back(lists.size() - 1);
+                std::vector<size_t> ofId;
+                query.Reset();
+                query.BindInt(":ID", id);
+                while (query.Step()) {
+                    PostingList& list = lists.emplace_back();
+                    list.formId = query.ColumnInt(0);
+                    list.initformId = query.ColumnInt(1);
+                    int size = 0;
+                    const unsigned char* blob = query.ColumnBlob(2, &size);
+                    bool decoded = DecodePostings(blob, size, list);
+                    if (decoded && phraseIds.contains(id)) {
+                        blob = query.ColumnBlob(3, &size);
+                        decoded = DecodePositions(blob, size, list);
+                    }
+                    if (!decoded) {
+                        query.Reset();
+                        statements.postings = false; // damaged: counted from the rows from now on
+                        return Status::Ok();
+                    }
+                    ofId.push_back(lists.size() - 1);
+                }
+                if (!query.ok())
+                    return Status::Failed(query.error());
+                query.Reset();
+                indexes.insert(indexes.end(), ofId.begin(), ofId.end());
+                listsOfId.insert(id, std::move(ofId));
             }
-            if (!query.ok())
-                return Status::Failed(query.error());
-            query.Reset();
-            indexes.insert(indexes.end(), ofId.begin(), ofId.end());
         }
     }
-    CountFromPostings(lists, kept, dropped, hits);
+    CountFromPostings(lists, clauses, hits);
     answered = true;
     return Status::Ok();
 }

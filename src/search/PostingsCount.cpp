@@ -1,5 +1,7 @@
 #include "search/PostingsCount.h"
 
+#include "search/QueryTerms.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -8,32 +10,16 @@ namespace {
 // A list far longer than the other side is searched, not walked.
 constexpr size_t kSearchFrom = 16;
 
-std::vector<int32_t> SentencesOf(const std::vector<PostingList>& lists, const std::vector<size_t>& clause)
+std::vector<int32_t> SentencesOf(const std::vector<PostingList>& lists, const std::vector<size_t>& term)
 {
-    if (clause.size() == 1)
-        return lists[clause.front()].sentences;
+    if (term.size() == 1)
+        return lists[term.front()].sentences;
     std::vector<int32_t> sentences;
-    for (const size_t list : clause)
+    for (const size_t list : term)
         sentences.insert(sentences.end(), lists[list].sentences.begin(), lists[list].sentences.end());
     std::sort(sentences.begin(), sentences.end());
     sentences.erase(std::unique(sentences.begin(), sentences.end()), sentences.end());
     return sentences;
-}
-
-// Keeps in `kept` the ids `other` holds (or, with `holds` false, lacks).
-void Filter(std::vector<int32_t>& kept, const std::vector<int32_t>& other, bool holds)
-{
-    size_t out = 0;
-    auto at = other.begin();
-    const bool search = kept.size() * kSearchFrom < other.size();
-    for (const int32_t id : kept) {
-        at = search ? std::lower_bound(at, other.end(), id) : std::find_if(at, other.end(), [id](int32_t o) {
-            return o >= id;
-        });
-        if ((at != other.end() && *at == id) == holds)
-            kept[out++] = id;
-    }
-    kept.resize(out);
 }
 
 // Calls found(i, j) for each id that both ascending lists hold (a[i] == b[j]),
@@ -57,46 +43,172 @@ void ForEachCommon(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
     }
 }
 
+// Keeps in `kept` the ids `other` holds (or, with `holds` false, lacks).
+void Filter(std::vector<int32_t>& kept, const std::vector<int32_t>& other, bool holds)
+{
+    std::vector<bool> common(kept.size(), false);
+    ForEachCommon(kept, other, [&](size_t k, size_t) { common[k] = true; });
+    size_t out = 0;
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (common[k] == holds)
+            kept[out++] = kept[k];
+    }
+    kept.resize(out);
+}
+
+// An occurrence that a phrase uses, with the list it belongs to.
+struct Used {
+    int32_t id;
+    size_t list;
+    bool operator<(const Used& other) const { return id < other.id; }
+    bool operator==(const Used& other) const { return id == other.id; }
+};
+
+// The sentences where a clause holds; for a phrase, with the occurrences it
+// uses in each (used[i] for sentences[i]).
+struct ClauseHits {
+    bool phrase = false;
+    std::vector<int32_t> sentences;
+    std::vector<std::vector<Used>> used;
+};
+
+// A phrase: the sentences that hold all its terms, where their occurrence ids
+// stand as PhraseHolds asks.
+ClauseHits PhraseHits(const std::vector<PostingList>& lists, const ListClause& clause)
+{
+    ClauseHits hits;
+    hits.phrase = true;
+    std::vector<int32_t> candidates = SentencesOf(lists, clause.terms.front());
+    for (size_t t = 1; t < clause.terms.size() && !candidates.empty(); ++t)
+        Filter(candidates, SentencesOf(lists, clause.terms[t]), true);
+    // Per term and list, where the walk stands in the list's sentences.
+    std::vector<std::vector<size_t>> cursors(clause.terms.size());
+    for (size_t t = 0; t < clause.terms.size(); ++t)
+        cursors[t].assign(clause.terms[t].size(), 0);
+    std::vector<std::vector<Used>> occurrences(clause.terms.size());
+    std::vector<std::vector<int32_t>> positions(clause.terms.size());
+    std::vector<std::vector<int32_t>> used;
+    for (const int32_t sentence : candidates) {
+        for (size_t t = 0; t < clause.terms.size(); ++t) {
+            occurrences[t].clear();
+            for (size_t l = 0; l < clause.terms[t].size(); ++l) {
+                const PostingList& list = lists[clause.terms[t][l]];
+                size_t& at = cursors[t][l];
+                at = size_t(std::lower_bound(list.sentences.begin() + std::ptrdiff_t(at), list.sentences.end(),
+                                sentence)
+                    - list.sentences.begin());
+                if (at == list.sentences.size() || list.sentences[at] != sentence)
+                    continue;
+                const size_t first = list.firstOccurrence[at];
+                for (int32_t k = 0; k < list.counts[at]; ++k)
+                    occurrences[t].push_back({ list.occurrenceIds[first + size_t(k)], clause.terms[t][l] });
+            }
+            std::sort(occurrences[t].begin(), occurrences[t].end());
+            positions[t].clear();
+            for (const Used& occurrence : occurrences[t])
+                positions[t].push_back(occurrence.id);
+        }
+        if (!PhraseHolds(positions, clause.gap, &used))
+            continue;
+        std::vector<Used>& kept = hits.used.emplace_back();
+        for (size_t t = 0; t < used.size(); ++t) {
+            for (const int32_t id : used[t])
+                kept.push_back(*std::lower_bound(occurrences[t].begin(), occurrences[t].end(), Used { id, 0 }));
+        }
+        hits.sentences.push_back(sentence);
+    }
+    return hits;
+}
+
+ClauseHits HitsOf(const std::vector<PostingList>& lists, const ListClause& clause)
+{
+    if (clause.phrase)
+        return PhraseHits(lists, clause);
+    return { false, SentencesOf(lists, clause.terms.front()), {} };
+}
+
 } // namespace
 
-void CountFromPostings(const std::vector<PostingList>& lists, const std::vector<std::vector<size_t>>& kept,
-    const std::vector<std::vector<size_t>>& dropped, LineHits& hits)
+void CountFromPostings(const std::vector<PostingList>& lists, const std::vector<ListClause>& clauses, LineHits& hits)
 {
     hits = LineHits();
+    std::vector<ClauseHits> kept;
+    std::vector<ClauseHits> dropped;
+    for (const ListClause& clause : clauses) {
+        const bool empty = std::any_of(
+            clause.terms.begin(), clause.terms.end(), [](const std::vector<size_t>& term) { return term.empty(); });
+        if (clause.negated) {
+            if (!empty)
+                dropped.push_back(HitsOf(lists, clause));
+        } else if (empty) {
+            return; // a clause that holds nowhere
+        } else {
+            kept.push_back(HitsOf(lists, clause));
+        }
+    }
     if (kept.empty())
         return;
-    std::vector<std::vector<int32_t>> clauses;
-    for (const std::vector<size_t>& clause : kept) {
-        if (clause.empty())
-            return; // a clause that holds nowhere
-        clauses.push_back(SentencesOf(lists, clause));
-    }
-    std::sort(clauses.begin(), clauses.end(),
-        [](const std::vector<int32_t>& a, const std::vector<int32_t>& b) { return a.size() < b.size(); });
-    std::vector<int32_t> sentences = std::move(clauses.front());
-    for (size_t c = 1; c < clauses.size() && !sentences.empty(); ++c)
-        Filter(sentences, clauses[c], true);
-    for (const std::vector<size_t>& clause : dropped) {
-        if (!clause.empty() && !sentences.empty())
-            Filter(sentences, SentencesOf(lists, clause), false);
+    std::vector<size_t> order(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(),
+        [&](size_t a, size_t b) { return kept[a].sentences.size() < kept[b].sentences.size(); });
+    std::vector<int32_t> sentences = kept[order.front()].sentences;
+    for (size_t k = 1; k < order.size() && !sentences.empty(); ++k)
+        Filter(sentences, kept[order[k]].sentences, true);
+    for (const ClauseHits& clause : dropped) {
+        if (!sentences.empty())
+            Filter(sentences, clause.sentences, false);
     }
 
-    std::vector<size_t> counted;
-    for (const std::vector<size_t>& clause : kept)
-        counted.insert(counted.end(), clause.begin(), clause.end());
-    std::sort(counted.begin(), counted.end());
-    counted.erase(std::unique(counted.begin(), counted.end()), counted.end());
+    // Every occurrence of the words' lists in the hit sentences.
+    std::vector<size_t> wordLists;
+    for (const ListClause& clause : clauses) {
+        if (!clause.negated && !clause.phrase)
+            wordLists.insert(wordLists.end(), clause.terms.front().begin(), clause.terms.front().end());
+    }
+    std::sort(wordLists.begin(), wordLists.end());
+    wordLists.erase(std::unique(wordLists.begin(), wordLists.end()), wordLists.end());
     std::vector<int32_t> occurrences(sentences.size(), 0);
-    for (const size_t index : counted) {
+    for (const size_t index : wordLists) {
         const PostingList& list = lists[index];
         int64_t inHits = 0;
-        // Walks the shorter side, finding its ids in the other.
         ForEachCommon(sentences, list.sentences, [&](size_t hit, size_t item) {
             occurrences[hit] += list.counts[item];
             inHits += list.counts[item];
         });
         if (inHits > 0)
             hits.forms[list.formId] += inHits;
+    }
+    // The phrases' occurrences that no word's list has counted already, each once.
+    std::vector<const ClauseHits*> phrases;
+    for (const ClauseHits& clause : kept) {
+        if (clause.phrase)
+            phrases.push_back(&clause);
+    }
+    if (!phrases.empty()) {
+        std::vector<size_t> cursors(phrases.size(), 0);
+        std::vector<Used> inSentence;
+        for (size_t h = 0; h < sentences.size(); ++h) {
+            inSentence.clear();
+            for (size_t p = 0; p < phrases.size(); ++p) {
+                const ClauseHits& phrase = *phrases[p];
+                size_t& at = cursors[p];
+                at = size_t(std::lower_bound(phrase.sentences.begin() + std::ptrdiff_t(at), phrase.sentences.end(),
+                                sentences[h])
+                    - phrase.sentences.begin());
+                if (at < phrase.sentences.size() && phrase.sentences[at] == sentences[h])
+                    inSentence.insert(inSentence.end(), phrase.used[at].begin(), phrase.used[at].end());
+            }
+            std::sort(inSentence.begin(), inSentence.end());
+            inSentence.erase(std::unique(inSentence.begin(), inSentence.end()), inSentence.end());
+            for (const Used& occurrence : inSentence) {
+                if (std::binary_search(wordLists.begin(), wordLists.end(), occurrence.list))
+                    continue;
+                occurrences[h] += 1;
+                hits.forms[lists[occurrence.list].formId] += 1;
+            }
+        }
     }
     hits.sentences = std::move(sentences);
     hits.occurrences = std::move(occurrences);

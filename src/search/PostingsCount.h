@@ -14,10 +14,20 @@ struct LineHits {
     QHash<int32_t, int64_t> forms;
 };
 
-// The hits of a line without phrases from its words' sentence lists: the
-// sentences every kept clause holds (a clause: any of its lists) and no
-// dropped clause holds. The occurrences are those of the kept clauses' lists
-// in the hit sentences, each list counted once however many clauses name it;
-// `kept` and `dropped` hold indexes into `lists`.
-void CountFromPostings(const std::vector<PostingList>& lists, const std::vector<std::vector<size_t>>& kept,
-    const std::vector<std::vector<size_t>>& dropped, LineHits& hits);
+// One clause of a line over the words' sentence lists: a word (any of the
+// lists of terms.front()) or a phrase (the terms in order, at most `gap` words
+// between neighbours, each term any of its lists); `terms` hold indexes into
+// the lists. A phrase's lists need their occurrence ids (DecodePositions).
+struct ListClause {
+    std::vector<std::vector<size_t>> terms;
+    bool phrase = false;
+    int gap = 0;
+    bool negated = false;
+};
+
+// The hits of a line from its words' sentence lists: the sentences every kept
+// clause holds and no negated clause holds. The occurrences counted in them
+// are those highlighting marks: every occurrence of a word's lists, those of
+// a phrase where they stand as the phrase asks, each occurrence once however
+// many clauses name it.
+void CountFromPostings(const std::vector<PostingList>& lists, const std::vector<ListClause>& clauses, LineHits& hits);

@@ -64,6 +64,30 @@ TEST(WordPostings, DamagedBlobsAreRefused)
     }
 }
 
+// A phrase reads a list's occurrence ids: one ascending run per sentence,
+// as many as the sentence's count.
+TEST(WordPostings, PositionsGiveBackTheOccurrencesOfEachSentence)
+{
+    const std::vector<std::pair<int32_t, int32_t>> occurrences
+        = { { 5, 40 }, { 5, 43 }, { 7, 12 }, { 9, INT32_MAX }, { 11, INT32_MIN } };
+    PostingList list;
+    const QByteArray sentences = EncodePostings({ 5, 5, 7, 9, 11 });
+    ASSERT_TRUE(DecodePostings(
+        reinterpret_cast<const unsigned char*>(sentences.constData()), int(sentences.size()), list));
+    const QByteArray positions = EncodePositions(occurrences);
+    const auto decode = [&](const QByteArray& blob) {
+        return DecodePositions(reinterpret_cast<const unsigned char*>(blob.constData()), int(blob.size()), list);
+    };
+    ASSERT_TRUE(decode(positions));
+    EXPECT_EQ(list.occurrenceIds, std::vector<int32_t>({ 40, 43, 12, INT32_MAX, INT32_MIN }));
+    EXPECT_EQ(list.firstOccurrence, std::vector<size_t>({ 0, 2, 3, 4 }));
+
+    EXPECT_FALSE(decode(positions.left(positions.size() - 1))) << "one id short";
+    EXPECT_FALSE(decode(positions + QByteArray(1, '\x02'))) << "one id too many";
+    EXPECT_FALSE(decode(EncodePositions({ { 5, 40 }, { 5, 40 }, { 7, 12 }, { 9, 1 }, { 11, 2 } })))
+        << "the same occurrence twice in a sentence";
+}
+
 // Built from the rows by the index command, dropped by the drop command, and
 // stale from the first change to an occurrence or a sentence's place.
 TEST(WordPostings, FollowTheIndexesAndGoStaleWhenTheRowsChange)

@@ -261,7 +261,10 @@ TEST_F(CountCommand, SentenceListsCountAsTheRowsDo)
     ASSERT_EQ(Sql(rows).Number("select count(*) from word_postings_state"), 0);
 
     const char* const lines[] = { "он", "он был", "он он", "был -он", "глаз -рука -он", "сказ*", "сказ* -он",
-        "пошел", "пошёл", "шел идти", "Петрович", "Петрович он", "чебурашка", "он чебурашка", "-он сказ*" };
+        "пошел", "пошёл", "шел идти", "Петрович", "Петрович он", "чебурашка", "он чебурашка", "-он сказ*",
+        // Phrases and distances, alone, twice, beside words and taken away.
+        "\"он был\"", "\"он был\"~3", "\"сказ* он\"~2", "он \"он был\"", "\"и он\" \"он и\"", "\"он он\"~5",
+        "он -\"он был\"", "\"был бы\"~1 -он", "\"и и\"~2", "\"чебурашка он\"" };
     int answered = 0;
     for (const bool exact : { false, true }) {
         for (const char* line : lines) {
@@ -281,7 +284,7 @@ TEST_F(CountCommand, SentenceListsCountAsTheRowsDo)
             answered += lists.value("sentences").toInteger() > 0 ? 1 : 0;
         }
     }
-    EXPECT_GE(answered, 20) << "most lines should have answers in the excerpts";
+    EXPECT_GE(answered, 30) << "most lines should have answers in the excerpts";
 
     // Lists made stale are not read: a sentence with «он» added to a copy whose
     // lists were current is counted.
