@@ -72,6 +72,31 @@ struct ClauseHits {
     std::vector<std::vector<Used>> used;
 };
 
+// A term's occurrences in (sentence, id) order, each with its list: a term
+// of many lists (a prefix) is walked once, not list by list for every sentence.
+struct TermOccurrence {
+    int32_t sentence;
+    Used occurrence;
+};
+
+std::vector<TermOccurrence> OccurrencesOf(const std::vector<PostingList>& lists, const std::vector<size_t>& term)
+{
+    std::vector<TermOccurrence> occurrences;
+    for (const size_t index : term) {
+        const PostingList& list = lists[index];
+        for (size_t i = 0; i < list.sentences.size(); ++i) {
+            for (int32_t k = 0; k < list.counts[i]; ++k)
+                occurrences.push_back(
+                    { list.sentences[i], { list.occurrenceIds[list.firstOccurrence[i] + size_t(k)], index } });
+        }
+    }
+    if (term.size() > 1)
+        std::sort(occurrences.begin(), occurrences.end(), [](const TermOccurrence& a, const TermOccurrence& b) {
+            return a.sentence != b.sentence ? a.sentence < b.sentence : a.occurrence.id < b.occurrence.id;
+        });
+    return occurrences;
+}
+
 // A phrase: the sentences that hold all its terms, where their occurrence ids
 // stand as PhraseHolds asks.
 ClauseHits PhraseHits(const std::vector<PostingList>& lists, const ListClause& clause)
@@ -81,39 +106,51 @@ ClauseHits PhraseHits(const std::vector<PostingList>& lists, const ListClause& c
     std::vector<int32_t> candidates = SentencesOf(lists, clause.terms.front());
     for (size_t t = 1; t < clause.terms.size() && !candidates.empty(); ++t)
         Filter(candidates, SentencesOf(lists, clause.terms[t]), true);
-    // Per term and list, where the walk stands in the list's sentences.
-    std::vector<std::vector<size_t>> cursors(clause.terms.size());
-    for (size_t t = 0; t < clause.terms.size(); ++t)
-        cursors[t].assign(clause.terms[t].size(), 0);
-    std::vector<std::vector<Used>> occurrences(clause.terms.size());
-    std::vector<std::vector<int32_t>> positions(clause.terms.size());
+    if (candidates.empty())
+        return hits;
+    const size_t terms = clause.terms.size();
+    // A term of one list is read in place; the others are merged first.
+    std::vector<std::vector<TermOccurrence>> merged(terms);
+    for (size_t t = 0; t < terms; ++t) {
+        if (clause.terms[t].size() > 1)
+            merged[t] = OccurrencesOf(lists, clause.terms[t]);
+    }
+    std::vector<size_t> cursors(terms, 0);
+    std::vector<std::vector<int32_t>> positions(terms);
+    std::vector<std::vector<Used>> inSentence(terms);
     std::vector<std::vector<int32_t>> used;
     for (const int32_t sentence : candidates) {
-        for (size_t t = 0; t < clause.terms.size(); ++t) {
-            occurrences[t].clear();
-            for (size_t l = 0; l < clause.terms[t].size(); ++l) {
-                const PostingList& list = lists[clause.terms[t][l]];
-                size_t& at = cursors[t][l];
+        for (size_t t = 0; t < terms; ++t) {
+            positions[t].clear();
+            inSentence[t].clear();
+            size_t& at = cursors[t];
+            if (clause.terms[t].size() == 1) {
+                const size_t index = clause.terms[t].front();
+                const PostingList& list = lists[index];
                 at = size_t(std::lower_bound(list.sentences.begin() + std::ptrdiff_t(at), list.sentences.end(),
                                 sentence)
                     - list.sentences.begin());
-                if (at == list.sentences.size() || list.sentences[at] != sentence)
-                    continue;
-                const size_t first = list.firstOccurrence[at];
-                for (int32_t k = 0; k < list.counts[at]; ++k)
-                    occurrences[t].push_back({ list.occurrenceIds[first + size_t(k)], clause.terms[t][l] });
+                const size_t first = list.firstOccurrence[at]; // a candidate: the list holds the sentence
+                for (int32_t k = 0; k < list.counts[at]; ++k) {
+                    positions[t].push_back(list.occurrenceIds[first + size_t(k)]);
+                    inSentence[t].push_back({ positions[t].back(), index });
+                }
+                continue;
             }
-            std::sort(occurrences[t].begin(), occurrences[t].end());
-            positions[t].clear();
-            for (const Used& occurrence : occurrences[t])
-                positions[t].push_back(occurrence.id);
+            const std::vector<TermOccurrence>& all = merged[t];
+            while (at < all.size() && all[at].sentence < sentence)
+                ++at;
+            for (; at < all.size() && all[at].sentence == sentence; ++at) {
+                positions[t].push_back(all[at].occurrence.id);
+                inSentence[t].push_back(all[at].occurrence);
+            }
         }
         if (!PhraseHolds(positions, clause.gap, &used))
             continue;
         std::vector<Used>& kept = hits.used.emplace_back();
-        for (size_t t = 0; t < used.size(); ++t) {
+        for (size_t t = 0; t < terms; ++t) {
             for (const int32_t id : used[t])
-                kept.push_back(*std::lower_bound(occurrences[t].begin(), occurrences[t].end(), Used { id, 0 }));
+                kept.push_back(*std::lower_bound(inSentence[t].begin(), inSentence[t].end(), Used { id, 0 }));
         }
         hits.sentences.push_back(sentence);
     }
