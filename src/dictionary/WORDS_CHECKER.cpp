@@ -158,10 +158,8 @@ bool WORDS_CHECKER::Find(QStringView key, int32_t& id, int32_t& initformId) cons
 // The words are in ordinal order, so those that begin with the prefix are one
 // run: from the first word not below it to the first word after it that does
 // not begin so. Both ends are found by halving, so the run's texts are not read.
-void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
+std::pair<int32_t, int32_t> WORDS_CHECKER::PrefixEntries(QStringView prefix) const
 {
-    if (!IsReady() || prefix.isEmpty())
-        return;
     const auto firstWhere = [&](auto&& after) {
         int32_t low = 0;
         int32_t high = count;
@@ -177,9 +175,42 @@ void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) 
     const int32_t begin = firstWhere([&](QStringView word) { return word.compare(prefix) < 0; });
     const int32_t end
         = firstWhere([&](QStringView word) { return word.compare(prefix) < 0 || word.startsWith(prefix); });
+    return { begin, end };
+}
+
+void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const
+{
+    if (!IsReady() || prefix.isEmpty())
+        return;
+    const auto [begin, end] = PrefixEntries(prefix);
     for (int32_t i = begin; i < end; ++i) {
         if (!visit(ids[i], initform_ids[i]))
             return;
+    }
+}
+
+// The same words as VisitPrefix, read straight from the arrays: a pass for
+// the span of their ids, a pass to mark them.
+void WORDS_CHECKER::MarkPrefixIds(const QStringList& prefixes, bool initforms, IdBits& marked) const
+{
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    int32_t low = INT32_MAX;
+    int32_t high = INT32_MIN;
+    const int32_t* const column = initforms ? initform_ids.get() : ids.get();
+    for (const QString& prefix : prefixes) {
+        if (!IsReady() || prefix.isEmpty())
+            continue;
+        const auto run = PrefixEntries(prefix);
+        runs.push_back(run);
+        for (int32_t i = run.first; i < run.second; ++i) {
+            low = std::min(low, column[i]);
+            high = std::max(high, column[i]);
+        }
+    }
+    marked.Span(low, high);
+    for (const auto& [begin, end] : runs) {
+        for (int32_t i = begin; i < end; ++i)
+            marked.Set(column[i]);
     }
 }
 

@@ -49,6 +49,7 @@ public:
     bool IsReady() const override { return ready.load(std::memory_order_acquire); }
     DictionaryVersion version() const override { return dictionaryVersion; }
     void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const override;
+    void MarkPrefixIds(const QStringList& prefixes, bool initforms, IdBits& marked) const override;
     void FindFormTexts(QHash<int32_t, QString>& texts) const override;
     void SetReady() { ready.store(true, std::memory_order_release); }
 
@@ -60,6 +61,8 @@ public:
     }
 
 private:
+    // The entries [begin, end) of the words that begin with prefix.
+    std::pair<int32_t, int32_t> PrefixEntries(QStringView prefix) const;
     // The entry of each form id (its first), made at the first FindFormTexts:
     // the counts of a search name hundreds of forms, each of which would
     // otherwise cost a pass over the whole dictionary. Empty when the ids are

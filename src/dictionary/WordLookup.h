@@ -5,8 +5,38 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+// A set of ids over their span, one bit each: the candidates of a prefix,
+// which may be tens of thousands, tested one by one as a database names them.
+struct IdBits {
+    int32_t low = 0; // the id of the first bit
+    int32_t high = -1; // the last id; below low: empty
+    size_t count = 0; // ids set
+    bool tooWide = false; // a span of more than kMaxSpan ids holds no bits; use a list
+    std::vector<uint64_t> bits;
+    static constexpr int64_t kMaxSpan = int64_t(1) << 28;
+
+    // Makes the set empty over [from, to].
+    void Span(int32_t from, int32_t to);
+    // Sets an id within the span.
+    void Set(int32_t id)
+    {
+        if (tooWide)
+            return;
+        uint64_t& word = bits[size_t(int64_t(id) - low) / 64];
+        const uint64_t bit = uint64_t(1) << (size_t(int64_t(id) - low) % 64);
+        count += (word & bit) ? 0 : 1;
+        word |= bit;
+    }
+    bool Has(int32_t id) const
+    {
+        return !tooWide && id >= low && id <= high && (bits[size_t(int64_t(id) - low) / 64] >> (size_t(int64_t(id) - low) % 64)) & 1;
+    }
+};
 
 // Where the search looks a word form up: the dictionary in memory
 // (WORDS_CHECKER), or forms.db itself for a single console search (FormsDbLookup).
@@ -22,6 +52,9 @@ public:
     // unless overridden.
     using PrefixVisitor = std::function<bool(int32_t id, int32_t initformId)>;
     virtual void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const;
+    // The form ids (with `initforms`, the initial-form ids) of the words that
+    // begin with any of the prefixes. Walks VisitPrefix unless overridden.
+    virtual void MarkPrefixIds(const QStringList& prefixes, bool initforms, IdBits& marked) const;
     // Writes into `texts` the written form of each key that is a form id of
     // the dictionary (of a form written several ways, the least spelling, as
     // the texts compare); other keys keep their values. Every form is read,

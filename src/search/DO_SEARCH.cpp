@@ -456,6 +456,17 @@ void DO_SEARCH::TellPending()
 
 namespace {
 
+IdBits BitsOf(const std::vector<int32_t>& sortedIds)
+{
+    IdBits bits;
+    if (sortedIds.empty())
+        return bits;
+    bits.Span(sortedIds.front(), sortedIds.back());
+    for (const int32_t id : sortedIds)
+        bits.Set(id);
+    return bits;
+}
+
 // Leaves in `ids` those with a first occurrence, which `heads` gets in their order.
 void KeepWithHeads(
     const QHash<int32_t, Occurrence>& held, std::vector<int32_t>& ids, std::vector<Occurrence>& heads)
@@ -504,14 +515,28 @@ bool DO_SEARCH::ResolveTerm(
 bool DO_SEARCH::ResolveTermAnew(
     Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<Occurrence>* heads)
 {
-    TermIds found = DictionaryIds(dictionary_, term, request_.options.exact);
-    ids = std::move(found.ids);
-    const bool leaps = heads && term.prefix && ids.size() >= size_t(prefixLeapsFrom_);
-    QHash<int32_t, Occurrence> held; // by leaps: the held ids' first occurrences
-    const bool kept = !term.prefix ? true
-        : !leaps                   ? KeepHeld(statements, ids)
-        : statements.HasPostings() ? KeepHeldByList(statements, ids, held)
-                                   : KeepHeldByLeaps(statements, ids, held);
+    const bool exact = request_.options.exact;
+    // With the sentence lists a large prefix's candidates need not be listed
+    // and sorted: their bits are enough to keep the held ones (KeepHeldByList).
+    IdBits candidates;
+    const bool byLists = heads && term.prefix && statements.HasPostings();
+    if (byLists)
+        dictionary_.MarkPrefixIds(YoSpellings(term.text), !exact, candidates);
+    const bool fromBits = byLists && !candidates.tooWide && candidates.count > 0
+        && candidates.count >= size_t(prefixLeapsFrom_) && candidates.count <= size_t(kMaxPrefixCandidates);
+    bool capped = false;
+    if (!fromBits) {
+        TermIds found = DictionaryIds(dictionary_, term, exact);
+        ids = std::move(found.ids);
+        capped = found.capped;
+        candidates = byLists && ids.size() >= size_t(prefixLeapsFrom_) ? BitsOf(ids) : IdBits();
+    }
+    const bool leaps = heads && term.prefix && (fromBits || ids.size() >= size_t(prefixLeapsFrom_));
+    QHash<int32_t, Occurrence> held; // of a large prefix: the held ids' first occurrences
+    const bool kept = !term.prefix         ? true
+        : !leaps                           ? KeepHeld(statements, ids)
+        : byLists && !candidates.tooWide   ? KeepHeldByList(statements, candidates, ids, held)
+                                           : KeepHeldByLeaps(statements, ids, held);
     if (!kept)
         return false;
     const size_t dictionaryIds = ids.size();
@@ -521,7 +546,7 @@ bool DO_SEARCH::ResolveTermAnew(
         return false;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    if (found.capped || ids.size() > size_t(kMaxPrefixWords)) {
+    if (capped || ids.size() > size_t(kMaxPrefixWords)) {
         ids.resize(std::min(ids.size(), size_t(kMaxPrefixWords)));
         if (!warnedPrefixes_.contains(term.text)) {
             warnedPrefixes_.append(term.text);
@@ -580,34 +605,26 @@ bool DO_SEARCH::KeepHeldByLeaps(
     return KeepFirst(statements, query, ids, kept);
 }
 
-// The same from the words' sentence lists: one pass over the range of the
+// The same from the words' sentence lists: one pass over the span of the
 // candidates in the lists' index, which names every held id with its first
 // occurrence (a few thousand index entries where the leaps take a step into
-// the occurrences' index for each held id).
-bool DO_SEARCH::KeepHeldByList(
-    Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+// the occurrences' index for each held id). `ids` gets the held candidates,
+// ascending.
+bool DO_SEARCH::KeepHeldByList(Statements& statements, const IdBits& candidates, std::vector<int32_t>& ids,
+    QHash<int32_t, Occurrence>& heads)
 {
-    if (ids.empty())
-        return true;
+    ids.clear();
     SqliteStatement& query = *statements.heldInRange;
     query.Reset();
-    query.BindInt(":FROM", ids.front()).BindInt(":TO", ids.back());
-    size_t kept = 0;
-    size_t next = 0;
-    while (kept <= size_t(kMaxPrefixWords) && query.Step()) {
+    query.BindInt(":FROM", candidates.low).BindInt(":TO", candidates.high);
+    while (ids.size() <= size_t(kMaxPrefixWords) && query.Step()) {
         const int32_t id = query.ColumnInt(0);
-        if (kept > 0 && ids[kept - 1] == id)
-            continue; // a later form of an id already kept
-        next = size_t(std::lower_bound(ids.begin() + std::ptrdiff_t(next), ids.end(), id) - ids.begin());
-        if (next == ids.size())
-            break;
-        if (ids[next] != id)
-            continue;
+        if ((!ids.empty() && ids.back() == id) || !candidates.Has(id))
+            continue; // a later form of an id already kept, or no candidate
         heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
-        ids[kept++] = id;
-        ++next;
+        ids.push_back(id);
     }
-    return KeepFirst(statements, query, ids, kept);
+    return KeepFirst(statements, query, ids, ids.size());
 }
 
 // The first occurrences of the ids the database holds (words outside the

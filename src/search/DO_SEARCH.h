@@ -17,6 +17,7 @@
 
 class WORDS_EXCLUDER;
 class WordLookup;
+struct IdBits;
 class SqliteStatement;
 class SqliteDatabase;
 struct BuildStamp;
@@ -119,8 +120,8 @@ private:
     bool ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
         std::vector<Occurrence>* heads);
     bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
-    bool KeepHeldByList(
-        Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
+    bool KeepHeldByList(Statements& statements, const IdBits& candidates, std::vector<int32_t>& ids,
+        QHash<int32_t, Occurrence>& heads);
     bool KeepHeldByLeaps(
         Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
     bool FindHeads(

@@ -231,6 +231,36 @@ TEST(CheckerLookupPrefix, VisitsTheRunOfWordsThatBeginSo)
         return first.size() < 2; // a visitor that stops
     });
     EXPECT_EQ(first, std::vector<int32_t>({ 10, 11 }));
+
+    // The bits of a prefix's ids hold what VisitPrefix gives, read straight
+    // from the arrays as through the interface's own walk, for several prefixes at once.
+    const QList<QStringList> prefixes
+        = { { "сто" }, { "стола", "а" }, { "ё" }, { "б" }, { "ст", "сто" }, {} };
+    for (const QStringList& list : prefixes) {
+        for (const bool initforms : { false, true }) {
+            std::vector<int32_t> visited;
+            for (const QString& prefix : list)
+                lookup.VisitPrefix(prefix, [&](int32_t id, int32_t initformId) {
+                    visited.push_back(initforms ? initformId : id);
+                    return true;
+                });
+            std::sort(visited.begin(), visited.end());
+            visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
+            IdBits direct;
+            lookup.MarkPrefixIds(list, initforms, direct);
+            IdBits walked;
+            lookup.WordLookup::MarkPrefixIds(list, initforms, walked);
+            for (const IdBits* bits : { &direct, &walked }) {
+                std::vector<int32_t> marked;
+                for (int32_t id = -5; id < 100; ++id) {
+                    if (bits->Has(id))
+                        marked.push_back(id);
+                }
+                EXPECT_EQ(marked, visited) << list.join(u',').toStdString() << (initforms ? " (initial forms)" : "");
+                EXPECT_EQ(bits->count, visited.size());
+            }
+        }
+    }
 }
 
 } // namespace
