@@ -49,8 +49,15 @@ LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bo
             Term& matcher = made.terms.emplace_back();
             matcher.term = term;
             matcher.folded = YoFolded(term.text);
-            if (!exact)
+            if (exact)
+                continue;
+            // A prefix's candidates are tens of thousands: marked, not listed and sorted.
+            if (term.prefix)
+                dictionary.MarkPrefixIds(YoSpellings(term.text), true, matcher.bits);
+            if (matcher.bits.tooWide || matcher.bits.count == 0 || matcher.bits.count > size_t(kMaxPrefixCandidates)) {
+                matcher.bits = IdBits();
                 matcher.ids = DictionaryIds(dictionary, term, false).ids;
+            }
         }
     }
 }
@@ -71,7 +78,8 @@ bool LineMatcher::Matches(const Term& term, QStringView word) const
     // A word outside the dictionary is its own only form.
     if (*known == kNotFound)
         return spelled;
-    return std::binary_search(term.ids.begin(), term.ids.end(), *known);
+    return term.bits.count > 0 ? term.bits.Has(*known)
+                               : std::binary_search(term.ids.begin(), term.ids.end(), *known);
 }
 
 // Marks the words of a clause in `marked`: every word that answers a single

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictionary/WordLookup.h"
 #include "search/QueryTree.h"
 
 #include <QHash>
@@ -58,6 +59,7 @@ private:
         QueryTerm term;
         QString folded; // ё made е
         std::vector<int32_t> ids; // the dictionary's ids of the term (any-form mode)
+        IdBits bits; // instead of ids for a prefix of up to kMaxPrefixCandidates (count > 0)
     };
     struct Clause {
         std::vector<Term> terms;
