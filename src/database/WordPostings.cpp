@@ -69,8 +69,9 @@ bool ReadNumber(const unsigned char*& at, const unsigned char* end, uint64_t& va
     return false;
 }
 
-// The sentence ids of each (form, initial form), one per occurrence, in the
-// order the table gives them (text order for every database indexing made).
+// The occurrences of each (form, initial form) as (sentence id, occurrence
+// id), in the order the table gives them (text order for every database
+// indexing made; any other is sorted before it is written).
 struct Collected {
     QHash<uint64_t, size_t> at;
     std::vector<std::pair<int32_t, int32_t>> keys;
@@ -156,13 +157,14 @@ Status Fill(SqliteDatabase& db)
 
 QStringList DropWordPostingsStatements()
 {
-    return { QStringLiteral("drop trigger if exists word_postings_after_insert"),
+    // The state first: lists left half dropped are never read.
+    return { QStringLiteral("drop table if exists word_postings_state"),
+        QStringLiteral("drop trigger if exists word_postings_after_insert"),
         QStringLiteral("drop trigger if exists word_postings_after_delete"),
         QStringLiteral("drop trigger if exists word_postings_after_update"),
         QStringLiteral("drop trigger if exists word_postings_after_sentence_insert"),
         QStringLiteral("drop trigger if exists word_postings_after_sentence_delete"),
         QStringLiteral("drop trigger if exists word_postings_after_sentence_update"),
-        QStringLiteral("drop table if exists word_postings_state"),
         QStringLiteral("drop table if exists word_postings_books"),
         QStringLiteral("drop table if exists word_postings") };
 }

@@ -12,7 +12,8 @@ class SqliteDatabase;
 // The sentences of every word of a sentence database in one compact list per
 // word, kept beside the search indexes: a row of `word_postings` per (form id,
 // initial-form id) that `words` holds, with each sentence that holds the form
-// and how many times. Counting a query's hits reads a word's list in one step
+// and how many times, and apart from them the occurrences' ids, which only a
+// phrase reads. Counting a query's hits reads a word's list in one step
 // instead of stepping through the index row by row, and the first occurrence
 // of each form stands in its index, so the held words of a prefix and where
 // each begins come from one pass over a range of it.

@@ -3,6 +3,8 @@
 #include "search/QueryTerms.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -10,15 +12,47 @@ namespace {
 // A list far longer than the other side is searched, not walked.
 constexpr size_t kSearchFrom = 16;
 
+// The sentences of any of the term's lists, ascending. Many sentences over a
+// span not much wider are marked in a bit each and read back in order, which
+// costs far less than sorting them.
 std::vector<int32_t> SentencesOf(const std::vector<PostingList>& lists, const std::vector<size_t>& term)
 {
     if (term.size() == 1)
         return lists[term.front()].sentences;
+    size_t total = 0;
+    int64_t low = INT64_MAX;
+    int64_t high = INT64_MIN;
+    for (const size_t list : term) {
+        const std::vector<int32_t>& sentences = lists[list].sentences;
+        if (sentences.empty())
+            continue;
+        total += sentences.size();
+        low = std::min<int64_t>(low, sentences.front());
+        high = std::max<int64_t>(high, sentences.back());
+    }
     std::vector<int32_t> sentences;
-    for (const size_t list : term)
-        sentences.insert(sentences.end(), lists[list].sentences.begin(), lists[list].sentences.end());
-    std::sort(sentences.begin(), sentences.end());
-    sentences.erase(std::unique(sentences.begin(), sentences.end()), sentences.end());
+    if (total == 0)
+        return sentences;
+    const uint64_t span = uint64_t(high - low) + 1;
+    if (span / 64 > total) {
+        for (const size_t list : term)
+            sentences.insert(sentences.end(), lists[list].sentences.begin(), lists[list].sentences.end());
+        std::sort(sentences.begin(), sentences.end());
+        sentences.erase(std::unique(sentences.begin(), sentences.end()), sentences.end());
+        return sentences;
+    }
+    std::vector<uint64_t> bits(size_t((span + 63) / 64), 0);
+    for (const size_t list : term) {
+        for (const int32_t sentence : lists[list].sentences) {
+            const uint64_t at = uint64_t(int64_t(sentence) - low);
+            bits[size_t(at / 64)] |= uint64_t(1) << (at % 64);
+        }
+    }
+    sentences.reserve(total);
+    for (size_t word = 0; word < bits.size(); ++word) {
+        for (uint64_t rest = bits[word]; rest != 0; rest &= rest - 1)
+            sentences.push_back(int32_t(low + int64_t(word) * 64 + std::countr_zero(rest)));
+    }
     return sentences;
 }
 
