@@ -247,6 +247,8 @@ bool DecodePostings(const unsigned char* data, int size, PostingList& list)
             return false;
         if (list.sentences.empty())
             sentence = Unfolded(step);
+        else if (step > (uint64_t(1) << 33))
+            return false; // no two 32-bit ids lie that far apart
         else
             sentence += int64_t(step);
         if (count == 0 || count > uint64_t(INT32_MAX) || sentence < INT32_MIN || sentence > INT32_MAX

@@ -56,6 +56,7 @@ TEST(WordPostings, DamagedBlobsAreRefused)
         { "no occurrences", QByteArray("\x14\x00", 2) },
         { "the same sentence twice", QByteArray("\x14\x01\x00\x01", 4) },
         { "past the id range", QByteArray("\x80\x80\x80\x80\x10\x01", 6) },
+        { "a step past any id", QByteArray("\x02\x01\xff\xff\xff\xff\xff\xff\xff\xff\x7f\x01", 12) },
     };
     for (const auto& c : cases) {
         bool ok = true;
