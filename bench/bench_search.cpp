@@ -32,8 +32,8 @@
 // The count rows time the totals alone (strofalin-cli count: every answering
 // sentence, the matched occurrences, per book and per form) against FTS5
 // counting the same query's matches, select count(*) ... match, with the
-// covering indexes and the words' sentence lists built with them (a line with
-// a phrase is counted from the occurrences' rows).
+// covering indexes and the words' sentence lists built with them (phrases
+// from the occurrence ids the lists keep).
 //
 // The sentence database (and the FTS5 copy of its sentences) is built once from
 // the corpus, repeated until it holds N sentences, and cached in --cache. Like
