@@ -99,21 +99,12 @@ Status Collect(SqliteDatabase& db, Collected& collected)
     return rows.ok() ? Status::Ok() : Status::Failed(rows.error());
 }
 
-Status ExecAll(SqliteDatabase& db, const QStringList& statements)
-{
-    for (const QString& sql : statements) {
-        if (const Status done = db.Exec(sql); !done.ok())
-            return done;
-    }
-    return Status::Ok();
-}
-
 Status Fill(SqliteDatabase& db)
 {
     Collected collected;
     if (const Status read = Collect(db, collected); !read.ok())
         return read;
-    if (const Status dropped = ExecAll(db, DropWordPostingsStatements()); !dropped.ok())
+    if (const Status dropped = DropWordPostings(db); !dropped.ok())
         return dropped;
     for (const char* sql : kCreateStatements) {
         if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
@@ -167,6 +158,15 @@ QStringList DropWordPostingsStatements()
         QStringLiteral("drop trigger if exists word_postings_after_sentence_update"),
         QStringLiteral("drop table if exists word_postings_books"),
         QStringLiteral("drop table if exists word_postings") };
+}
+
+Status DropWordPostings(SqliteDatabase& db)
+{
+    for (const QString& sql : DropWordPostingsStatements()) {
+        if (const Status done = db.Exec(sql); !done.ok())
+            return done;
+    }
+    return Status::Ok();
 }
 
 Status BuildWordPostings(SqliteDatabase& db)

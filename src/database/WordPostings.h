@@ -45,6 +45,8 @@ struct PostingList {
 Status BuildWordPostings(SqliteDatabase& db);
 // The statements that drop the lists, their state and their triggers.
 QStringList DropWordPostingsStatements();
+// Runs them on an open database.
+Status DropWordPostings(SqliteDatabase& db);
 // Whether the lists are there and agree with `words`.
 Status HasWordPostings(SqliteDatabase& db, bool& present);
 

@@ -42,11 +42,8 @@ Status TargetDatabase::Prepare(bool sentenceIdsTaken)
 // triggers would then run for every row); they are made anew at the end.
 Status TargetDatabase::DropWordPostings()
 {
-    for (const QString& sql : DropWordPostingsStatements()) {
-        if (const Status done = db_.Exec(sql); !done.ok())
-            return Failed(done);
-    }
-    return Status::Ok();
+    const Status dropped = ::DropWordPostings(db_);
+    return dropped.ok() ? dropped : Failed(dropped);
 }
 
 // A database holds the form ids of one dictionary version only: one built with
