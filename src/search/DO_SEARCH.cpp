@@ -14,6 +14,7 @@
 #include "search/PostingsCount.h"
 #include "search/QueryTerms.h"
 #include "search/QueryTree.h"
+#include "search/SentenceWords.h"
 #include "search/WORDS_EXCLUDER.h"
 #include "text/LowerCase.h"
 #include "text/Segmentation.h"
@@ -87,6 +88,11 @@ const char* const kHeldFormsInRange
 const char* const kHeldInitFormsInRange
     = "select initform_id, first_sentence_id, first_occurrence_id from word_postings where initform_id>= :FROM "
       "and initform_id<= :TO order by initform_id, first_sentence_id, first_occurrence_id";
+// How often the database holds a word: its lists' counts.
+const char* const kStoredByForm
+    = "select coalesce(sum(occurrences), 0) from word_postings where form_id= :ID ";
+const char* const kStoredByInitForm
+    = "select coalesce(sum(occurrences), 0) from word_postings where initform_id= :ID ";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -157,6 +163,9 @@ struct DO_SEARCH::Statements {
     std::optional<bool> postings;
     std::optional<SqliteStatement> postingsOf;
     std::optional<SqliteStatement> heldInRange;
+    std::optional<SqliteStatement> stored;
+    // Made for the first line that checks its sentences' words.
+    std::optional<SentenceWords> sentenceWords;
     const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
     QString failure; // of a statement that looked a word up
@@ -217,6 +226,20 @@ struct DO_SEARCH::Statements {
                 QString::fromUtf8(occurrences ? (exact ? kOccurrenceAfterByForm : kOccurrenceAfterByInitForm)
                                               : (exact ? kSentenceAfterByForm : kSentenceAfterByInitForm)));
         return *after;
+    }
+
+    SqliteStatement& Stored()
+    {
+        if (!stored)
+            stored.emplace(db, QString::fromUtf8(exact ? kStoredByForm : kStoredByInitForm));
+        return *stored;
+    }
+
+    SentenceWords& SentenceRows()
+    {
+        if (!sentenceWords)
+            sentenceWords.emplace(db, exact);
+        return *sentenceWords;
     }
 
     // Whether the words' sentence lists are there and current; looked at once.
@@ -779,7 +802,92 @@ Status DO_SEARCH::FindLineHits(Statements& statements, const QueryTree& tree)
         excluder_.Push(id);
     }
     const QString error = statements.ReleasePooled();
+    if (!statements.failure.isEmpty())
+        return Status::Failed(std::exchange(statements.failure, {}));
     return error.isEmpty() ? Status::Ok() : Status::Failed(error);
+}
+
+// The large prefixes of a line that are checked in each sentence the rest of
+// the line gives, and the word whose occurrence leads to a sentence's rows.
+struct SentenceCheck {
+    struct Clause {
+        size_t index = 0; // in the tree
+        std::vector<int32_t> ids; // sorted
+        bool negated = false;
+    };
+    std::vector<Clause> clauses;
+    std::vector<int32_t> anchorIds; // of the line's rarest plain word
+    std::vector<int32_t> words; // of the sentence checked last
+
+    bool Checks(size_t index) const
+    {
+        return std::any_of(
+            clauses.begin(), clauses.end(), [index](const Clause& clause) { return clause.index == index; });
+    }
+};
+
+// How many occurrences of the ids the database holds, from the sentence lists.
+bool DO_SEARCH::CountStored(Statements& statements, const std::vector<int32_t>& ids, int64_t& occurrences)
+{
+    SqliteStatement& query = statements.Stored();
+    occurrences = 0;
+    for (const int32_t id : ids) {
+        query.Reset();
+        query.BindInt(":ID", id);
+        if (query.Step())
+            occurrences += query.ColumnInt64(0);
+        if (!query.ok()) {
+            statements.failure = query.error();
+            return false;
+        }
+    }
+    query.Reset();
+    return true;
+}
+
+// Whether the first page of the line checks its large prefixes sentence by
+// sentence: a prefix of a thousand words read up to each of a rare word's few
+// sentences costs a step per prefix occurrence in between, where a check of
+// the sentence's own rows costs a few. The rare word's count comes from the
+// sentence lists; without them the line is streamed. Null when it is not
+// worth it, or on a failure (statements.failure).
+std::shared_ptr<SentenceCheck> DO_SEARCH::PlanSentenceCheck(Statements& statements, const QueryTree& tree)
+{
+    if (!sentenceChecks_ || !statements.HasPostings())
+        return nullptr;
+    auto check = std::make_shared<SentenceCheck>();
+    size_t largestPrefix = 0;
+    int64_t anchorOccurrences = INT64_MAX;
+    for (size_t c = 0; c < tree.clauses.size(); ++c) {
+        const QueryClause& clause = tree.clauses[c];
+        if (clause.phrase)
+            continue;
+        const QueryTerm& term = clause.terms.front();
+        std::vector<int32_t> ids;
+        std::vector<Occurrence> heads;
+        if (!ResolveTerm(statements, term, ids, &heads))
+            return nullptr;
+        if (term.prefix) {
+            if (ids.size() >= size_t(prefixLeapsFrom_)) {
+                largestPrefix = std::max(largestPrefix, ids.size());
+                check->clauses.push_back({ c, std::move(ids), clause.negated });
+            }
+            continue;
+        }
+        if (clause.negated)
+            continue;
+        int64_t occurrences = 0;
+        if (!CountStored(statements, ids, occurrences))
+            return nullptr;
+        if (occurrences < anchorOccurrences) {
+            anchorOccurrences = occurrences;
+            check->anchorIds = std::move(ids);
+        }
+    }
+    if (check->clauses.empty() || check->anchorIds.empty() || anchorOccurrences > kCheckSentencesUpTo
+        || anchorOccurrences > int64_t(largestPrefix) * kCheckPerPrefixWord)
+        return nullptr;
+    return check;
 }
 
 // The sentences that answer the tree: its clauses side by side, those with a
@@ -789,9 +897,15 @@ Status DO_SEARCH::FindLineHits(Statements& statements, const QueryTree& tree)
 MatchStream* DO_SEARCH::LineStream(
     Statements& statements, const QueryTree& tree, LineStreams& streams, bool counting)
 {
+    const std::shared_ptr<SentenceCheck> check = counting ? nullptr : PlanSentenceCheck(statements, tree);
+    if (!statements.failure.isEmpty())
+        return nullptr;
     std::vector<MatchStream*> kept;
     std::vector<MatchStream*> dropped;
-    for (const QueryClause& clause : tree.clauses) {
+    for (size_t c = 0; c < tree.clauses.size(); ++c) {
+        const QueryClause& clause = tree.clauses[c];
+        if (check && check->Checks(c))
+            continue;
         // A clause with a minus only ever drops sentences: its sentence ids are enough.
         MatchStream* stream = ClauseStream(statements, clause, streams, counting && !clause.negated);
         if (!statements.failure.isEmpty())
@@ -809,6 +923,26 @@ MatchStream* DO_SEARCH::LineStream(
     if (!dropped.empty()) {
         IdStream* excluded = dropped.size() == 1 ? dropped.front() : streams.Add<UnionStream>(dropped);
         top = streams.Add<ExceptStream>(*top, *excluded);
+    }
+    if (check) {
+        top = streams.Add<CheckedStream>(*top, [&statements, check](int32_t sentence) {
+            SentenceWords& rows = statements.SentenceRows();
+            int32_t occurrence = 0;
+            if (!rows.ok() || !rows.FindOccurrence(check->anchorIds, sentence, occurrence)
+                || !rows.Read(sentence, occurrence, check->words)) {
+                if (rows.ok())
+                    return CheckedStream::Verdict::Fails;
+                statements.failure = rows.error();
+                return CheckedStream::Verdict::Error;
+            }
+            for (const SentenceCheck::Clause& clause : check->clauses) {
+                const bool holds = std::any_of(check->words.begin(), check->words.end(),
+                    [&clause](int32_t id) { return std::binary_search(clause.ids.begin(), clause.ids.end(), id); });
+                if (holds == clause.negated)
+                    return CheckedStream::Verdict::Fails;
+            }
+            return CheckedStream::Verdict::Holds;
+        });
     }
     return top;
 }

@@ -30,6 +30,7 @@ class LineMatcher;
 struct LineStreams;
 struct LineHits;
 struct Occurrence;
+struct SentenceCheck;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -105,6 +106,16 @@ public:
     void SetPrefixLeapsFrom(int candidates) { prefixLeapsFrom_ = candidates; }
     static constexpr int kPrefixLeapsFrom = 64;
 
+    // The first page of a line that asks for a large prefix (one of at least
+    // prefixLeapsFrom held words) beside a word of at most this many
+    // occurrences, and of at most kCheckPerPrefixWord per held word of the
+    // prefix, checks the word's sentences for the prefix's words instead of
+    // reading the prefix's words up to each of them. The hits are the same.
+    static constexpr int64_t kCheckSentencesUpTo = 4096;
+    static constexpr int64_t kCheckPerPrefixWord = 4;
+    // For tests and the bench: whether such lines are checked sentence by sentence.
+    void SetSentenceChecks(bool on) { sentenceChecks_ = on; }
+
 protected:
     void run() override;
 
@@ -131,6 +142,8 @@ private:
     Status FindLineHits(Statements& statements, const QueryTree& tree);
     MatchStream* LineStream(
         Statements& statements, const QueryTree& tree, LineStreams& streams, bool counting);
+    std::shared_ptr<SentenceCheck> PlanSentenceCheck(Statements& statements, const QueryTree& tree);
+    bool CountStored(Statements& statements, const std::vector<int32_t>& ids, int64_t& occurrences);
     MatchStream* ClauseStream(
         Statements& statements, const QueryClause& clause, LineStreams& streams, bool counting);
     MatchStream* TermStream(
@@ -170,6 +183,7 @@ private:
     std::vector<std::unique_ptr<LineMatcher>> matchers_;
     QHash<int32_t, QString> formTexts_; // the dictionary's forms named so far in this run
     int prefixLeapsFrom_ = kPrefixLeapsFrom; // constant while the job runs
+    bool sentenceChecks_ = true; // constant while the job runs
 };
 
 // Told once per database that was built before words outside the dictionary

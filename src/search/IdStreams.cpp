@@ -176,6 +176,17 @@ bool ExceptStream::Next(int32_t& id)
     return false;
 }
 
+bool CheckedStream::Next(int32_t& id)
+{
+    while (!failed_ && child_.Next(id)) {
+        const Verdict verdict = check_(id);
+        if (verdict == Verdict::Holds)
+            return true;
+        failed_ = verdict == Verdict::Error;
+    }
+    return false;
+}
+
 PhraseStream::PhraseStream(std::vector<OccurrenceStream*> terms, int gap)
     : terms_(std::move(terms))
     , gap_(gap)

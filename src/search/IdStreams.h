@@ -138,6 +138,26 @@ private:
     int32_t droppedId_ = 0;
 };
 
+// The ids of `child` that a check of the sentence itself lets through, with
+// the child's matches. A failing check ends the stream (its owner keeps the reason).
+class CheckedStream final : public MatchStream {
+public:
+    enum class Verdict { Holds, Fails, Error };
+    using Check = std::function<Verdict(int32_t id)>;
+    CheckedStream(MatchStream& child, Check check)
+        : child_(child)
+        , check_(std::move(check))
+    {
+    }
+    bool Next(int32_t& id) override;
+    void AddMatches(std::vector<Occurrence>& matches) const override { child_.AddMatches(matches); }
+
+private:
+    MatchStream& child_;
+    Check check_;
+    bool failed_ = false;
+};
+
 // The sentences where the terms' occurrences hold a phrase (see PhraseHolds):
 // occurrence ids are consecutive in text order within a sentence. Its matches
 // are the occurrences that stand as the phrase asks.

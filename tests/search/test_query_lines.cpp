@@ -102,7 +102,9 @@ protected:
     };
 
     // How a prefix finds the words a database holds (DO_SEARCH::SetPrefixLeapsFrom).
-    enum class PrefixWay { AsTheJobChooses, AskEachWord, ByLeaps };
+    // ByLeaps also checks a prefix beside a rarer word in that word's
+    // sentences (DO_SEARCH::kCheckSentencesUpTo); ByLeapsStreamed never does.
+    enum class PrefixWay { AsTheJobChooses, AskEachWord, ByLeaps, ByLeapsStreamed };
 
     static Outcome Search(const QString& line, bool exact, const QString& database = *database_,
         PrefixWay way = PrefixWay::AsTheJobChooses, int32_t limit = 100,
@@ -129,7 +131,8 @@ protected:
         WORDS_EXCLUDER excluder;
         DO_SEARCH job(request, shared, *dictionary, excluder, steps);
         if (way != PrefixWay::AsTheJobChooses)
-            job.SetPrefixLeapsFrom(way == PrefixWay::ByLeaps ? 0 : INT_MAX);
+            job.SetPrefixLeapsFrom(way == PrefixWay::AskEachWord ? INT_MAX : 0);
+        job.SetSentenceChecks(way != PrefixWay::ByLeapsStreamed);
         job.RunOnCallingThread();
         return steps.outcome;
     }
@@ -261,7 +264,8 @@ void QueryLines::ExpectTotalsOfTheFragments(const Outcome& outcome, const QStrin
 // rows only when the search needs more of them; a prefix of few asks for each
 // word. The ways find the same sentences wherever a prefix stands, including
 // a word outside the dictionary and a form the index holds between two forms
-// of the prefix (стадо between старый and старик).
+// of the prefix (стадо between старый and старик). Beside a rarer word, the
+// prefix is checked in that word's sentences, which finds the same again.
 TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
 {
     const QString withoutLists = WithoutLists(*database_);
@@ -283,6 +287,12 @@ TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
         { "стар* -князь -стад*", { 7, 9 }, { 7, 9 } },
         { "пришё* -\"стар* князь\"", { 9 }, { 9 } },
         { "незн*", {}, {} },
+        { "князь стар* -стад*", { 1, 2, 3, 5, 8 }, { 1, 2, 3, 5, 8 } },
+        { "и стар* -стад*", { 2, 5 }, { 2, 5 } },
+        { "старик стад*", { 13 }, { 13 } },
+        { "шел стар*", { 3 }, { 3 } }, // шел and шёл lead to sentences 3 and 4
+        { "стар* троекуров", { 5 }, { 5 } },
+        { "троекуров -стар*", {}, {} },
     };
     for (const auto& c : cases) {
         for (const bool exact : { true, false }) {
@@ -290,8 +300,10 @@ TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
             const Outcome each = Search(line, exact, *database_, PrefixWay::AskEachWord);
             const Outcome lists = Search(line, exact, *database_, PrefixWay::ByLeaps);
             const Outcome leaps = Search(line, exact, withoutLists, PrefixWay::ByLeaps);
+            const Outcome streamed = Search(line, exact, *database_, PrefixWay::ByLeapsStreamed);
             EXPECT_EQ(each.hits, exact ? c.exact : c.any) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(lists.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
+            EXPECT_EQ(streamed.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(leaps.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(lists.warnings, each.warnings) << c.line;
             ASSERT_EQ(lists.totals.size(), 1) << c.line;
