@@ -22,16 +22,16 @@ Status SqliteDatabase::Open(const QString& path, Mode mode)
 
 Status SqliteDatabase::OpenReadOnlyUnread(const QString& path)
 {
-    return OpenFile(path, Mode::ReadOnly);
+    return OpenFile(path, Mode::ReadOnly, true);
 }
 
-Status SqliteDatabase::OpenFile(const QString& path, Mode mode)
+Status SqliteDatabase::OpenFile(const QString& path, Mode mode, bool oneThread)
 {
     Close();
     lastError_.clear();
     path_ = path;
-    const int flags
-        = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | (oneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX);
     const QByteArray utf8 = path.toUtf8();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);

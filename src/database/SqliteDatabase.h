@@ -30,7 +30,8 @@ public:
     // Opens an existing file read-only without reading it yet: the first
     // statement reads the schema, and fails there for a file that is not a
     // database. A reader that begins with a read transaction so takes the
-    // file's lock once instead of twice.
+    // file's lock once instead of twice. The connection is one thread's
+    // alone (the search job's): it takes no mutex around each call.
     Status OpenReadOnlyUnread(const QString& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
@@ -49,7 +50,7 @@ public:
 private:
     friend class SqliteStatement;
     friend class SqliteReadTransaction;
-    Status OpenFile(const QString& path, Mode mode);
+    Status OpenFile(const QString& path, Mode mode, bool oneThread = false);
     void SetError(const QString& text) { lastError_ = text; }
 
     sqlite3* db_ = nullptr;

@@ -1,6 +1,7 @@
 #include "dictionary/WORDS_CHECKER.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -208,10 +209,19 @@ void WORDS_CHECKER::MarkPrefixIds(const QStringList& prefixes, bool initforms, I
         }
     }
     marked.Span(low, high);
+    if (marked.tooWide || marked.bits.empty())
+        return;
+    // Straight into the words; a word's bits are counted once at the end.
+    uint64_t* const bits = marked.bits.data();
     for (const auto& [begin, end] : runs) {
-        for (int32_t i = begin; i < end; ++i)
-            marked.Set(column[i]);
+        for (int32_t i = begin; i < end; ++i) {
+            const uint64_t k = uint64_t(int64_t(column[i]) - low);
+            bits[k / 64] |= uint64_t(1) << (k % 64);
+        }
     }
+    marked.count = 0;
+    for (const uint64_t word : marked.bits)
+        marked.count += size_t(std::popcount(word));
 }
 
 // The words are in ordinal order, so the first spelling met is the least.

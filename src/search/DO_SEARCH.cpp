@@ -93,6 +93,16 @@ const char* const kStoredByForm
     = "select coalesce(sum(occurrences), 0) from word_postings where form_id= :ID ";
 const char* const kStoredByInitForm
     = "select coalesce(sum(occurrences), 0) from word_postings where initform_id= :ID ";
+// The same with each word's first occurrence from the sentence lists (none
+// for a word that no sentence holds any more).
+const char* const kUnknownPrefixByForm
+    = "select u.id, p.first_sentence_id, p.first_occurrence_id from unknown_words u left join word_postings p "
+      "on p.form_id = u.id where u.word>= :LOW and u.word< :HIGH and +u.id<0 "
+      "order by u.id, p.first_sentence_id, p.first_occurrence_id";
+const char* const kUnknownPrefixByInitForm
+    = "select u.id, p.first_sentence_id, p.first_occurrence_id from unknown_words u left join word_postings p "
+      "on p.initform_id = u.id where u.word>= :LOW and u.word< :HIGH and +u.id<0 "
+      "order by u.id, p.first_sentence_id, p.first_occurrence_id";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -151,10 +161,12 @@ struct DO_SEARCH::Statements {
     QHash<QString, std::vector<Occurrence>> resolvedHeads; // of those found by leaps
     // For the totals: read at the first line with hits.
     std::optional<BookExtents> extents;
-    // Absent when the database has no usable unknown_words.
+    // Made as lines need them; unknownUsable turns false when the database
+    // has no usable unknown_words.
     std::optional<SqliteStatement> unknownWord;
     std::optional<SqliteStatement> unknownPrefix;
-    SqliteStatement holds;
+    bool unknownUsable = true;
+    std::optional<SqliteStatement> holds;
     // Made for the first large prefix; shared by its words.
     std::optional<SqliteStatement> firstHeld;
     std::optional<SqliteStatement> sentenceAfter;
@@ -163,6 +175,7 @@ struct DO_SEARCH::Statements {
     std::optional<bool> postings;
     std::optional<SqliteStatement> postingsOf;
     std::optional<SqliteStatement> heldInRange;
+    std::optional<SqliteStatement> unknownHeld;
     std::optional<SqliteStatement> stored;
     // Made for the first line that checks its sentences' words.
     std::optional<SentenceWords> sentenceWords;
@@ -178,16 +191,9 @@ struct DO_SEARCH::Statements {
         , pooledSql { QString::fromUtf8(exact ? kSentencesByForm : kSentencesByInitForm),
             QString::fromUtf8(exact ? kOccurrencesByForm : kOccurrencesByInitForm),
             QString::fromUtf8(exact ? kFormOccurrencesByForm : kFormOccurrencesByInitForm) }
-        , holds(db, QString::fromUtf8(exact ? kHoldsForm : kHoldsInitForm))
         , exact(exact)
     {
         words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
-        unknownWord.emplace(db, QString::fromUtf8(kUnknownWord));
-        unknownPrefix.emplace(db, QString::fromUtf8(kUnknownPrefix));
-        if (!unknownWord->ok() || !unknownPrefix->ok()) {
-            unknownWord.reset();
-            unknownPrefix.reset();
-        }
         if (!sentences->ok()) {
             sentences = std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRange));
             return;
@@ -196,12 +202,25 @@ struct DO_SEARCH::Statements {
         if (!book->ok())
             book.reset();
     }
-    bool ok() const { return words.front()->ok() && sentences->ok() && holds.ok(); }
-    QString error() const
+    bool ok() const { return words.front()->ok() && sentences->ok(); }
+    QString error() const { return !words.front()->ok() ? words.front()->error() : sentences->error(); }
+
+    SqliteStatement& Holds()
     {
-        return !words.front()->ok() ? words.front()->error()
-            : !sentences->ok()      ? sentences->error()
-                                    : holds.error();
+        if (!holds)
+            holds.emplace(db, QString::fromUtf8(exact ? kHoldsForm : kHoldsInitForm));
+        return *holds;
+    }
+
+    // Null when the database has no usable unknown_words.
+    SqliteStatement* Unknown(bool prefix)
+    {
+        std::optional<SqliteStatement>& made = prefix ? unknownPrefix : unknownWord;
+        if (!made && unknownUsable) {
+            made.emplace(db, QString::fromUtf8(prefix ? kUnknownPrefix : kUnknownWord));
+            unknownUsable = made->ok();
+        }
+        return unknownUsable ? &*made : nullptr;
     }
 
     SqliteStatement& Words(size_t position)
@@ -228,6 +247,15 @@ struct DO_SEARCH::Statements {
         return *after;
     }
 
+    // With the lists: the prefix's words outside the dictionary with their
+    // first occurrences; null when it cannot be made.
+    SqliteStatement* UnknownHeld()
+    {
+        if (!unknownHeld && unknownUsable)
+            unknownHeld.emplace(db, QString::fromUtf8(exact ? kUnknownPrefixByForm : kUnknownPrefixByInitForm));
+        return unknownUsable && unknownHeld->ok() ? &*unknownHeld : nullptr;
+    }
+
     SqliteStatement& Stored()
     {
         if (!stored)
@@ -249,13 +277,24 @@ struct DO_SEARCH::Statements {
             bool present = false;
             postings = HasWordPostings(db, present).ok() && present;
             if (*postings) {
-                postingsOf.emplace(db, QString::fromUtf8(exact ? kPostingsByForm : kPostingsByInitForm));
                 heldInRange.emplace(db, QString::fromUtf8(exact ? kHeldFormsInRange : kHeldInitFormsInRange));
+                postings = heldInRange->ok();
             }
-            if (postingsOf && (!postingsOf->ok() || !heldInRange->ok()))
-                postings = false;
         }
         return *postings;
+    }
+
+    // The statement of a word's lists, made at the first count; null (and the
+    // lists no longer used) when it cannot be made.
+    SqliteStatement* PostingsOf()
+    {
+        if (!HasPostings())
+            return nullptr;
+        if (!postingsOf)
+            postingsOf.emplace(db, QString::fromUtf8(exact ? kPostingsByForm : kPostingsByInitForm));
+        if (!postingsOf->ok())
+            postings = false;
+        return *postings ? &*postingsOf : nullptr;
     }
 
     SqliteStatement& Pooled(Rows rows)
@@ -367,6 +406,7 @@ void DO_SEARCH::run()
     trees_.clear();
     matchers_.clear();
     formTexts_.clear();
+    prefixCandidates_.clear();
     for (const QString& line : request_.query_lines) {
         trees_.push_back(ParseQueryLine(line));
         matchers_.push_back(
@@ -490,16 +530,32 @@ IdBits BitsOf(const std::vector<int32_t>& sortedIds)
     return bits;
 }
 
-// Leaves in `ids` those with a first occurrence, which `heads` gets in their order.
-void KeepWithHeads(
-    const QHash<int32_t, Occurrence>& held, std::vector<int32_t>& ids, std::vector<Occurrence>& heads)
+} // namespace
+
+// A held word of a large prefix, with its first occurrence.
+struct HeldWord {
+    int32_t id = 0;
+    Occurrence head;
+};
+
+namespace {
+
+// Leaves in `ids` (ascending) those with a first occurrence in `held`, which
+// `heads` gets in their order.
+void KeepWithHeads(std::vector<HeldWord>& held, std::vector<int32_t>& ids, std::vector<Occurrence>& heads)
 {
+    const auto byId = [](const HeldWord& a, const HeldWord& b) { return a.id < b.id; };
+    if (!std::is_sorted(held.begin(), held.end(), byId))
+        std::stable_sort(held.begin(), held.end(), byId);
     size_t kept = 0;
     heads.clear();
+    auto next = held.cbegin();
     for (const int32_t id : ids) {
-        if (const auto head = held.constFind(id); head != held.cend()) {
+        while (next != held.cend() && next->id < id)
+            ++next;
+        if (next != held.cend() && next->id == id) {
             ids[kept++] = id;
-            heads.push_back(*head);
+            heads.push_back(next->head);
         }
     }
     ids.resize(kept);
@@ -541,21 +597,22 @@ bool DO_SEARCH::ResolveTermAnew(
     const bool exact = request_.options.exact;
     // With the sentence lists a large prefix's candidates need not be listed
     // and sorted: their bits are enough to keep the held ones (KeepHeldByList).
-    IdBits candidates;
     const bool byLists = heads && term.prefix && statements.HasPostings();
-    if (byLists)
-        dictionary_.MarkPrefixIds(YoSpellings(term.text), !exact, candidates);
-    const bool fromBits = byLists && !candidates.tooWide && candidates.count > 0
-        && candidates.count >= size_t(prefixLeapsFrom_) && candidates.count <= size_t(kMaxPrefixCandidates);
+    const IdBits* marked = byLists ? &PrefixCandidates(term) : nullptr;
+    const bool fromBits = marked && !marked->tooWide && marked->count > 0
+        && marked->count >= size_t(prefixLeapsFrom_) && marked->count <= size_t(kMaxPrefixCandidates);
     bool capped = false;
+    IdBits listed;
     if (!fromBits) {
         TermIds found = DictionaryIds(dictionary_, term, exact);
         ids = std::move(found.ids);
         capped = found.capped;
-        candidates = byLists && ids.size() >= size_t(prefixLeapsFrom_) ? BitsOf(ids) : IdBits();
+        if (byLists && ids.size() >= size_t(prefixLeapsFrom_))
+            listed = BitsOf(ids);
     }
+    const IdBits& candidates = fromBits ? *marked : listed;
     const bool leaps = heads && term.prefix && (fromBits || ids.size() >= size_t(prefixLeapsFrom_));
-    QHash<int32_t, Occurrence> held; // of a large prefix: the held ids' first occurrences
+    std::vector<HeldWord> held; // of a large prefix: the held ids' first occurrences
     const bool kept = !term.prefix         ? true
         : !leaps                           ? KeepHeld(statements, ids)
         : byLists && !candidates.tooWide   ? KeepHeldByList(statements, candidates, ids, held)
@@ -563,10 +620,13 @@ bool DO_SEARCH::ResolveTermAnew(
     if (!kept)
         return false;
     const size_t dictionaryIds = ids.size();
-    if (!UnknownIds(statements, term, ids))
+    if (leaps && byLists && statements.UnknownHeld()) {
+        if (!UnknownHeldIds(statements, term, ids, held))
+            return false;
+    } else if (!UnknownIds(statements, term, ids)
+        || (leaps && !FindHeads(statements, { ids.begin() + std::ptrdiff_t(dictionaryIds), ids.end() }, held))) {
         return false;
-    if (leaps && !FindHeads(statements, { ids.begin() + std::ptrdiff_t(dictionaryIds), ids.end() }, held))
-        return false;
+    }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (capped || ids.size() > size_t(kMaxPrefixWords)) {
@@ -579,6 +639,23 @@ bool DO_SEARCH::ResolveTermAnew(
     if (leaps)
         KeepWithHeads(held, ids, *heads);
     return true;
+}
+
+const IdBits& DO_SEARCH::PrefixCandidates(const QueryTerm& term)
+{
+    std::shared_ptr<const IdBits>& known = prefixCandidates_[term.text];
+    if (!known) {
+        const IdBits* highlighted = nullptr;
+        for (size_t k = 0; !highlighted && !request_.options.exact && k < matchers_.size(); ++k)
+            highlighted = matchers_[k]->PrefixBits(term.text);
+        auto made = std::make_shared<IdBits>();
+        if (highlighted)
+            *made = *highlighted;
+        else
+            dictionary_.MarkPrefixIds(YoSpellings(term.text), !request_.options.exact, *made);
+        known = std::move(made);
+    }
+    return *known;
 }
 
 namespace {
@@ -607,7 +684,7 @@ bool KeepFirst(Statements& statements, SqliteStatement& query, std::vector<int32
 // KeepHeld takes one per candidate (a common prefix has some 90,000 forms,
 // of which a database holds a thousand or two).
 bool DO_SEARCH::KeepHeldByLeaps(
-    Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+    Statements& statements, std::vector<int32_t>& ids, std::vector<HeldWord>& heads)
 {
     SqliteStatement& query = statements.FirstHeld();
     size_t kept = 0;
@@ -620,7 +697,7 @@ bool DO_SEARCH::KeepHeldByLeaps(
         const int32_t id = query.ColumnInt(0);
         next = size_t(std::lower_bound(ids.begin() + std::ptrdiff_t(next), ids.end(), id) - ids.begin());
         if (next < ids.size() && ids[next] == id) {
-            heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+            heads.push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
             ids[kept++] = id;
             ++next;
         }
@@ -634,7 +711,7 @@ bool DO_SEARCH::KeepHeldByLeaps(
 // the occurrences' index for each held id). `ids` gets the held candidates,
 // ascending.
 bool DO_SEARCH::KeepHeldByList(Statements& statements, const IdBits& candidates, std::vector<int32_t>& ids,
-    QHash<int32_t, Occurrence>& heads)
+    std::vector<HeldWord>& heads)
 {
     ids.clear();
     SqliteStatement& query = *statements.heldInRange;
@@ -644,7 +721,7 @@ bool DO_SEARCH::KeepHeldByList(Statements& statements, const IdBits& candidates,
         const int32_t id = query.ColumnInt(0);
         if ((!ids.empty() && ids.back() == id) || !candidates.Has(id))
             continue; // a later form of an id already kept, or no candidate
-        heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+        heads.push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
         ids.push_back(id);
     }
     return KeepFirst(statements, query, ids, ids.size());
@@ -653,14 +730,14 @@ bool DO_SEARCH::KeepHeldByList(Statements& statements, const IdBits& candidates,
 // The first occurrences of the ids the database holds (words outside the
 // dictionary, which unknown_words lists even when no sentence holds them any more).
 bool DO_SEARCH::FindHeads(
-    Statements& statements, const std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads)
+    Statements& statements, const std::vector<int32_t>& ids, std::vector<HeldWord>& heads)
 {
     SqliteStatement& query = statements.FirstHeld();
     for (const int32_t id : ids) {
         query.Reset();
         query.BindInt(":FROM", id).BindInt(":TO", id);
         if (query.Step())
-            heads.insert(id, { query.ColumnInt(1), query.ColumnInt(2) });
+            heads.push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
         if (!query.ok()) {
             statements.failure = query.error();
             return false;
@@ -673,7 +750,7 @@ bool DO_SEARCH::FindHeads(
 // The same, one step per candidate: for a prefix of few dictionary words.
 bool DO_SEARCH::KeepHeld(Statements& statements, std::vector<int32_t>& ids)
 {
-    SqliteStatement& query = statements.holds;
+    SqliteStatement& query = statements.Holds();
     size_t kept = 0;
     for (const int32_t id : ids) {
         query.Reset();
@@ -694,9 +771,10 @@ bool DO_SEARCH::KeepHeld(Statements& statements, std::vector<int32_t>& ids)
 
 bool DO_SEARCH::UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
 {
-    if (!statements.unknownWord)
+    SqliteStatement* const unknown = statements.Unknown(term.prefix);
+    if (!unknown)
         return true;
-    SqliteStatement& query = term.prefix ? *statements.unknownPrefix : *statements.unknownWord;
+    SqliteStatement& query = *unknown;
     for (const QString& spelling : YoSpellings(term.text)) {
         query.Reset();
         if (term.prefix)
@@ -705,6 +783,34 @@ bool DO_SEARCH::UnknownIds(Statements& statements, const QueryTerm& term, std::v
             query.BindText(":W", spelling);
         while (query.Step() && ids.size() <= size_t(kMaxPrefixWords))
             ids.push_back(query.ColumnInt(0));
+        if (!query.ok()) {
+            statements.failure = query.error();
+            return false;
+        }
+        query.Reset();
+    }
+    return true;
+}
+
+// UnknownIds of a prefix with the first occurrence of each held one, in one
+// statement over unknown_words and the sentence lists' index.
+bool DO_SEARCH::UnknownHeldIds(
+    Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<HeldWord>& heads)
+{
+    SqliteStatement& query = *statements.UnknownHeld();
+    for (const QString& spelling : YoSpellings(term.text)) {
+        query.Reset();
+        query.BindText(":LOW", spelling).BindText(":HIGH", PrefixEnd(spelling));
+        int32_t last = 0; // unknown ids are negative
+        while (query.Step() && ids.size() <= size_t(kMaxPrefixWords)) {
+            const int32_t id = query.ColumnInt(0);
+            if (id == last)
+                continue; // a later first occurrence of the same word
+            last = id;
+            ids.push_back(id);
+            if (!query.ColumnIsNull(1))
+                heads.push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
+        }
         if (!query.ok()) {
             statements.failure = query.error();
             return false;
@@ -853,7 +959,12 @@ bool DO_SEARCH::CountStored(Statements& statements, const std::vector<int32_t>& 
 // worth it, or on a failure (statements.failure).
 std::shared_ptr<SentenceCheck> DO_SEARCH::PlanSentenceCheck(Statements& statements, const QueryTree& tree)
 {
-    if (!sentenceChecks_ || !statements.HasPostings())
+    const auto plain = [](const QueryClause& clause) { return !clause.phrase && !clause.terms.front().prefix; };
+    const auto prefix = [](const QueryClause& clause) { return !clause.phrase && clause.terms.front().prefix; };
+    const bool worth = std::any_of(tree.clauses.begin(), tree.clauses.end(), prefix)
+        && std::any_of(tree.clauses.begin(), tree.clauses.end(),
+            [&plain](const QueryClause& clause) { return plain(clause) && !clause.negated; });
+    if (!sentenceChecks_ || !worth || !statements.HasPostings())
         return nullptr;
     auto check = std::make_shared<SentenceCheck>();
     size_t largestPrefix = 0;
@@ -1077,7 +1188,8 @@ Status DO_SEARCH::CountLineFromPostings(
     Statements& statements, const QueryTree& tree, LineHits& hits, bool& answered)
 {
     answered = false;
-    if (!statements.HasPostings())
+    SqliteStatement* const postingsOf = statements.PostingsOf();
+    if (!postingsOf)
         return Status::Ok();
     // The ids of every term first: a list read for a phrase needs its occurrence ids.
     std::vector<ListClause> clauses;
@@ -1097,7 +1209,7 @@ Status DO_SEARCH::CountLineFromPostings(
                 phraseIds.unite(QSet<int32_t>(ids.back().begin(), ids.back().end()));
         }
     }
-    SqliteStatement& query = *statements.postingsOf;
+    SqliteStatement& query = *postingsOf;
     std::vector<PostingList> lists;
     QHash<int32_t, std::vector<size_t>> listsOfId;
     for (size_t c = 0; c < clauses.size(); ++c) {

@@ -31,6 +31,7 @@ struct LineStreams;
 struct LineHits;
 struct Occurrence;
 struct SentenceCheck;
+struct HeldWord;
 
 struct SearchOptions {
     int32_t before = 0;
@@ -130,14 +131,17 @@ private:
         std::vector<Occurrence>* heads = nullptr);
     bool ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
         std::vector<Occurrence>* heads);
+    const IdBits& PrefixCandidates(const QueryTerm& term);
     bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
     bool KeepHeldByList(Statements& statements, const IdBits& candidates, std::vector<int32_t>& ids,
-        QHash<int32_t, Occurrence>& heads);
+        std::vector<HeldWord>& heads);
     bool KeepHeldByLeaps(
-        Statements& statements, std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
+        Statements& statements, std::vector<int32_t>& ids, std::vector<HeldWord>& heads);
     bool FindHeads(
-        Statements& statements, const std::vector<int32_t>& ids, QHash<int32_t, Occurrence>& heads);
+        Statements& statements, const std::vector<int32_t>& ids, std::vector<HeldWord>& heads);
     bool UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
+    bool UnknownHeldIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
+        std::vector<HeldWord>& heads);
     void NoteOldDatabase(Statements& statements, const QueryTree& tree);
     Status FindLineHits(Statements& statements, const QueryTree& tree);
     MatchStream* LineStream(
@@ -182,6 +186,9 @@ private:
     std::vector<QueryTree> trees_;
     std::vector<std::unique_ptr<LineMatcher>> matchers_;
     QHash<int32_t, QString> formTexts_; // the dictionary's forms named so far in this run
+    // The dictionary's candidates of each prefix met in this run, marked once
+    // for every database (in any-form mode those that highlighting marked).
+    QHash<QString, std::shared_ptr<const IdBits>> prefixCandidates_;
     int prefixLeapsFrom_ = kPrefixLeapsFrom; // constant while the job runs
     bool sentenceChecks_ = true; // constant while the job runs
 };

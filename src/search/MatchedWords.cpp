@@ -62,6 +62,17 @@ LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bo
     }
 }
 
+const IdBits* LineMatcher::PrefixBits(const QString& text) const
+{
+    for (const Clause& clause : clauses_) {
+        for (const Term& term : clause.terms) {
+            if (term.term.prefix && term.term.text == text && term.bits.count > 0)
+                return &term.bits;
+        }
+    }
+    return nullptr;
+}
+
 bool LineMatcher::Matches(const Term& term, QStringView word) const
 {
     const QString foldedWord = YoFolded(word);

@@ -53,6 +53,9 @@ class LineMatcher {
 public:
     LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact);
     QList<MatchedWord> Match(const QString& sentence) const;
+    // Any-form mode: the initial-form ids of the dictionary's forms that begin
+    // with the prefix term `text` (MarkPrefixIds), when they were marked; null otherwise.
+    const IdBits* PrefixBits(const QString& text) const;
 
 private:
     struct Term {
