@@ -27,7 +27,8 @@
 // find a prefix's words (for a prefix of many dictionary words: one pass over
 // the words' sentence lists, which the bench database has with its indexes,
 // or by leaps through the occurrences' index without them; and asking for
-// each word), in turns.
+// each word), in turns, and a third time with the prefix read up to each of
+// a rare word's sentences instead of checked in them (prefix-rare-word).
 //
 // The count rows time the totals alone (strofalin-cli count: every answering
 // sentence, the matched occurrences, per book and per form) against FTS5
@@ -284,7 +285,7 @@ enum class JobThread {
 
 QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
     const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling,
-    LineTotals* totals = nullptr, int prefixLeapsFrom = DO_SEARCH::kPrefixLeapsFrom)
+    LineTotals* totals = nullptr, int prefixLeapsFrom = DO_SEARCH::kPrefixLeapsFrom, bool sentenceChecks = true)
 {
     SearchRequest request;
     request.databases = { path };
@@ -294,6 +295,7 @@ QStringList RunSearchJob(const QString& path, const QString& line, const SearchO
     CollectingSteps steps;
     DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
     job.SetPrefixLeapsFrom(prefixLeapsFrom);
+    job.SetSentenceChecks(sentenceChecks);
     if (thread == JobThread::OwnThread) {
         job.start();
         job.wait();
@@ -655,8 +657,10 @@ void MeasurePrefixWays(const QString& database, const BenchArguments& args, cons
                          "sentence lists, or by leaps without them) and asking for each "
                          "word (min / median ms over %1 rounds)\n")
               .arg(args.repeats * 4));
-    Print(QStringLiteral(
-        "query          mode       leaps-min  leaps-med   each-min   each-med  each/leaps  output\n"));
+    Print(QStringLiteral("streamed = the same as leaps, but a prefix beside a rare word is read up to each of "
+                         "the word's sentences instead of checked in them\n"));
+    Print(QStringLiteral("query          mode       leaps-min  leaps-med   each-min   each-med  each/leaps "
+                         "streamed-med streamed/leaps  output\n"));
     for (const bool exact : { true, false }) {
         for (const QueryClass& query : kQueries) {
             const QString name = QString::fromUtf8(query.name);
@@ -670,8 +674,10 @@ void MeasurePrefixWays(const QString& database, const BenchArguments& args, cons
             const QString line = QString::fromUtf8(query.line);
             QStringList leapt;
             QStringList each;
+            QStringList read;
             std::vector<double> leaps;
             std::vector<double> asking;
+            std::vector<double> streamed;
             for (int round = 0; round < args.repeats * 4; ++round) {
                 leaps.push_back(ElapsedMs([&] {
                     leapt = RunSearchJob(
@@ -681,10 +687,15 @@ void MeasurePrefixWays(const QString& database, const BenchArguments& args, cons
                     each = RunSearchJob(
                         database, line, options, dictionary, excluder, JobThread::Calling, nullptr, INT_MAX);
                 }));
+                streamed.push_back(ElapsedMs([&] {
+                    read = RunSearchJob(
+                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, 0, false);
+                }));
             }
             const double leapsMedian = Median(leaps);
             const double askingMedian = Median(asking);
-            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+            const double streamedMedian = Median(streamed);
+            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                       .arg(name, -14)
                       .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
                       .arg(*std::min_element(leaps.begin(), leaps.end()), 10, 'f', 2)
@@ -692,7 +703,9 @@ void MeasurePrefixWays(const QString& database, const BenchArguments& args, cons
                       .arg(*std::min_element(asking.begin(), asking.end()), 10, 'f', 2)
                       .arg(askingMedian, 10, 'f', 2)
                       .arg(askingMedian / leapsMedian, 11, 'f', 1)
-                      .arg(leapt == each ? QStringLiteral("same") : QStringLiteral("differs")));
+                      .arg(streamedMedian, 12, 'f', 2)
+                      .arg(streamedMedian / leapsMedian, 15, 'f', 1)
+                      .arg(leapt == each && read == each ? QStringLiteral("same") : QStringLiteral("differs")));
         }
     }
 }
