@@ -9,7 +9,11 @@
 //   near     two words with at most 3 between       "старый князь"~3
 //   minus    a word without another                 князь -старый
 //   prefix   the first four letters of a word       писа*
+//   pfx-word a prefix and another word of a sentence писа* письма
+//   word-pfx a word without a prefix                письма -стар*
 //
+// (the last two check a large prefix beside a rare word in the word's
+// sentences, and read it as streams beside a common one)
 // in exact mode (ё and е one letter) and in any-form mode (the oracle then
 // compares initial forms from forms.db, those of the other ё and е spellings
 // only when the word itself is not in it; a word outside the dictionary is
@@ -161,8 +165,10 @@ struct Query {
     QString first;
     QString second; // empty for one-word classes
     bool prefix = false;
+    bool secondPrefix = false;
     int gap = 0; // words allowed between the two of a phrase
     bool minus = false;
+    bool anywhere = false; // the two words anywhere in the sentence
 };
 
 // The sentence ids the oracle says a query finds.
@@ -172,7 +178,7 @@ std::vector<int32_t> Expected(
     const std::vector<bool> a = Answers(corpus, dictionary, query.first, query.prefix, exact);
     std::vector<bool> b;
     if (!query.second.isEmpty())
-        b = Answers(corpus, dictionary, query.second, false, exact);
+        b = Answers(corpus, dictionary, query.second, query.secondPrefix, exact);
     const auto any = [](const std::vector<int32_t>& words, const std::vector<bool>& answers) {
         return std::any_of(words.begin(), words.end(), [&](int32_t w) { return answers[size_t(w)]; });
     };
@@ -184,6 +190,8 @@ std::vector<int32_t> Expected(
             hit = any(words, a);
         } else if (query.minus) {
             hit = any(words, a) && !any(words, b);
+        } else if (query.anywhere) {
+            hit = any(words, a) && any(words, b);
         } else {
             for (size_t i = 0; i < words.size() && !hit; ++i) {
                 for (size_t j = i + 1; j < words.size() && j <= i + 1 + size_t(query.gap) && !hit; ++j)
@@ -259,6 +267,28 @@ public:
             query.prefix = true;
             return word.size() >= 5
                 && std::all_of(word.begin(), word.begin() + 4, [](QChar c) { return c.isLetter(); });
+        }
+        const auto prefixOf = [](const QString& word) {
+            return word.size() >= 5 && std::all_of(word.begin(), word.begin() + 4, [](QChar c) { return c.isLetter(); });
+        };
+        if (kind == QLatin1String("pfx-word") || kind == QLatin1String("word-pfx")) {
+            const auto& words = Sentence(2);
+            const size_t i = Pick(words.size());
+            const size_t j = Pick(words.size());
+            const bool minus = kind == QLatin1String("word-pfx");
+            const auto& other = minus ? Sentence(1) : words;
+            const QString& fromPrefix = Word(other[minus ? Pick(other.size()) : i]);
+            query = Query();
+            query.anywhere = !minus;
+            query.minus = minus;
+            const QString prefix = fromPrefix.left(4);
+            query.first = minus ? Word(words[j]) : prefix;
+            query.second = minus ? prefix : Word(words[j]);
+            query.prefix = !minus;
+            query.secondPrefix = minus;
+            query.line = minus ? query.first + QStringLiteral(" -") + prefix + u'*' : prefix + QStringLiteral("* ") + query.second;
+            const QString& word = minus ? query.first : query.second;
+            return i != j && prefixOf(fromPrefix) && Nameable(word) && !Folded(word).startsWith(Folded(prefix));
         }
         const auto& words = Sentence(2);
         const size_t i = Pick(words.size() - 1);
@@ -347,7 +377,7 @@ int main(int argc, char** argv)
         "right", "recall", "precision");
     Sampler sampler(corpus, seed);
     bool allGood = true;
-    for (const char* kind : { "unknown", "phrase", "near", "minus", "prefix" }) {
+    for (const char* kind : { "unknown", "phrase", "near", "minus", "prefix", "pfx-word", "word-pfx" }) {
         for (const bool exact : { true, false }) {
             Tally tally;
             while (tally.queries < perClass) {
@@ -363,7 +393,8 @@ int main(int argc, char** argv)
                 tally.expected += int64_t(expected.size());
                 tally.returned += int64_t(found.size());
                 tally.right += int64_t(both.size());
-                if (query.prefix && Searched(database, dictionary, query.line, exact, INT_MAX) != found) {
+                if ((query.prefix || query.secondPrefix)
+                    && Searched(database, dictionary, query.line, exact, INT_MAX) != found) {
                     ++tally.waysDiffer;
                     std::fprintf(stderr, "%s %s: asking for each word finds otherwise\n",
                         exact ? "exact" : "any", query.line.toUtf8().constData());
@@ -379,7 +410,7 @@ int main(int argc, char** argv)
             std::printf("%-8s %-5s %7d %9lld %9lld %9lld %8.4f %9.4f\n", kind, exact ? "exact" : "any",
                 tally.queries, static_cast<long long>(tally.expected), static_cast<long long>(tally.returned),
                 static_cast<long long>(tally.right), recall, precision);
-            if (QLatin1String(kind) == QLatin1String("prefix"))
+            if (QString::fromLatin1(kind).contains(QLatin1String("pfx")) || QLatin1String(kind) == QLatin1String("prefix"))
                 std::printf("%-8s %-5s %d lines where asking for each word finds otherwise than leaps\n",
                     kind, exact ? "exact" : "any", tally.waysDiffer);
         }
