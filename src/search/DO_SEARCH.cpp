@@ -620,13 +620,11 @@ bool DO_SEARCH::ResolveTermAnew(
     if (!kept)
         return false;
     const size_t dictionaryIds = ids.size();
-    if (leaps && byLists && statements.UnknownHeld()) {
-        if (!UnknownHeldIds(statements, term, ids, held))
-            return false;
-    } else if (!UnknownIds(statements, term, ids)
-        || (leaps && !FindHeads(statements, { ids.begin() + std::ptrdiff_t(dictionaryIds), ids.end() }, held))) {
+    const bool withHeads = leaps && byLists && statements.UnknownHeld();
+    if (!UnknownIds(statements, term, ids, withHeads ? &held : nullptr)
+        || (leaps && !withHeads
+            && !FindHeads(statements, { ids.begin() + std::ptrdiff_t(dictionaryIds), ids.end() }, held)))
         return false;
-    }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (capped || ids.size() > size_t(kMaxPrefixWords)) {
@@ -769,9 +767,13 @@ bool DO_SEARCH::KeepHeld(Statements& statements, std::vector<int32_t>& ids)
     return true;
 }
 
-bool DO_SEARCH::UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids)
+// The ids of unknown_words that the term stands for. With `heads` (a large
+// prefix, with the sentence lists) each held one comes with its first
+// occurrence, in one statement over unknown_words and the lists' index.
+bool DO_SEARCH::UnknownIds(
+    Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<HeldWord>* heads)
 {
-    SqliteStatement* const unknown = statements.Unknown(term.prefix);
+    SqliteStatement* const unknown = heads ? statements.UnknownHeld() : statements.Unknown(term.prefix);
     if (!unknown)
         return true;
     SqliteStatement& query = *unknown;
@@ -781,26 +783,6 @@ bool DO_SEARCH::UnknownIds(Statements& statements, const QueryTerm& term, std::v
             query.BindText(":LOW", spelling).BindText(":HIGH", PrefixEnd(spelling));
         else
             query.BindText(":W", spelling);
-        while (query.Step() && ids.size() <= size_t(kMaxPrefixWords))
-            ids.push_back(query.ColumnInt(0));
-        if (!query.ok()) {
-            statements.failure = query.error();
-            return false;
-        }
-        query.Reset();
-    }
-    return true;
-}
-
-// UnknownIds of a prefix with the first occurrence of each held one, in one
-// statement over unknown_words and the sentence lists' index.
-bool DO_SEARCH::UnknownHeldIds(
-    Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<HeldWord>& heads)
-{
-    SqliteStatement& query = *statements.UnknownHeld();
-    for (const QString& spelling : YoSpellings(term.text)) {
-        query.Reset();
-        query.BindText(":LOW", spelling).BindText(":HIGH", PrefixEnd(spelling));
         int32_t last = 0; // unknown ids are negative
         while (query.Step() && ids.size() <= size_t(kMaxPrefixWords)) {
             const int32_t id = query.ColumnInt(0);
@@ -808,8 +790,8 @@ bool DO_SEARCH::UnknownHeldIds(
                 continue; // a later first occurrence of the same word
             last = id;
             ids.push_back(id);
-            if (!query.ColumnIsNull(1))
-                heads.push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
+            if (heads && !query.ColumnIsNull(1))
+                heads->push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
         }
         if (!query.ok()) {
             statements.failure = query.error();

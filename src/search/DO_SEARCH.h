@@ -139,9 +139,8 @@ private:
         Statements& statements, std::vector<int32_t>& ids, std::vector<HeldWord>& heads);
     bool FindHeads(
         Statements& statements, const std::vector<int32_t>& ids, std::vector<HeldWord>& heads);
-    bool UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids);
-    bool UnknownHeldIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
-        std::vector<HeldWord>& heads);
+    bool UnknownIds(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
+        std::vector<HeldWord>* heads = nullptr);
     void NoteOldDatabase(Statements& statements, const QueryTree& tree);
     Status FindLineHits(Statements& statements, const QueryTree& tree);
     MatchStream* LineStream(
