@@ -181,6 +181,9 @@ struct DO_SEARCH::Statements {
     std::optional<SentenceWords> sentenceWords;
     const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
+    // Built with this dictionary: the initial forms its rows hold are those
+    // the dictionary gives, so highlighting may read them instead.
+    bool sameDictionary = false;
     QString failure; // of a statement that looked a word up
     bool toldOld = false;
 
@@ -444,6 +447,7 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
     Status status = statements.ok() ? ReadBuildStamp(db, stamp) : Status::Failed(statements.error());
     const bool slow = status.ok() && LacksSearchIndexes(db, path);
     statements.everyWord = stamp.everyWord;
+    statements.sameDictionary = status.ok() && DictionaryMismatch(path, stamp, dictionary_.version()).isEmpty();
     bool warned = !status.ok(); // without a stamp there is nothing to tell
     for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i) {
         if (!read)
@@ -1415,6 +1419,34 @@ Status DO_SEARCH::CollectAllSentences(Statements& statements, const std::vector<
     return Status::Ok();
 }
 
+namespace {
+
+// The initial forms that the database stores for the words of a hit sentence,
+// so that any-form highlighting need not look each word up in the dictionary
+// (a walk through three million words for each). They are found from the
+// first word the dictionary knows: one step into the initial forms' index
+// gives its occurrence, and the sentence's rows lie around it. They stand
+// for the words only when there are as many and that word's is its own: a
+// database that left words out (capped sentences, dictionary words only)
+// has fewer, and its sentences are looked up word by word.
+bool StoredInitforms(SentenceWords& rows, const LineMatcher& matcher, int32_t sentence,
+    const QStringList& words, std::vector<int32_t>& initforms)
+{
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        const int32_t id = matcher.InitformOf(words[k]);
+        if (id == LineMatcher::kNotFound)
+            continue;
+        int32_t occurrence = 0;
+        if (!rows.ok() || !rows.FindOccurrence({ id }, sentence, occurrence)
+            || !rows.Read(sentence, occurrence, initforms))
+            return false;
+        return initforms.size() == size_t(words.size()) && initforms[size_t(k)] == id;
+    }
+    return false;
+}
+
+} // namespace
+
 Status DO_SEARCH::ReadFragments(
     Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments)
 {
@@ -1430,9 +1462,15 @@ Status DO_SEARCH::ReadFragments(
         if (!ReadFragment(statements, fragment))
             return Status::Failed(
                 statements.sentences->ok() ? statements.book->error() : statements.sentences->error());
+        const LineMatcher& matcher = *matchers_.at(size_t(lineIndex));
+        LineMatcher::StoredInitforms stored;
+        if (!request_.options.exact && statements.sameDictionary)
+            stored = [&](const QStringList& words, std::vector<int32_t>& initforms) {
+                return StoredInitforms(statements.SentenceRows(), matcher, fragment.hitSentenceId, words, initforms);
+            };
         for (const FragmentSentence& sentence : std::as_const(fragment.sentences)) {
             if (sentence.id == fragment.hitSentenceId)
-                fragment.matches = matchers_.at(size_t(lineIndex))->Match(sentence.text);
+                fragment.matches = matcher.Match(sentence.text, stored);
         }
         fragments.append(std::move(fragment));
     }

@@ -73,12 +73,8 @@ const IdBits* LineMatcher::PrefixBits(const QString& text) const
     return nullptr;
 }
 
-bool LineMatcher::Matches(const Term& term, QStringView word) const
+int32_t LineMatcher::InitformOf(QStringView word) const
 {
-    const QString foldedWord = YoFolded(word);
-    const bool spelled = term.term.prefix ? foldedWord.startsWith(term.folded) : foldedWord == term.folded;
-    if (exact_)
-        return spelled;
     auto known = initforms_.constFind(word.toString());
     if (known == initforms_.cend()) {
         int32_t formId = 0;
@@ -86,21 +82,30 @@ bool LineMatcher::Matches(const Term& term, QStringView word) const
         known = initforms_.insert(
             word.toString(), dictionary_.Find(word, formId, initformId) ? initformId : kNotFound);
     }
-    // A word outside the dictionary is its own only form.
-    if (*known == kNotFound)
+    return *known;
+}
+
+bool LineMatcher::Matches(const Term& term, QStringView word, int32_t initform) const
+{
+    const QString foldedWord = YoFolded(word);
+    const bool spelled = term.term.prefix ? foldedWord.startsWith(term.folded) : foldedWord == term.folded;
+    // In exact mode a word answers by its spelling; so does a word outside
+    // the dictionary, which is its own only form.
+    if (exact_ || initform == kNotFound)
         return spelled;
-    return term.bits.count > 0 ? term.bits.Has(*known)
-                               : std::binary_search(term.ids.begin(), term.ids.end(), *known);
+    return term.bits.count > 0 ? term.bits.Has(initform)
+                               : std::binary_search(term.ids.begin(), term.ids.end(), initform);
 }
 
 // Marks the words of a clause in `marked`: every word that answers a single
 // term, or the words of a phrase where they stand as the phrase asks.
-void LineMatcher::MarkClause(const Clause& clause, const QStringList& words, std::vector<bool>& marked) const
+void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
+    const std::vector<int32_t>& initforms, std::vector<bool>& marked) const
 {
     std::vector<std::vector<int32_t>> positions(clause.terms.size());
     for (size_t t = 0; t < clause.terms.size(); ++t) {
         for (qsizetype w = 0; w < words.size(); ++w) {
-            if (Matches(clause.terms[t], words[w]))
+            if (Matches(clause.terms[t], words[w], exact_ ? kNotFound : initforms[size_t(w)]))
                 positions[t].push_back(int32_t(w));
         }
     }
@@ -115,7 +120,7 @@ void LineMatcher::MarkClause(const Clause& clause, const QStringList& words, std
     }
 }
 
-QList<MatchedWord> LineMatcher::Match(const QString& sentence) const
+QList<MatchedWord> LineMatcher::Match(const QString& sentence, const StoredInitforms& stored) const
 {
     QList<MatchedWord> matched;
     if (clauses_.empty())
@@ -126,9 +131,24 @@ QList<MatchedWord> LineMatcher::Match(const QString& sentence) const
     QStringList words;
     for (const WordSpan& span : spans)
         words.append(FoldWord(QStringView(lower).sliced(span.position, span.length)));
+    // Any-form mode: each word's initial form, as stored when the database
+    // can tell it (no look-ups), otherwise from the dictionary.
+    std::vector<int32_t> initforms;
+    if (!exact_) {
+        if (stored && stored(words, initforms) && initforms.size() == size_t(words.size())) {
+            for (int32_t& id : initforms) {
+                if (id < 0)
+                    id = kNotFound; // stored as a word outside the dictionary
+            }
+        } else {
+            initforms.clear();
+            for (const QString& word : std::as_const(words))
+                initforms.push_back(InitformOf(word));
+        }
+    }
     std::vector<bool> marked(size_t(words.size()), false);
     for (const Clause& clause : clauses_)
-        MarkClause(clause, words, marked);
+        MarkClause(clause, words, initforms, marked);
     for (qsizetype w = 0; w < spans.size(); ++w) {
         if (marked[size_t(w)])
             matched.append({ spans[w], sentence.sliced(spans[w].position, spans[w].length) });

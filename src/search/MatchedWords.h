@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class WordLookup;
@@ -51,8 +52,18 @@ QList<MatchedWord> MatchedWords(
 // time uses it.
 class LineMatcher {
 public:
+    // What InitformOf gives a word outside the dictionary.
+    static constexpr int32_t kNotFound = INT32_MIN;
+    // Any-form mode: writes the initial-form ids of the sentence's words (as
+    // Match cuts them, in this order) as its database stores them, a word
+    // outside the dictionary with a negative id, and returns true; false when
+    // they cannot be told, and Match then looks the words up itself.
+    using StoredInitforms = std::function<bool(const QStringList& words, std::vector<int32_t>& initforms)>;
+
     LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact);
-    QList<MatchedWord> Match(const QString& sentence) const;
+    QList<MatchedWord> Match(const QString& sentence, const StoredInitforms& stored = {}) const;
+    // The initial-form id the dictionary gives the word, or kNotFound.
+    int32_t InitformOf(QStringView word) const;
     // Any-form mode: the initial-form ids of the dictionary's forms that begin
     // with the prefix term `text` (MarkPrefixIds), when they were marked; null otherwise.
     const IdBits* PrefixBits(const QString& text) const;
@@ -69,8 +80,11 @@ private:
         bool phrase = false;
         int gap = 0;
     };
-    bool Matches(const Term& term, QStringView word) const;
-    void MarkClause(const Clause& clause, const QStringList& words, std::vector<bool>& marked) const;
+    // initform: the word's initial-form id in any-form mode, kNotFound for a
+    // word outside the dictionary; unused in exact mode.
+    bool Matches(const Term& term, QStringView word, int32_t initform) const;
+    void MarkClause(const Clause& clause, const QStringList& words, const std::vector<int32_t>& initforms,
+        std::vector<bool>& marked) const;
 
     const WordLookup& dictionary_;
     const bool exact_;
@@ -78,6 +92,5 @@ private:
     // Any-form mode: the initial-form id of each word met so far (kNotFound
     // for a word outside the dictionary); sentences of one line share most
     // words, and each look-up is a walk through the whole dictionary.
-    static constexpr int32_t kNotFound = INT32_MIN;
     mutable QHash<QString, int32_t> initforms_;
 };

@@ -406,6 +406,36 @@ TEST_F(QueryLines, HighlightThePhraseWhereItStands)
     EXPECT_EQ(texts("Князь старого.", "старый -князь", false), QStringLiteral("старого@6"));
 }
 
+// In any-form mode the job reads the initial forms of a hit sentence's words
+// from its rows where they are all stored, and looks the words up where some
+// are not (a database of dictionary words only): either way it marks what the
+// sentence alone, looked up word by word, gives.
+TEST_F(QueryLines, TheJobHighlightsWhatTheSentenceAloneGives)
+{
+    const QString dictionaryOnly = Index(QStringLiteral("highlight-dictionary-only.db"), true);
+    const char* const lines[] = { "старый князь", "\"старый князь\"~3", "шел", "стар*", "писа*",
+        "князь -старый", "князь троекуров", "очень старый" };
+    for (const QString& database : { *database_, dictionaryOnly }) {
+        qsizetype fragments = 0;
+        for (const char* line : lines) {
+            const QString text = QString::fromUtf8(line);
+            const Outcome outcome = Search(text, false, database);
+            fragments += outcome.fragments.size();
+            for (const SearchFragment& fragment : outcome.fragments) {
+                QString hit;
+                for (const FragmentSentence& sentence : fragment.sentences) {
+                    if (sentence.id == fragment.hitSentenceId)
+                        hit = sentence.text;
+                }
+                const QList<MatchedWord> alone = MatchedWords(hit, text, *dictionary_, false);
+                EXPECT_FALSE(alone.isEmpty()) << line << " " << hit.toStdString();
+                EXPECT_EQ(fragment.matches, alone) << line << " " << hit.toStdString();
+            }
+        }
+        EXPECT_GE(fragments, 20) << database.toStdString();
+    }
+}
+
 // A database that holds only dictionary words says so once, for the first line
 // that needs a word outside the dictionary, and finds nothing for it.
 TEST_F(QueryLines, DictionaryWordsOnlyDatabaseSaysSoOnce)
