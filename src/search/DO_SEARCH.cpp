@@ -1425,10 +1425,11 @@ namespace {
 // so that any-form highlighting need not look each word up in the dictionary
 // (a walk through three million words for each). They are found from the
 // first word the dictionary knows: one step into the initial forms' index
-// gives its occurrence, and the sentence's rows lie around it. They stand
-// for the words only when there are as many and that word's is its own: a
-// database that left words out (capped sentences, dictionary words only)
-// has fewer, and its sentences are looked up word by word.
+// gives its occurrence. Occurrence ids run on without a gap within a
+// sentence, so the sentence's rows begin as many rows before it as there are
+// words before it. They stand for the words only when there are as many and
+// that word's is its own: a database that left words out (capped sentences,
+// dictionary words only) has fewer, and its sentences are looked up word by word.
 bool StoredInitforms(SentenceWords& rows, const LineMatcher& matcher, int32_t sentence,
     const QStringList& words, std::vector<int32_t>& initforms)
 {
@@ -1437,8 +1438,9 @@ bool StoredInitforms(SentenceWords& rows, const LineMatcher& matcher, int32_t se
         if (id == LineMatcher::kNotFound)
             continue;
         int32_t occurrence = 0;
+        initforms.reserve(size_t(words.size()) + 1);
         if (!rows.ok() || !rows.FindOccurrence({ id }, sentence, occurrence)
-            || !rows.Read(sentence, occurrence, initforms))
+            || !rows.Read(sentence, occurrence - int32_t(k), initforms, true))
             return false;
         return initforms.size() == size_t(words.size()) && initforms[size_t(k)] == id;
     }

@@ -17,7 +17,8 @@ const char* const kInitFormInSentence
 } // namespace
 
 SentenceWords::SentenceWords(SqliteDatabase& db, bool exact)
-    : down_(db, QString::fromUtf8(exact ? kFormsDown : kInitFormsDown))
+    : db_(db)
+    , exact_(exact)
     , up_(db, QString::fromUtf8(exact ? kFormsUp : kInitFormsUp))
     , inSentence_(db, QString::fromUtf8(exact ? kFormInSentence : kInitFormInSentence))
 {
@@ -25,7 +26,7 @@ SentenceWords::SentenceWords(SqliteDatabase& db, bool exact)
 
 QString SentenceWords::error() const
 {
-    return !down_.ok() ? down_.error() : !up_.ok() ? up_.error() : inSentence_.error();
+    return down_ && !down_->ok() ? down_->error() : !up_.ok() ? up_.error() : inSentence_.error();
 }
 
 bool SentenceWords::FindOccurrence(const std::vector<int32_t>& ids, int32_t sentence, int32_t& occurrence)
@@ -45,20 +46,27 @@ bool SentenceWords::FindOccurrence(const std::vector<int32_t>& ids, int32_t sent
     return false;
 }
 
-bool SentenceWords::Read(int32_t sentence, int32_t occurrence, std::vector<int32_t>& ids)
+bool SentenceWords::Read(int32_t sentence, int32_t occurrence, std::vector<int32_t>& ids, bool first)
 {
     ids.clear();
-    down_.Reset();
-    down_.BindInt(":O", occurrence);
-    while (down_.Step() && down_.ColumnInt(0) == sentence)
-        ids.push_back(down_.ColumnInt(1));
-    std::reverse(ids.begin(), ids.end());
+    if (!first) {
+        if (!down_)
+            down_.emplace(db_, QString::fromUtf8(exact_ ? kFormsDown : kInitFormsDown));
+        down_->Reset();
+        down_->BindInt(":O", occurrence);
+        while (down_->Step() && down_->ColumnInt(0) == sentence)
+            ids.push_back(down_->ColumnInt(1));
+        std::reverse(ids.begin(), ids.end());
+        const bool read = down_->ok();
+        down_->Reset();
+        if (!read)
+            return false;
+    }
     up_.Reset();
     up_.BindInt(":O", occurrence);
     while (up_.Step() && up_.ColumnInt(0) == sentence)
         ids.push_back(up_.ColumnInt(1));
-    const bool read = down_.ok() && up_.ok();
-    down_.Reset();
+    const bool read = up_.ok();
     up_.Reset();
     return read;
 }

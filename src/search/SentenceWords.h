@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The words one sentence holds as stored: the form ids (exact mode) or the
@@ -17,18 +18,21 @@ class SentenceWords {
 public:
     SentenceWords(SqliteDatabase& db, bool exact);
 
-    bool ok() const { return down_.ok() && up_.ok() && inSentence_.ok(); }
+    bool ok() const { return (!down_ || down_->ok()) && up_.ok() && inSentence_.ok(); }
     QString error() const;
 
     // An occurrence in `sentence` of one of `ids`: one step into the covering
     // index per id. False when none is there or on a failure (see ok()).
     bool FindOccurrence(const std::vector<int32_t>& ids, int32_t sentence, int32_t& occurrence);
     // The ids of the words of `sentence`, which holds `occurrence`, in text
-    // order. False on a failure.
-    bool Read(int32_t sentence, int32_t occurrence, std::vector<int32_t>& ids);
+    // order; with `first`, the caller knows the occurrence to be the
+    // sentence's first, and the rows before it are not read. False on a failure.
+    bool Read(int32_t sentence, int32_t occurrence, std::vector<int32_t>& ids, bool first = false);
 
 private:
-    SqliteStatement down_; // the rows before an occurrence, nearest first
+    SqliteDatabase& db_;
+    const bool exact_;
+    std::optional<SqliteStatement> down_; // the rows before an occurrence, nearest first; made when needed
     SqliteStatement up_; // the rows from an occurrence on
     SqliteStatement inSentence_;
 };
