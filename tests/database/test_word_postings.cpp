@@ -167,3 +167,32 @@ TEST(WordPostings, FollowTheIndexesAndGoStaleWhenTheRowsChange)
     EXPECT_FALSE(present());
     EXPECT_EQ(QueryRows(path, "select name from sqlite_master where name like 'word_postings%'"), QStringList());
 }
+
+// Lists of another shape than this version builds are not used (the index
+// command makes them anew): without the positions column, or with a covering
+// index of other columns.
+TEST(WordPostings, ListsOfAnotherShapeAreNotUsed)
+{
+    const char* const changes[] = {
+        "",
+        "alter table word_postings drop column positions",
+        "drop index word_postings_initform_id; "
+        "create index word_postings_initform_id on word_postings (initform_id, first_sentence_id)",
+        "drop table word_postings_books",
+        "delete from word_postings_state",
+    };
+    for (const char* change : changes) {
+        ProgramFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.NewDatabase("shape.db");
+        ASSERT_TRUE(ExecSql(path,
+            "insert into books values (1, 'a.txt', 'A', 10); insert into sequences values (1, 'раз', 1);"
+            "insert into words values (1, 1, 70, 70);"));
+        ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::CreateIndexes, path).ok());
+        ASSERT_TRUE(ExecSql(path, change)) << change;
+        SqliteDatabase db;
+        bool has = false;
+        ASSERT_TRUE(db.Open(path).ok() && HasWordPostings(db, has).ok()) << change;
+        EXPECT_EQ(has, *change == 0) << change;
+    }
+}
