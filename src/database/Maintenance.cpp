@@ -54,22 +54,34 @@ Status RunCommand(const QString& path, MaintenanceCommand command)
     return CreateSearchIndexes(db);
 }
 
+Status ColumnsOf(SqliteDatabase& db, const QString& index, QStringList& columns)
+{
+    columns.clear();
+    // Names come from the program's own list, never from the user.
+    SqliteStatement info(db, QStringLiteral("select name from pragma_index_info( :NAME )"));
+    info.BindText(":NAME", index);
+    while (info.Step())
+        columns.append(info.ColumnText(0));
+    return info.ok() ? Status::Ok() : Status::Failed(info.error());
+}
+
 } // namespace
 
-// Both indexes' columns in one statement: the search asks this of every
-// database it opens.
 Status HasSearchIndexes(SqliteDatabase& db, bool& present)
 {
     present = false;
-    SqliteStatement columns(db,
-        QStringLiteral("select (select group_concat(name, ',') from (select name from "
-                       "pragma_index_info('words_form_id') order by seqno)), "
-                       "(select group_concat(name, ',') from (select name from "
-                       "pragma_index_info('words_initform_id') order by seqno))"));
-    if (!columns.Step())
-        return columns.ok() ? Status::Ok() : Status::Failed(columns.error());
-    present = columns.ColumnText(0) == QLatin1String("form_id,sequence_id")
-        && columns.ColumnText(1) == QLatin1String("initform_id,sequence_id");
+    const struct {
+        const char* name;
+        const char* column;
+    } indexes[] = { { "words_form_id", "form_id" }, { "words_initform_id", "initform_id" } };
+    for (const auto& index : indexes) {
+        QStringList columns;
+        if (Status read = ColumnsOf(db, QString::fromLatin1(index.name), columns); !read.ok())
+            return read;
+        if (columns != QStringList { QString::fromLatin1(index.column), QStringLiteral("sequence_id") })
+            return Status::Ok();
+    }
+    present = true;
     return Status::Ok();
 }
 
