@@ -184,19 +184,25 @@ Status BuildWordPostings(SqliteDatabase& db)
 Status HasWordPostings(SqliteDatabase& db, bool& present)
 {
     present = false;
-    // The three tables, the positions column (lists of another shape are made
-    // anew by the index command) and the covering index's columns, in one
-    // statement: the search asks this of every database it opens.
-    SqliteStatement shape(db,
-        QStringLiteral("select (select count(*) from sqlite_master where type='table' and name in "
-                       "('word_postings', 'word_postings_state', 'word_postings_books')), "
-                       "(select count(*) from pragma_table_info('word_postings') where name='positions'), "
-                       "(select group_concat(name, ',') from (select name from "
-                       "pragma_index_info('word_postings_initform_id') order by seqno))"));
-    if (!shape.Step())
-        return shape.ok() ? Status::Ok() : Status::Failed(shape.error());
-    if (shape.ColumnInt(0) != 3 || shape.ColumnInt(1) != 1
-        || shape.ColumnText(2) != QLatin1String("initform_id,first_sentence_id,first_occurrence_id"))
+    SqliteStatement tables(db,
+        QStringLiteral("select count(*) from sqlite_master where type='table' and name in "
+                       "('word_postings', 'word_postings_state', 'word_postings_books')"));
+    if (!tables.Step())
+        return tables.ok() ? Status::Ok() : Status::Failed(tables.error());
+    if (tables.ColumnInt(0) != 3)
+        return Status::Ok();
+    // Lists of another shape are made anew by the index command.
+    SqliteStatement positions(
+        db, QStringLiteral("select count(*) from pragma_table_info('word_postings') where name='positions'"));
+    if (!positions.Step() || positions.ColumnInt(0) != 1)
+        return positions.ok() ? Status::Ok() : Status::Failed(positions.error());
+    SqliteStatement columns(db, QStringLiteral("select name from pragma_index_info('word_postings_initform_id')"));
+    QStringList names;
+    while (columns.Step())
+        names.append(columns.ColumnText(0));
+    if (!columns.ok())
+        return Status::Failed(columns.error());
+    if (names != QStringList { "initform_id", "first_sentence_id", "first_occurrence_id" })
         return Status::Ok();
     SqliteStatement state(db, QStringLiteral("select 1 from word_postings_state limit 1"));
     present = state.Step();
