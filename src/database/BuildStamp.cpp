@@ -49,9 +49,7 @@ Status ReadVersion(SqliteDatabase& db, BuildStamp& stamp)
 Status ReadBuildStamp(SqliteDatabase& db, BuildStamp& stamp)
 {
     stamp = BuildStamp();
-    Status status = ReadFlag(db,
-        "select count(*) from sqlite_master where type='table' and name='strofalin_meta'", stamp.hasTable);
-    if (!status.ok())
+    if (Status status = db.HasTable("strofalin_meta", stamp.hasTable); !status.ok())
         return status;
     // With a record, whether sentences exist tells nothing; not reading it
     // spares the search a walk down the sentence table.

@@ -57,11 +57,11 @@ Status RunCommand(const QString& path, MaintenanceCommand command)
 Status ColumnsOf(SqliteDatabase& db, const QString& index, QStringList& columns)
 {
     columns.clear();
-    // Names come from the program's own list, never from the user.
-    SqliteStatement info(db, QStringLiteral("select name from pragma_index_info( :NAME )"));
-    info.BindText(":NAME", index);
+    // The pragma itself, not its table-valued form, which prepares it a
+    // second time inside. Names come from the program's own list, never from the user.
+    SqliteStatement info(db, QStringLiteral("pragma index_info('%1')").arg(index));
     while (info.Step())
-        columns.append(info.ColumnText(0));
+        columns.append(info.ColumnText(2)); // seqno, cid, name
     return info.ok() ? Status::Ok() : Status::Failed(info.error());
 }
 

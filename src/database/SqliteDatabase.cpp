@@ -77,6 +77,22 @@ void SqliteDatabase::SetBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(db_, milliseconds);
 }
 
+Status SqliteDatabase::HasTable(const char* table, bool& present, const char* column)
+{
+    present = false;
+    if (!db_)
+        return Status::Failed(QStringLiteral("database is not open"));
+    const int rc
+        = sqlite3_table_column_metadata(db_, "main", table, column, nullptr, nullptr, nullptr, nullptr, nullptr);
+    present = rc == SQLITE_OK;
+    // SQLITE_ERROR is its answer for a table or column the schema lacks; any
+    // other code is a schema it could not read.
+    if (rc == SQLITE_OK || rc == SQLITE_ERROR)
+        return Status::Ok();
+    lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+    return Status::Failed(lastError_);
+}
+
 SqliteReadTransaction::SqliteReadTransaction(SqliteDatabase& db, Lock lock)
     : db_(db)
 {

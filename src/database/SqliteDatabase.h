@@ -47,6 +47,11 @@ public:
     // Milliseconds a statement waits for a lock held by another connection or process.
     void SetBusyTimeout(int milliseconds);
 
+    // Whether the schema holds the table (with `column`, when given): read
+    // from the parsed schema, with no statement to prepare. A failure (a
+    // file that is not a database, one that cannot be read) carries SQLite's reason.
+    Status HasTable(const char* table, bool& present, const char* column = nullptr);
+
 private:
     friend class SqliteStatement;
     friend class SqliteReadTransaction;

@@ -184,22 +184,22 @@ Status BuildWordPostings(SqliteDatabase& db)
 Status HasWordPostings(SqliteDatabase& db, bool& present)
 {
     present = false;
-    SqliteStatement tables(db,
-        QStringLiteral("select count(*) from sqlite_master where type='table' and name in "
-                       "('word_postings', 'word_postings_state', 'word_postings_books')"));
-    if (!tables.Step())
-        return tables.ok() ? Status::Ok() : Status::Failed(tables.error());
-    if (tables.ColumnInt(0) != 3)
-        return Status::Ok();
-    // Lists of another shape are made anew by the index command.
-    SqliteStatement positions(
-        db, QStringLiteral("select count(*) from pragma_table_info('word_postings') where name='positions'"));
-    if (!positions.Step() || positions.ColumnInt(0) != 1)
-        return positions.ok() ? Status::Ok() : Status::Failed(positions.error());
-    SqliteStatement columns(db, QStringLiteral("select name from pragma_index_info('word_postings_initform_id')"));
+    // Read from the parsed schema: the search asks this of every database it
+    // opens. Lists of another shape (no positions) are made anew by the index command.
+    const struct {
+        const char* table;
+        const char* column;
+    } parts[] = { { "word_postings", "positions" }, { "word_postings_state", nullptr },
+        { "word_postings_books", nullptr } };
+    for (const auto& part : parts) {
+        bool has = false;
+        if (Status read = db.HasTable(part.table, has, part.column); !read.ok() || !has)
+            return read;
+    }
+    SqliteStatement columns(db, QStringLiteral("pragma index_info('word_postings_initform_id')"));
     QStringList names;
     while (columns.Step())
-        names.append(columns.ColumnText(0));
+        names.append(columns.ColumnText(2)); // seqno, cid, name
     if (!columns.ok())
         return Status::Failed(columns.error());
     if (names != QStringList { "initform_id", "first_sentence_id", "first_occurrence_id" })

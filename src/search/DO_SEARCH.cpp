@@ -196,7 +196,7 @@ struct DO_SEARCH::Statements {
             QString::fromUtf8(exact ? kFormOccurrencesByForm : kFormOccurrencesByInitForm) }
         , exact(exact)
     {
-        words.push_back(std::make_unique<SqliteStatement>(db, wordsSql));
+        // The words' statements are made when a line first asks for a word.
         if (!sentences->ok()) {
             sentences = std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRange));
             return;
@@ -205,8 +205,8 @@ struct DO_SEARCH::Statements {
         if (!book->ok())
             book.reset();
     }
-    bool ok() const { return words.front()->ok() && sentences->ok(); }
-    QString error() const { return !words.front()->ok() ? words.front()->error() : sentences->error(); }
+    bool ok() const { return sentences->ok(); }
+    QString error() const { return sentences->error(); }
 
     SqliteStatement& Holds()
     {

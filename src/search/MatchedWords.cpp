@@ -12,6 +12,7 @@
 QList<WordSpan> WordSpans(QStringView text, int maxLen)
 {
     QList<WordSpan> spans;
+    spans.reserve(text.size() / 6 + 1);
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i <= n; ++i) {
@@ -85,10 +86,27 @@ int32_t LineMatcher::InitformOf(QStringView word) const
     return *known;
 }
 
+namespace {
+
+// Whether the word, ё read as е, is `folded` or, for a prefix, begins with
+// it: YoFolded(word) compared, without making the copy.
+bool SpelledAs(QStringView word, QStringView folded, bool prefix)
+{
+    if (prefix ? word.size() < folded.size() : word.size() != folded.size())
+        return false;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if ((c == u'ё' ? u'е' : c) != folded[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool LineMatcher::Matches(const Term& term, QStringView word, int32_t initform) const
 {
-    const QString foldedWord = YoFolded(word);
-    const bool spelled = term.term.prefix ? foldedWord.startsWith(term.folded) : foldedWord == term.folded;
+    const bool spelled = SpelledAs(word, term.folded, term.term.prefix);
     // In exact mode a word answers by its spelling; so does a word outside
     // the dictionary, which is its own only form.
     if (exact_ || initform == kNotFound)
@@ -129,6 +147,7 @@ QList<MatchedWord> LineMatcher::Match(const QString& sentence, const StoredInitf
     const QString lower = LowerCase(sentence);
     const QList<WordSpan> spans = WordSpans(lower, kMaxWordLength);
     QStringList words;
+    words.reserve(spans.size());
     for (const WordSpan& span : spans)
         words.append(FoldWord(QStringView(lower).sliced(span.position, span.length)));
     // Any-form mode: each word's initial form, as stored when the database
