@@ -184,6 +184,9 @@ struct DO_SEARCH::Statements {
     // Built with this dictionary: the initial forms its rows hold are those
     // the dictionary gives, so highlighting may read them instead.
     bool sameDictionary = false;
+    // And the build recorded that dictionary's version: unknown_words holds
+    // no word the dictionary knows.
+    bool builtWithThisDictionary = false;
     QString failure; // of a statement that looked a word up
     bool toldOld = false;
 
@@ -448,6 +451,8 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
     const bool slow = status.ok() && LacksSearchIndexes(db, path);
     statements.everyWord = stamp.everyWord;
     statements.sameDictionary = status.ok() && DictionaryMismatch(path, stamp, dictionary_.version()).isEmpty();
+    statements.builtWithThisDictionary
+        = status.ok() && stamp.hasTable && stamp.version.known() && stamp.version == dictionary_.version();
     bool warned = !status.ok(); // without a stamp there is nothing to tell
     for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i) {
         if (!read)
@@ -777,11 +782,23 @@ bool DO_SEARCH::KeepHeld(Statements& statements, std::vector<int32_t>& ids)
 bool DO_SEARCH::UnknownIds(
     Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<HeldWord>* heads)
 {
+    QStringList spellings = YoSpellings(term.text);
+    // Indexing with this very dictionary put only the words it lacks into
+    // unknown_words, so a spelling it knows need not be asked for.
+    if (!term.prefix && statements.builtWithThisDictionary) {
+        spellings.removeIf([&](const QString& spelling) {
+            int32_t id = 0;
+            int32_t initformId = 0;
+            return dictionary_.Find(spelling, id, initformId);
+        });
+        if (spellings.isEmpty())
+            return true;
+    }
     SqliteStatement* const unknown = heads ? statements.UnknownHeld() : statements.Unknown(term.prefix);
     if (!unknown)
         return true;
     SqliteStatement& query = *unknown;
-    for (const QString& spelling : YoSpellings(term.text)) {
+    for (const QString& spelling : std::as_const(spellings)) {
         query.Reset();
         if (term.prefix)
             query.BindText(":LOW", spelling).BindText(":HIGH", PrefixEnd(spelling));

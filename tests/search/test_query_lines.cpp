@@ -466,6 +466,46 @@ TEST_F(QueryLines, DictionaryWordsOnlyDatabaseSaysSoOnce)
     EXPECT_EQ(steps.hits, 6 + 6 + 1 + 1); // «князь» in each, the two names only in the new one
 }
 
+// A database that records the version of the dictionary it was built with
+// holds in unknown_words only words that dictionary lacks, and the search asks
+// unknown_words only for the spellings the dictionary lacks. «Ёлка» where the
+// dictionary has only «елка» is such a word: it is still found, both ways.
+TEST_F(QueryLines, SpellingsTheDictionaryLacksAreStillAskedFor)
+{
+    std::vector<FormRow> rows = Words();
+    rows.push_back({ 800, "елка", 800 });
+    WORDS_CHECKER unversioned;
+    ASSERT_TRUE(BuildDictionary(unversioned, rows));
+    WORDS_CHECKER versioned;
+    ASSERT_TRUE(BuildDictionary(versioned, rows));
+    versioned.dictionaryVersion = { QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1") };
+    const QStringList sentences = { QStringLiteral("Ёлка в доме."), QStringLiteral("Елка и дом."),
+        QStringLiteral("Савельич шёл в дом."), QStringLiteral("Князь ушёл.") };
+    const QString recorded = Index(QStringLiteral("versioned.db"), false, sentences, &versioned);
+    const QString plain = Index(QStringLiteral("unversioned.db"), false, sentences, &unversioned);
+    ASSERT_EQ(QueryNumber(recorded, QStringLiteral("select count(*) from strofalin_meta where value='test'")), 1);
+    const struct {
+        const char* line;
+        bool exact;
+        QList<int32_t> hits;
+    } cases[] = {
+        { "елка", true, { 1, 2 } },
+        { "ёлка", true, { 1, 2 } },
+        { "елка", false, { 1, 2 } },
+        { "шел", true, { 3 } },
+        { "савельич шел", false, { 3 } },
+        { "ушел", true, { 4 } },
+        { "дом", false, { 2, 3 } }, // «доме» is not a form the dictionary has
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(Search(line, c.exact, recorded, PrefixWay::AsTheJobChooses, 100, &versioned).hits, c.hits)
+            << c.line << (c.exact ? " exact" : " any form");
+        EXPECT_EQ(Search(line, c.exact, plain, PrefixWay::AsTheJobChooses, 100, &unversioned).hits, c.hits)
+            << c.line << (c.exact ? " exact" : " any form") << ", unversioned";
+    }
+}
+
 // Words outside the dictionary get negative ids of unknown_words, the same for
 // the same word, used as form id and initial-form id alike.
 TEST_F(QueryLines, UnknownWordsKeepOneNegativeIdEach)
