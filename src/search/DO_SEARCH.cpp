@@ -1441,10 +1441,10 @@ namespace {
 // The initial forms that the database stores for the words of a hit sentence,
 // so that any-form highlighting need not look each word up in the dictionary
 // (a walk through three million words for each). They are found from the
-// first word the dictionary knows: one step into the initial forms' index
-// gives its occurrence. Occurrence ids run on without a gap within a
-// sentence, so the sentence's rows begin as many rows before it as there are
-// words before it. They stand for the words only when there are as many and
+// first word the dictionary knows: one statement steps into the initial
+// forms' index to its occurrence and reads on from the sentence's first row.
+// Occurrence ids run on without a gap within a sentence, so that row stands
+// as many rows before it as there are words before it. They stand for the words only when there are as many and
 // that word's is its own: a database that left words out (capped sentences,
 // dictionary words only) has fewer, and its sentences are looked up word by word.
 bool StoredInitforms(SentenceWords& rows, const LineMatcher& matcher, int32_t sentence,
@@ -1454,10 +1454,8 @@ bool StoredInitforms(SentenceWords& rows, const LineMatcher& matcher, int32_t se
         const int32_t id = matcher.InitformOf(words[k]);
         if (id == LineMatcher::kNotFound)
             continue;
-        int32_t occurrence = 0;
         initforms.reserve(size_t(words.size()) + 1);
-        if (!rows.ok() || !rows.FindOccurrence({ id }, sentence, occurrence)
-            || !rows.Read(sentence, occurrence - int32_t(k), initforms, true))
+        if (!rows.ok() || !rows.ReadAround(id, int32_t(k), sentence, initforms))
             return false;
         return initforms.size() == size_t(words.size()) && initforms[size_t(k)] == id;
     }

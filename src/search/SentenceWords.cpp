@@ -4,43 +4,74 @@
 
 namespace {
 
-const char* const kFormsDown
-    = "select sequence_id, form_id from words where id< :O order by id desc";
-const char* const kInitFormsDown
-    = "select sequence_id, initform_id from words where id< :O order by id desc";
-const char* const kFormsUp = "select sequence_id, form_id from words where id>= :O order by id";
-const char* const kInitFormsUp = "select sequence_id, initform_id from words where id>= :O order by id";
-const char* const kFormInSentence = "select id from words where form_id= :ID and sequence_id= :S limit 1";
-const char* const kInitFormInSentence
-    = "select id from words where initform_id= :ID and sequence_id= :S limit 1";
+// Each statement by form (exact mode) and by initial form (any form).
+const char* const kDown[2] = { "select sequence_id, form_id from words where id< :O order by id desc",
+    "select sequence_id, initform_id from words where id< :O order by id desc" };
+const char* const kUp[2] = { "select sequence_id, form_id from words where id>= :O order by id",
+    "select sequence_id, initform_id from words where id>= :O order by id" };
+const char* const kInSentence[2] = { "select id from words where form_id= :ID and sequence_id= :S limit 1",
+    "select id from words where initform_id= :ID and sequence_id= :S limit 1" };
+const char* const kAround[2] = { "select sequence_id, form_id from words where id>= (select id from words "
+                                 "where form_id= :ID and sequence_id= :S limit 1) - :B order by id",
+    "select sequence_id, initform_id from words where id>= (select id from words where initform_id= :ID "
+    "and sequence_id= :S limit 1) - :B order by id" };
+
+// Steps `query` while its rows are the sentence's, appending their ids.
+bool ReadWhileInSentence(SqliteStatement& query, int32_t sentence, std::vector<int32_t>& ids)
+{
+    while (query.Step() && query.ColumnInt(0) == sentence)
+        ids.push_back(query.ColumnInt(1));
+    const bool read = query.ok();
+    query.Reset();
+    return read;
+}
 
 } // namespace
 
 SentenceWords::SentenceWords(SqliteDatabase& db, bool exact)
     : db_(db)
     , exact_(exact)
-    , up_(db, QString::fromUtf8(exact ? kFormsUp : kInitFormsUp))
-    , inSentence_(db, QString::fromUtf8(exact ? kFormInSentence : kInitFormInSentence))
 {
+}
+
+SqliteStatement& SentenceWords::Made(std::optional<SqliteStatement>& statement, const char* const sql[2])
+{
+    if (!statement)
+        statement.emplace(db_, QString::fromUtf8(sql[exact_ ? 0 : 1]));
+    return *statement;
+}
+
+bool SentenceWords::ok() const
+{
+    for (const std::optional<SqliteStatement>* made : { &down_, &up_, &inSentence_, &around_ }) {
+        if (*made && !(*made)->ok())
+            return false;
+    }
+    return true;
 }
 
 QString SentenceWords::error() const
 {
-    return down_ && !down_->ok() ? down_->error() : !up_.ok() ? up_.error() : inSentence_.error();
+    for (const std::optional<SqliteStatement>* made : { &down_, &up_, &inSentence_, &around_ }) {
+        if (*made && !(*made)->ok())
+            return (*made)->error();
+    }
+    return {};
 }
 
 bool SentenceWords::FindOccurrence(const std::vector<int32_t>& ids, int32_t sentence, int32_t& occurrence)
 {
+    SqliteStatement& query = Made(inSentence_, kInSentence);
     for (const int32_t id : ids) {
-        inSentence_.Reset();
-        inSentence_.BindInt(":ID", id).BindInt(":S", sentence);
-        const bool found = inSentence_.Step();
+        query.Reset();
+        query.BindInt(":ID", id).BindInt(":S", sentence);
+        const bool found = query.Step();
         if (found)
-            occurrence = inSentence_.ColumnInt(0);
-        inSentence_.Reset();
+            occurrence = query.ColumnInt(0);
+        query.Reset();
         if (found)
             return true;
-        if (!inSentence_.ok())
+        if (!query.ok())
             return false;
     }
     return false;
@@ -50,23 +81,24 @@ bool SentenceWords::Read(int32_t sentence, int32_t occurrence, std::vector<int32
 {
     ids.clear();
     if (!first) {
-        if (!down_)
-            down_.emplace(db_, QString::fromUtf8(exact_ ? kFormsDown : kInitFormsDown));
-        down_->Reset();
-        down_->BindInt(":O", occurrence);
-        while (down_->Step() && down_->ColumnInt(0) == sentence)
-            ids.push_back(down_->ColumnInt(1));
-        std::reverse(ids.begin(), ids.end());
-        const bool read = down_->ok();
-        down_->Reset();
-        if (!read)
+        SqliteStatement& down = Made(down_, kDown);
+        down.Reset();
+        down.BindInt(":O", occurrence);
+        if (!ReadWhileInSentence(down, sentence, ids))
             return false;
+        std::reverse(ids.begin(), ids.end());
     }
-    up_.Reset();
-    up_.BindInt(":O", occurrence);
-    while (up_.Step() && up_.ColumnInt(0) == sentence)
-        ids.push_back(up_.ColumnInt(1));
-    const bool read = up_.ok();
-    up_.Reset();
-    return read;
+    SqliteStatement& up = Made(up_, kUp);
+    up.Reset();
+    up.BindInt(":O", occurrence);
+    return ReadWhileInSentence(up, sentence, ids);
+}
+
+bool SentenceWords::ReadAround(int32_t id, int32_t before, int32_t sentence, std::vector<int32_t>& ids)
+{
+    ids.clear();
+    SqliteStatement& query = Made(around_, kAround);
+    query.Reset();
+    query.BindInt(":ID", id).BindInt(":S", sentence).BindInt(":B", before);
+    return ReadWhileInSentence(query, sentence, ids);
 }

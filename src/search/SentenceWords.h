@@ -18,7 +18,8 @@ class SentenceWords {
 public:
     SentenceWords(SqliteDatabase& db, bool exact);
 
-    bool ok() const { return (!down_ || down_->ok()) && up_.ok() && inSentence_.ok(); }
+    // The statements are made when first needed; false once one fails.
+    bool ok() const;
     QString error() const;
 
     // An occurrence in `sentence` of one of `ids`: one step into the covering
@@ -28,11 +29,17 @@ public:
     // order; with `first`, the caller knows the occurrence to be the
     // sentence's first, and the rows before it are not read. False on a failure.
     bool Read(int32_t sentence, int32_t occurrence, std::vector<int32_t>& ids, bool first = false);
+    // The same in one statement, from `before` rows ahead of the first
+    // occurrence of the word `id` in `sentence`: none when it holds no such word.
+    bool ReadAround(int32_t id, int32_t before, int32_t sentence, std::vector<int32_t>& ids);
 
 private:
+    SqliteStatement& Made(std::optional<SqliteStatement>& statement, const char* const sql[2]);
+
     SqliteDatabase& db_;
     const bool exact_;
-    std::optional<SqliteStatement> down_; // the rows before an occurrence, nearest first; made when needed
-    SqliteStatement up_; // the rows from an occurrence on
-    SqliteStatement inSentence_;
+    std::optional<SqliteStatement> down_; // the rows before an occurrence, nearest first
+    std::optional<SqliteStatement> up_; // the rows from an occurrence on
+    std::optional<SqliteStatement> inSentence_;
+    std::optional<SqliteStatement> around_;
 };
