@@ -13,7 +13,8 @@
 // side by side around any one of them; a few steps through the table's key
 // read them all. The first page of a line that asks for a large prefix beside
 // a rare word checks each sentence of the rare word this way, instead of
-// reading the prefix's many words up to that sentence.
+// reading the prefix's many words up to that sentence; any-form highlighting
+// reads a hit sentence's initial forms so, instead of looking each word up.
 class SentenceWords {
 public:
     SentenceWords(SqliteDatabase& db, bool exact);
