@@ -1,6 +1,7 @@
 #include "dictionary/WordLookup.h"
 
 #include <algorithm>
+#include <bit>
 
 void IdBits::Span(int32_t from, int32_t to)
 {
@@ -9,6 +10,33 @@ void IdBits::Span(int32_t from, int32_t to)
     count = 0;
     tooWide = int64_t(to) - from >= kMaxSpan;
     bits.assign(to < from || tooWide ? 0 : size_t((int64_t(to) - from) / 64 + 1), 0);
+}
+
+std::vector<std::pair<int32_t, int32_t>> IdBits::Clusters(int64_t gap) const
+{
+    std::vector<std::pair<int32_t, int32_t>> clusters;
+    if (tooWide)
+        return clusters;
+    const auto add = [&](int32_t first, int32_t last) {
+        if (clusters.empty() || int64_t(first) - clusters.back().second > gap)
+            clusters.emplace_back(first, last);
+        else
+            clusters.back().second = last;
+    };
+    for (size_t w = 0; w < bits.size(); ++w) {
+        const int64_t base = int64_t(low) + int64_t(w) * 64;
+        // Two ids of one word lie at most 63 apart: a wider gap can only
+        // fall between words, and a word is taken whole.
+        if (gap >= 63 && bits[w]) {
+            add(int32_t(base + std::countr_zero(bits[w])), int32_t(base + 63 - std::countl_zero(bits[w])));
+            continue;
+        }
+        for (uint64_t rest = bits[w]; rest; rest &= rest - 1) {
+            const auto id = int32_t(base + std::countr_zero(rest));
+            add(id, id);
+        }
+    }
+    return clusters;
 }
 
 void WordLookup::MarkPrefixIds(const QStringList& prefixes, bool initforms, IdBits& marked) const

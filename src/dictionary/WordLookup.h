@@ -36,6 +36,10 @@ struct IdBits {
     {
         return !tooWide && id >= low && id <= high && (bits[size_t(int64_t(id) - low) / 64] >> (size_t(int64_t(id) - low) % 64)) & 1;
     }
+    // The first and last set ids of each group of set ids that lies more than
+    // `gap` ids from the next, in order: the ranges worth asking a database
+    // for when a few ids lie far from the rest. Empty when none is set.
+    std::vector<std::pair<int32_t, int32_t>> Clusters(int64_t gap) const;
 };
 
 // Where the search looks a word form up: the dictionary in memory

@@ -716,20 +716,28 @@ bool DO_SEARCH::KeepHeldByLeaps(
 // candidates in the lists' index, which names every held id with its first
 // occurrence (a few thousand index entries where the leaps take a step into
 // the occurrences' index for each held id). `ids` gets the held candidates,
-// ascending.
+// ascending. Candidates that lie far apart are asked for as ranges of their
+// own: a few forms of «пере» have ids far above the rest, and the span up to
+// them would hold ten times as many entries of other words.
 bool DO_SEARCH::KeepHeldByList(Statements& statements, const IdBits& candidates, std::vector<int32_t>& ids,
     std::vector<HeldWord>& heads)
 {
+    // A range costs a step into the index, a few dozen of its entries.
+    constexpr int64_t kGapWorthARange = 4096;
     ids.clear();
     SqliteStatement& query = *statements.heldInRange;
-    query.Reset();
-    query.BindInt(":FROM", candidates.low).BindInt(":TO", candidates.high);
-    while (ids.size() <= size_t(kMaxPrefixWords) && query.Step()) {
-        const int32_t id = query.ColumnInt(0);
-        if ((!ids.empty() && ids.back() == id) || !candidates.Has(id))
-            continue; // a later form of an id already kept, or no candidate
-        heads.push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
-        ids.push_back(id);
+    for (const auto& [from, to] : candidates.Clusters(kGapWorthARange)) {
+        query.Reset();
+        query.BindInt(":FROM", from).BindInt(":TO", to);
+        while (ids.size() <= size_t(kMaxPrefixWords) && query.Step()) {
+            const int32_t id = query.ColumnInt(0);
+            if ((!ids.empty() && ids.back() == id) || !candidates.Has(id))
+                continue; // a later form of an id already kept, or no candidate
+            heads.push_back({ id, { query.ColumnInt(1), query.ColumnInt(2) } });
+            ids.push_back(id);
+        }
+        if (!query.ok())
+            break;
     }
     return KeepFirst(statements, query, ids, ids.size());
 }

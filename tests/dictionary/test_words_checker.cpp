@@ -263,4 +263,37 @@ TEST(CheckerLookupPrefix, VisitsTheRunOfWordsThatBeginSo)
     }
 }
 
+// The ranges a search asks the database for: groups of set ids split where
+// more than `gap` ids lie between two of them, whatever words of the bits
+// they fall in.
+TEST(IdBitsClusters, SplitsOnlyWhereTheGapIsWiderThanAsked)
+{
+    struct Case {
+        const char* name;
+        int32_t from, to;
+        std::vector<int32_t> set;
+        int64_t gap;
+        std::vector<std::pair<int32_t, int32_t>> clusters;
+    };
+    const std::vector<Case> cases = {
+        { "nothing set", 0, 500, {}, 10, {} },
+        { "one id", 0, 500, { 70 }, 10, { { 70, 70 } } },
+        { "a gap of exactly the limit stays together", 0, 500, { 5, 15 }, 10, { { 5, 15 } } },
+        { "one id more splits", 0, 500, { 5, 16 }, 10, { { 5, 5 }, { 16, 16 } } },
+        { "ids at both ends of a word and in the next", 0, 500, { 0, 63, 64, 127 }, 1, { { 0, 0 }, { 63, 64 }, { 127, 127 } } },
+        { "far apart across many empty words", 0, 100000, { 3, 4, 9, 99000, 99999 }, 4096, { { 3, 9 }, { 99000, 99999 } } },
+        { "negative ids", -300, 300, { -300, -250, 250, 300 }, 100, { { -300, -250 }, { 250, 300 } } },
+    };
+    for (const Case& c : cases) {
+        IdBits bits;
+        bits.Span(c.from, c.to);
+        for (const int32_t id : c.set)
+            bits.Set(id);
+        EXPECT_EQ(bits.Clusters(c.gap), c.clusters) << c.name;
+    }
+    IdBits wide;
+    wide.Span(0, int32_t(IdBits::kMaxSpan + 1));
+    EXPECT_TRUE(wide.Clusters(10).empty()) << "too wide to hold bits";
+}
+
 } // namespace

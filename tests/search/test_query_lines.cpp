@@ -352,6 +352,47 @@ TEST_F(QueryLines, PrefixByLeapsKeepsTheSameWordsPastTheCap)
     }
 }
 
+// The sentence lists are asked for a prefix's held words range by range
+// where its candidates' ids lie far apart: the words of every range are found.
+TEST_F(QueryLines, PrefixByListsFindsWordsWhoseIdsLieFarApart)
+{
+    const std::vector<FormRow> rows = {
+        { 100, "пахать", 100 }, { 101, "пахал", 100 }, { 102, "пахала", 100 }, //
+        { 20000, "пахарь", 20000 }, { 20001, "пахаря", 20000 }, //
+        { 90000, "пахота", 90000 }, { 30000, "поле", 30000 }, { 30100, "и", 30100 },
+    };
+    const QStringList sentences = {
+        QStringLiteral("Поле и поле."), // 1
+        QStringLiteral("Пахаря поле."), // 2
+        QStringLiteral("Пахал поле."), // 3
+        QStringLiteral("Пахота."), // 4
+        QStringLiteral("Пахарь и пахала."), // 5
+    };
+    WORDS_CHECKER far;
+    ASSERT_TRUE(BuildDictionary(far, rows));
+    const QString database = Index(QStringLiteral("far.db"), false, sentences, &far);
+    const struct {
+        const char* line;
+        QList<int32_t> hits;
+    } cases[] = {
+        { "пах*", { 2, 3, 4, 5 } },
+        { "пах* поле", { 2, 3 } },
+        { "\"пах* поле\"", { 2, 3 } },
+        { "пах* -поле", { 4, 5 } },
+    };
+    for (const auto& c : cases) {
+        for (const bool exact : { true, false }) {
+            const QString line = QString::fromUtf8(c.line);
+            const Outcome each = Search(line, exact, database, PrefixWay::AskEachWord, 100, &far);
+            const Outcome lists = Search(line, exact, database, PrefixWay::ByLeaps, 100, &far);
+            EXPECT_EQ(each.hits, c.hits) << c.line << (exact ? " (exact)" : " (any form)");
+            EXPECT_EQ(lists.hits, c.hits) << c.line << (exact ? " (exact)" : " (any form)");
+            ASSERT_EQ(lists.totals.size(), 1) << c.line;
+            EXPECT_EQ(lists.totals.front().occurrences, each.totals.front().occurrences) << c.line;
+        }
+    }
+}
+
 TEST_F(QueryLines, RefuseLinesTheSyntaxCannotRead)
 {
     const struct {
