@@ -1081,15 +1081,22 @@ MatchStream* DO_SEARCH::ClauseStream(
         std::vector<Occurrence> heads;
         if (!ResolveTerm(statements, term, ids, &heads) || ids.empty())
             return nullptr;
-        std::vector<OccurrenceStream*> each;
         // Counting reads each occurrence's form, which a first occurrence found by leaps lacks.
         const Statements::Rows rows = counting ? Statements::kFormOccurrences : Statements::kOccurrences;
-        for (size_t k = 0; k < ids.size(); ++k) {
-            const auto open = [&statements, &streams, rows, id = ids[k]]() -> OccurrenceStream* {
-                SqliteStatement& query = statements.Pooled(rows);
-                query.BindInt(":ID", id);
-                return streams.Add<OccurrenceStatementStream>(query);
-            };
+        const auto open = [&statements, &streams, rows](int32_t id) -> OccurrenceStream* {
+            SqliteStatement& query = statements.Pooled(rows);
+            query.BindInt(":ID", id);
+            return streams.Add<OccurrenceStatementStream>(query);
+        };
+        if (heads.empty() || counting) {
+            std::vector<OccurrenceStream*> each;
+            for (const int32_t id : ids)
+                each.push_back(open(id));
+            terms.push_back(each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each));
+            continue;
+        }
+        // A word's stream is made when its first occurrence comes up.
+        const auto make = [&statements, &streams, open, ids, heads](size_t k) -> OccurrenceStream* {
             const auto after = [&statements, id = ids[k]](const Occurrence& last, Occurrence& next) {
                 SqliteStatement& query = statements.After(true);
                 query.Reset();
@@ -1100,11 +1107,10 @@ MatchStream* DO_SEARCH::ClauseStream(
                 query.Reset();
                 return found;
             };
-            each.push_back(heads.empty() || counting
-                    ? open()
-                    : streams.Add<HeadFirstOccurrences>(heads[k], streams.stepsLeft, after, open));
-        }
-        terms.push_back(each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each));
+            return streams.Add<HeadFirstOccurrences>(
+                heads[k], streams.stepsLeft, after, [open, id = ids[k]] { return open(id); });
+        };
+        terms.push_back(ids.size() == 1 ? make(0) : streams.Add<OccurrenceUnion>(heads, make));
     }
     return streams.Add<PhraseStream>(terms, clause.gap);
 }
@@ -1128,13 +1134,24 @@ MatchStream* DO_SEARCH::TermStream(
         OccurrenceStream* occurrences = each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each);
         return streams.Add<OccurrenceSentences>(*occurrences);
     }
-    std::vector<MatchStream*> each;
-    for (size_t k = 0; k < ids.size(); ++k) {
-        const auto open = [&statements, &streams, id = ids[k]]() -> MatchStream* {
-            SqliteStatement& query = statements.Pooled(Statements::kSentences);
-            query.BindInt(":ID", id);
-            return streams.Add<StatementStream>(query);
-        };
+    const auto open = [&statements, &streams](int32_t id) -> MatchStream* {
+        SqliteStatement& query = statements.Pooled(Statements::kSentences);
+        query.BindInt(":ID", id);
+        return streams.Add<StatementStream>(query);
+    };
+    if (heads.empty()) {
+        std::vector<MatchStream*> each;
+        for (const int32_t id : ids)
+            each.push_back(open(id));
+        return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
+    }
+    // A word's stream is made when its first sentence comes up: a first page
+    // of a prefix of a thousand words reaches a few dozen of them.
+    std::vector<int32_t> firsts;
+    firsts.reserve(heads.size());
+    for (const Occurrence& head : heads)
+        firsts.push_back(head.sentence);
+    const auto make = [&statements, &streams, open, ids = std::move(ids), firsts](size_t k) -> MatchStream* {
         const auto after = [&statements, id = ids[k]](int32_t last, int32_t& next) {
             SqliteStatement& query = statements.After(false);
             query.Reset();
@@ -1145,11 +1162,9 @@ MatchStream* DO_SEARCH::TermStream(
             query.Reset();
             return found;
         };
-        each.push_back(heads.empty()
-                ? open()
-                : streams.Add<HeadFirstStream>(heads[k].sentence, streams.stepsLeft, after, open));
-    }
-    return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
+        return streams.Add<HeadFirstStream>(firsts[k], streams.stepsLeft, after, [open, id = ids[k]] { return open(id); });
+    };
+    return firsts.size() == 1 ? make(0) : streams.Add<UnionStream>(std::move(firsts), make);
 }
 
 // Walks every sentence that answers the line. An occurrence that answers two

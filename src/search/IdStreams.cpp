@@ -28,13 +28,22 @@ UnionStream::UnionStream(std::vector<MatchStream*> children)
 {
 }
 
+UnionStream::UnionStream(std::vector<int32_t> firsts, Make make)
+    : children_(firsts.size(), nullptr)
+    , firsts_(std::move(firsts))
+    , make_(std::move(make))
+{
+}
+
 // Every child at the smallest id gives its matches and moves on.
 bool UnionStream::Next(int32_t& id)
 {
     if (!started_) {
         started_ = true;
         for (size_t c = 0; c < children_.size(); ++c) {
-            if (int32_t first = 0; children_[c]->Next(first))
+            if (make_)
+                heap_.emplace_back(firsts_[c], c);
+            else if (int32_t first = 0; children_[c]->Next(first))
                 heap_.emplace_back(first, c);
         }
         std::make_heap(heap_.begin(), heap_.end(), kLater);
@@ -47,6 +56,11 @@ bool UnionStream::Next(int32_t& id)
         std::pop_heap(heap_.begin(), heap_.end(), kLater);
         const size_t child = heap_.back().second;
         heap_.pop_back();
+        if (!children_[child]) {
+            children_[child] = make_(child);
+            if (int32_t first = 0; !children_[child]->Next(first))
+                continue; // gives firsts_[child], which is `id`
+        }
         children_[child]->AddMatches(matches_);
         // A child that repeats an id gives it once with the others.
         int32_t next = 0;
@@ -104,6 +118,13 @@ OccurrenceUnion::OccurrenceUnion(std::vector<OccurrenceStream*> children)
 {
 }
 
+OccurrenceUnion::OccurrenceUnion(std::vector<Occurrence> firsts, Make make)
+    : children_(firsts.size(), nullptr)
+    , firsts_(std::move(firsts))
+    , make_(std::move(make))
+{
+}
+
 bool OccurrenceUnion::Next(Occurrence& occurrence)
 {
     const auto later = [](const Head& a, const Head& b) {
@@ -113,7 +134,9 @@ bool OccurrenceUnion::Next(Occurrence& occurrence)
     if (!started_) {
         started_ = true;
         for (size_t c = 0; c < children_.size(); ++c) {
-            if (Occurrence first; children_[c]->Next(first))
+            if (make_)
+                heap_.push_back({ firsts_[c], c });
+            else if (Occurrence first; children_[c]->Next(first))
                 heap_.push_back({ first, c });
         }
         std::make_heap(heap_.begin(), heap_.end(), later);
@@ -124,6 +147,11 @@ bool OccurrenceUnion::Next(Occurrence& occurrence)
     const Head head = heap_.back();
     heap_.pop_back();
     occurrence = head.occurrence;
+    if (!children_[head.child]) {
+        children_[head.child] = make_(head.child);
+        Occurrence first; // firsts_[head.child], given now
+        children_[head.child]->Next(first);
+    }
     if (Occurrence next; children_[head.child]->Next(next)) {
         heap_.push_back({ next, head.child });
         std::push_heap(heap_.begin(), heap_.end(), later);

@@ -78,12 +78,19 @@ using HeadFirstOccurrences = HeadFirst<OccurrenceStream, Occurrence>;
 // The ids any child gives, each once, with the matches of every child that gave it.
 class UnionStream final : public MatchStream {
 public:
+    using Make = std::function<MatchStream*(size_t child)>;
     explicit UnionStream(std::vector<MatchStream*> children);
+    // Children made only when their first id comes up (make(c) makes child c,
+    // whose first id is firsts[c]): the words of a large prefix, most of which
+    // a first page never reaches.
+    UnionStream(std::vector<int32_t> firsts, Make make);
     bool Next(int32_t& id) override;
     void AddMatches(std::vector<Occurrence>& matches) const override;
 
 private:
     std::vector<MatchStream*> children_;
+    std::vector<int32_t> firsts_;
+    Make make_;
     std::vector<std::pair<int32_t, size_t>> heap_; // (current id, child), smallest on top
     std::vector<Occurrence> matches_; // of the id given last
     bool started_ = false;
@@ -92,7 +99,10 @@ private:
 // The occurrences any child gives, in order.
 class OccurrenceUnion final : public OccurrenceStream {
 public:
+    using Make = std::function<OccurrenceStream*(size_t child)>;
     explicit OccurrenceUnion(std::vector<OccurrenceStream*> children);
+    // As UnionStream's: child c is made when its first occurrence comes up.
+    OccurrenceUnion(std::vector<Occurrence> firsts, Make make);
     bool Next(Occurrence& occurrence) override;
 
 private:
@@ -101,6 +111,8 @@ private:
         size_t child;
     };
     std::vector<OccurrenceStream*> children_;
+    std::vector<Occurrence> firsts_;
+    Make make_;
     std::vector<Head> heap_;
     bool started_ = false;
 };

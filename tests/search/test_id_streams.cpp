@@ -1,6 +1,7 @@
 #include "search/IdStreams.h"
 
 #include <algorithm>
+#include <memory>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -119,6 +120,71 @@ TEST(HeadFirst, GivesTheOccurrencesOfOneSentenceEachOnce)
         EXPECT_EQ(read[i].id, word.items[i].id) << i;
     }
     EXPECT_EQ(word.opened, 1);
+}
+
+// A union of words whose first items are known makes a word's stream only
+// when its first item comes up, and gives what a union of every stream
+// gives: each id once, in order.
+TEST(LazyUnion, MakesAWordOnlyWhenItsFirstItemComesUp)
+{
+    const std::vector<std::vector<int32_t>> lists
+        = { { 5, 9, 30 }, { 2, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 }, { 40 }, { 9 }, { 25, 26 } };
+    for (const size_t most : { size_t(3), SIZE_MAX }) {
+        std::vector<Word<MatchStream, int32_t>> words(lists.size());
+        std::vector<int32_t> firsts;
+        for (size_t k = 0; k < lists.size(); ++k) {
+            words[k].items = lists[k];
+            firsts.push_back(lists[k].front());
+        }
+        std::vector<std::unique_ptr<HeadFirstStream>> made;
+        std::vector<size_t> madeWords;
+        UnionStream lazy(firsts, [&](size_t k) -> MatchStream* {
+            madeWords.push_back(k);
+            made.push_back(std::make_unique<HeadFirstStream>(words[k].Read()));
+            return made.back().get();
+        });
+        std::vector<MatchStream*> every;
+        std::vector<Word<MatchStream, int32_t>> eagerWords(lists.size());
+        std::vector<std::unique_ptr<HeadFirstStream>> eager;
+        for (size_t k = 0; k < lists.size(); ++k) {
+            eagerWords[k].items = lists[k];
+            eager.push_back(std::make_unique<HeadFirstStream>(eagerWords[k].Read()));
+            every.push_back(eager.back().get());
+        }
+        UnionStream all(every);
+        const std::vector<int32_t> read = ReadAll<MatchStream, int32_t>(lazy, most);
+        EXPECT_EQ(read, (ReadAll<MatchStream, int32_t>(all, most))) << most;
+        if (most == 3) {
+            EXPECT_EQ(read, std::vector<int32_t>({ 2, 5, 9 }));
+            std::sort(madeWords.begin(), madeWords.end());
+            EXPECT_EQ(madeWords, std::vector<size_t>({ 0, 1, 3 })) << "the words that begin at 2, 5 and 9";
+        } else {
+            EXPECT_EQ(read, std::vector<int32_t>({ 2, 5, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 30, 40 }));
+            EXPECT_EQ(madeWords.size(), lists.size());
+        }
+    }
+
+    // Occurrences: each once, in (sentence, id) order.
+    std::vector<Word<OccurrenceStream, Occurrence>> words(3);
+    words[0].items = { { 1, 10 }, { 4, 40 } };
+    words[1].items = { { 1, 11 }, { 2, 20 } };
+    words[2].items = { { 7, 70 } };
+    std::vector<Occurrence> firsts;
+    for (const auto& word : words)
+        firsts.push_back(word.items.front());
+    std::vector<std::unique_ptr<HeadFirstOccurrences>> made;
+    OccurrenceUnion lazy(firsts, [&](size_t k) -> OccurrenceStream* {
+        made.push_back(std::make_unique<HeadFirstOccurrences>(words[k].Read()));
+        return made.back().get();
+    });
+    std::vector<std::pair<int32_t, int32_t>> read;
+    for (const Occurrence& occurrence : ReadAll<OccurrenceStream, Occurrence>(lazy, 3))
+        read.emplace_back(occurrence.sentence, occurrence.id);
+    EXPECT_EQ(read, (std::vector<std::pair<int32_t, int32_t>>({ { 1, 10 }, { 1, 11 }, { 2, 20 } })));
+    EXPECT_EQ(made.size(), 2u) << "the third word begins in sentence 7";
+    for (const Occurrence& occurrence : ReadAll<OccurrenceStream, Occurrence>(lazy))
+        read.emplace_back(occurrence.sentence, occurrence.id);
+    EXPECT_EQ(read, (std::vector<std::pair<int32_t, int32_t>>({ { 1, 10 }, { 1, 11 }, { 2, 20 }, { 4, 40 }, { 7, 70 } })));
 }
 
 } // namespace
