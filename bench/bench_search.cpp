@@ -762,12 +762,14 @@ bool HasIndexes(const QString& path)
     SqliteDatabase db;
     bool present = false;
     bool lists = false;
+    bool heads = false;
     return db.Open(path, SqliteDatabase::Mode::ReadOnly).ok() && HasSearchIndexes(db, present).ok()
-        && present && HasWordPostings(db, lists).ok() && lists;
+        && present && HasWordPostings(db, lists).ok() && lists && HasWordHeads(db, heads).ok() && heads;
 }
 
 // The indexes as the program makes them: the covering pair, or none. Existing
-// covering indexes are kept, which spares a run of one half the rebuild.
+// covering indexes are kept, which spares a run of one half the rebuild; lists
+// made by an earlier version (without their heads) are made anew.
 bool SetIndexes(const QString& path, bool present)
 {
     if (present && HasIndexes(path))

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -26,6 +27,7 @@ const char* const kCreateStatements[] = {
     "first_sentence_id integer not null, first_occurrence_id integer not null, "
     "occurrences integer not null, sentences blob not null, positions blob not null)",
     "create table word_postings_state (built integer not null)",
+    "create table word_postings_heads (block integer primary key, forms blob not null, initforms blob not null)",
     "create trigger word_postings_after_insert after insert on words "
     "begin delete from word_postings_state; end",
     "create trigger word_postings_after_delete after delete on words "
@@ -99,6 +101,50 @@ Status Collect(SqliteDatabase& db, Collected& collected)
     return rows.ok() ? Status::Ok() : Status::Failed(rows.error());
 }
 
+int64_t BlockOf(int32_t id)
+{
+    return int64_t(id) >> kHeadsBlockShift;
+}
+
+// Each id once, with its least (sentence, occurrence).
+void KeepFirstOfEachId(std::vector<WordHead>& heads)
+{
+    std::sort(heads.begin(), heads.end(), [](const WordHead& a, const WordHead& b) {
+        return std::tie(a.id, a.sentence, a.occurrence) < std::tie(b.id, b.sentence, b.occurrence);
+    });
+    heads.erase(std::unique(heads.begin(), heads.end(), [](const WordHead& a, const WordHead& b) { return a.id == b.id; }),
+        heads.end());
+}
+
+Status SaveHeads(SqliteDatabase& db, std::vector<WordHead>& forms, std::vector<WordHead>& initforms)
+{
+    KeepFirstOfEachId(forms);
+    KeepFirstOfEachId(initforms);
+    SqliteStatement insert(
+        db, QStringLiteral("insert into word_postings_heads (block, forms, initforms) values ( :B , :F , :I )"));
+    auto form = forms.begin();
+    auto initform = initforms.begin();
+    std::vector<WordHead> ofForms;
+    std::vector<WordHead> ofInitforms;
+    while (form != forms.end() || initform != initforms.end()) {
+        const int64_t block = std::min(form != forms.end() ? BlockOf(form->id) : INT64_MAX,
+            initform != initforms.end() ? BlockOf(initform->id) : INT64_MAX);
+        ofForms.clear();
+        ofInitforms.clear();
+        for (; form != forms.end() && BlockOf(form->id) == block; ++form)
+            ofForms.push_back(*form);
+        for (; initform != initforms.end() && BlockOf(initform->id) == block; ++initform)
+            ofInitforms.push_back(*initform);
+        insert.Reset();
+        insert.BindInt64(":B", block)
+            .BindBlob(":F", EncodeHeads(block, ofForms))
+            .BindBlob(":I", EncodeHeads(block, ofInitforms));
+        if (!insert.Run())
+            return Status::Failed(insert.error());
+    }
+    return Status::Ok();
+}
+
 Status Fill(SqliteDatabase& db)
 {
     Collected collected;
@@ -115,6 +161,8 @@ Status Fill(SqliteDatabase& db)
                        "first_occurrence_id, occurrences, sentences, positions) "
                        "values ( :F , :I , :FS , :FO , :N , :S , :P )"));
     std::vector<int32_t> sentences;
+    std::vector<WordHead> formHeads;
+    std::vector<WordHead> initformHeads;
     for (size_t k = 0; k < collected.keys.size(); ++k) {
         std::vector<std::pair<int32_t, int32_t>>& occurrences = collected.occurrences[k];
         if (!std::is_sorted(occurrences.begin(), occurrences.end()))
@@ -132,8 +180,12 @@ Status Fill(SqliteDatabase& db)
             .BindBlob(":P", EncodePositions(occurrences));
         if (!insert.Run())
             return Status::Failed(insert.error());
+        formHeads.push_back({ collected.keys[k].first, occurrences.front().first, occurrences.front().second });
+        initformHeads.push_back({ collected.keys[k].second, occurrences.front().first, occurrences.front().second });
         std::vector<std::pair<int32_t, int32_t>>().swap(occurrences);
     }
+    if (const Status saved = SaveHeads(db, formHeads, initformHeads); !saved.ok())
+        return saved;
     for (const char* sql : kIndexStatements) {
         if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
             return made;
@@ -157,6 +209,7 @@ QStringList DropWordPostingsStatements()
         QStringLiteral("drop trigger if exists word_postings_after_sentence_delete"),
         QStringLiteral("drop trigger if exists word_postings_after_sentence_update"),
         QStringLiteral("drop table if exists word_postings_books"),
+        QStringLiteral("drop table if exists word_postings_heads"),
         QStringLiteral("drop table if exists word_postings") };
 }
 
@@ -207,6 +260,51 @@ Status HasWordPostings(SqliteDatabase& db, bool& present)
     SqliteStatement state(db, QStringLiteral("select 1 from word_postings_state limit 1"));
     present = state.Step();
     return state.ok() ? Status::Ok() : Status::Failed(state.error());
+}
+
+Status HasWordHeads(SqliteDatabase& db, bool& present)
+{
+    return db.HasTable("word_postings_heads", present, "initforms");
+}
+
+QByteArray EncodeHeads(int64_t block, const std::vector<WordHead>& heads)
+{
+    QByteArray out;
+    out.reserve(qsizetype(heads.size()) * 8);
+    int64_t previous = block * kHeadsBlockIds;
+    for (const WordHead& head : heads) {
+        AppendNumber(out, uint64_t(int64_t(head.id) - previous));
+        AppendNumber(out, Folded(head.sentence));
+        AppendNumber(out, Folded(head.occurrence));
+        previous = head.id;
+    }
+    return out;
+}
+
+bool DecodeHeads(const unsigned char* data, int size, int64_t block, std::vector<WordHead>& heads)
+{
+    const unsigned char* at = data;
+    const unsigned char* const end = data + std::max(size, 0);
+    const int64_t first = block * kHeadsBlockIds;
+    int64_t id = first;
+    bool any = false;
+    while (at < end) {
+        uint64_t step = 0;
+        uint64_t sentence = 0;
+        uint64_t occurrence = 0;
+        if (!ReadNumber(at, end, step) || !ReadNumber(at, end, sentence) || !ReadNumber(at, end, occurrence))
+            return false;
+        if (step >= uint64_t(kHeadsBlockIds) || (any && step == 0))
+            return false;
+        id += int64_t(step);
+        const int64_t s = Unfolded(sentence);
+        const int64_t o = Unfolded(occurrence);
+        if (id >= first + kHeadsBlockIds || s < INT32_MIN || s > INT32_MAX || o < INT32_MIN || o > INT32_MAX)
+            return false;
+        heads.push_back({ int32_t(id), int32_t(s), int32_t(o) });
+        any = true;
+    }
+    return true;
 }
 
 QByteArray EncodePostings(const std::vector<int32_t>& occurrenceSentences)

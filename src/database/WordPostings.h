@@ -20,7 +20,11 @@ class SqliteDatabase;
 //
 // Beside them, `word_postings_books` keeps the books' runs of sentences and
 // their word counts (BookExtents), which a count would otherwise find by
-// probing the tables.
+// probing the tables; and `word_postings_heads` names every held id with its
+// first occurrence, a row per block of kHeadsBlockIds ids (a blob for the
+// form ids, one for the initial-form ids), so that the held words of a large
+// prefix come from a few blobs instead of an index entry each. Lists made
+// before it are used without it.
 //
 // The lists are built with the search indexes and dropped with them. Triggers
 // on `words` and `sequences` empty `word_postings_state` the moment anything
@@ -41,6 +45,17 @@ struct PostingList {
     std::vector<size_t> firstOccurrence;
 };
 
+// A held id and its first occurrence: the least (sentence, occurrence) of its rows.
+struct WordHead {
+    int32_t id = 0;
+    int32_t sentence = 0;
+    int32_t occurrence = 0;
+};
+// The ids of one row of `word_postings_heads`: block = id >> kHeadsBlockShift
+// (negative ids too, rounded down).
+constexpr int kHeadsBlockShift = 12;
+constexpr int64_t kHeadsBlockIds = int64_t(1) << kHeadsBlockShift;
+
 // Drops and builds the lists (and their triggers) from `words`, in one transaction.
 Status BuildWordPostings(SqliteDatabase& db);
 // The statements that drop the lists, their state and their triggers.
@@ -49,6 +64,8 @@ QStringList DropWordPostingsStatements();
 Status DropWordPostings(SqliteDatabase& db);
 // Whether the lists are there and agree with `words`.
 Status HasWordPostings(SqliteDatabase& db, bool& present);
+// Whether lists that HasWordPostings finds current have their heads too.
+Status HasWordHeads(SqliteDatabase& db, bool& present);
 
 // The blob of one list: the sentence ids of a form's occurrences, ascending,
 // a sentence repeated once per occurrence. Pairs of unsigned LEB128 numbers:
@@ -67,3 +84,12 @@ QByteArray EncodePositions(const std::vector<std::pair<int32_t, int32_t>>& sente
 // DecodePostings gave; false when the blob does not hold one ascending id per
 // occurrence of each sentence.
 bool DecodePositions(const unsigned char* data, int size, PostingList& list);
+
+// The blob of one block's heads, ids ascending and all in the block: per head
+// the distance from the previous id (the first from the block's first id),
+// then the sentence and the occurrence, signs folded into the low bit; all
+// unsigned LEB128.
+QByteArray EncodeHeads(int64_t block, const std::vector<WordHead>& heads);
+// Appends the heads of a block's blob; false when it is cut or malformed, or
+// an id falls outside the block.
+bool DecodeHeads(const unsigned char* data, int size, int64_t block, std::vector<WordHead>& heads);

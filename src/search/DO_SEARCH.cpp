@@ -88,6 +88,11 @@ const char* const kHeldFormsInRange
 const char* const kHeldInitFormsInRange
     = "select initform_id, first_sentence_id, first_occurrence_id from word_postings where initform_id>= :FROM "
       "and initform_id<= :TO order by initform_id, first_sentence_id, first_occurrence_id";
+// The heads of the blocks of a range of ids (WordPostings.h).
+const char* const kHeadsOfForms
+    = "select block, forms from word_postings_heads where block>= :FROM and block<= :TO order by block";
+const char* const kHeadsOfInitForms
+    = "select block, initforms from word_postings_heads where block>= :FROM and block<= :TO order by block";
 // How often the database holds a word: its lists' counts.
 const char* const kStoredByForm
     = "select coalesce(sum(occurrences), 0) from word_postings where form_id= :ID ";
@@ -175,6 +180,8 @@ struct DO_SEARCH::Statements {
     std::optional<bool> postings;
     std::optional<SqliteStatement> postingsOf;
     std::optional<SqliteStatement> heldInRange;
+    std::optional<SqliteStatement> heldHeads;
+    std::optional<bool> headsUsable;
     std::optional<SqliteStatement> unknownHeld;
     std::optional<SqliteStatement> stored;
     // Made for the first line that checks its sentences' words.
@@ -282,12 +289,30 @@ struct DO_SEARCH::Statements {
         if (!postings) {
             bool present = false;
             postings = HasWordPostings(db, present).ok() && present;
-            if (*postings) {
-                heldInRange.emplace(db, QString::fromUtf8(exact ? kHeldFormsInRange : kHeldInitFormsInRange));
-                postings = heldInRange->ok();
-            }
         }
         return *postings;
+    }
+
+    // With the lists: the held ids of a range from the lists' index.
+    SqliteStatement& HeldInRange()
+    {
+        if (!heldInRange)
+            heldInRange.emplace(db, QString::fromUtf8(exact ? kHeldFormsInRange : kHeldInitFormsInRange));
+        return *heldInRange;
+    }
+
+    // With the lists: their blocks of heads; null for lists made without them.
+    SqliteStatement* HeldHeads()
+    {
+        if (!headsUsable) {
+            bool present = false;
+            headsUsable = HasWordHeads(db, present).ok() && present;
+            if (*headsUsable) {
+                heldHeads.emplace(db, QString::fromUtf8(exact ? kHeadsOfForms : kHeadsOfInitForms));
+                headsUsable = heldHeads->ok();
+            }
+        }
+        return *headsUsable ? &*heldHeads : nullptr;
     }
 
     // The statement of a word's lists, made at the first count; null (and the
@@ -712,21 +737,82 @@ bool DO_SEARCH::KeepHeldByLeaps(
     return KeepFirst(statements, query, ids, kept);
 }
 
-// The same from the words' sentence lists: one pass over the span of the
-// candidates in the lists' index, which names every held id with its first
-// occurrence (a few thousand index entries where the leaps take a step into
-// the occurrences' index for each held id). `ids` gets the held candidates,
-// ascending. Candidates that lie far apart are asked for as ranges of their
-// own: a few forms of «пере» have ids far above the rest, and the span up to
-// them would hold ten times as many entries of other words.
+namespace {
+
+// KeepHeldByList from the blocks of heads: false when a statement fails or a
+// blob is damaged (the caller tells them apart by the statement).
+bool KeepHeldByHeads(SqliteStatement& blocks, const std::vector<std::pair<int32_t, int32_t>>& clusters,
+    const IdBits& candidates, std::vector<int32_t>& ids, std::vector<HeldWord>& heads)
+{
+    // The blocks of the clusters, each once: neighbouring clusters may share one.
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const auto& [from, to] : clusters) {
+        const int64_t first = int64_t(from) >> kHeadsBlockShift;
+        const int64_t last = int64_t(to) >> kHeadsBlockShift;
+        if (!spans.empty() && first <= spans.back().second + 1)
+            spans.back().second = std::max(spans.back().second, last);
+        else
+            spans.emplace_back(first, last);
+    }
+    std::vector<WordHead> block;
+    for (const auto& [first, last] : spans) {
+        blocks.Reset();
+        blocks.BindInt64(":FROM", first).BindInt64(":TO", last);
+        while (ids.size() <= size_t(kMaxPrefixWords) && blocks.Step()) {
+            int size = 0;
+            const unsigned char* blob = blocks.ColumnBlob(1, &size);
+            block.clear();
+            if (!DecodeHeads(blob, size, blocks.ColumnInt64(0), block)) {
+                blocks.Reset();
+                return false;
+            }
+            for (const WordHead& head : block) {
+                if (ids.size() > size_t(kMaxPrefixWords))
+                    break;
+                if (candidates.Has(head.id)) {
+                    heads.push_back({ head.id, { head.sentence, head.occurrence } });
+                    ids.push_back(head.id);
+                }
+            }
+        }
+        if (!blocks.ok())
+            return false;
+    }
+    blocks.Reset();
+    return true;
+}
+
+} // namespace
+
+// The same from the words' sentence lists: the heads of the blocks that the
+// candidates span (a few blobs for a prefix of a thousand held words), or, for
+// lists made without them, one pass over the span in the lists' index, which
+// names every held id with its first occurrence (a few thousand index entries
+// where the leaps take a step into the occurrences' index for each held id).
+// `ids` gets the held candidates, ascending. Candidates that lie far apart are
+// asked for as ranges of their own: the forms of «под» lie in three runs over
+// more than a million ids, and the span of them all would hold some forty
+// thousand entries of other words.
 bool DO_SEARCH::KeepHeldByList(Statements& statements, const IdBits& candidates, std::vector<int32_t>& ids,
     std::vector<HeldWord>& heads)
 {
     // A range costs a step into the index, a few dozen of its entries.
     constexpr int64_t kGapWorthARange = 4096;
+    const std::vector<std::pair<int32_t, int32_t>> clusters = candidates.Clusters(kGapWorthARange);
+    const size_t headsBefore = heads.size();
     ids.clear();
-    SqliteStatement& query = *statements.heldInRange;
-    for (const auto& [from, to] : candidates.Clusters(kGapWorthARange)) {
+    if (SqliteStatement* blocks = statements.HeldHeads()) {
+        if (KeepHeldByHeads(*blocks, clusters, candidates, ids, heads))
+            return true;
+        if (!blocks->ok()) {
+            statements.failure = blocks->error();
+            return false;
+        }
+        ids.clear(); // a damaged blob: the index has the same
+        heads.resize(headsBefore);
+    }
+    SqliteStatement& query = statements.HeldInRange();
+    for (const auto& [from, to] : clusters) {
         query.Reset();
         query.BindInt(":FROM", from).BindInt(":TO", to);
         while (ids.size() <= size_t(kMaxPrefixWords) && query.Step()) {

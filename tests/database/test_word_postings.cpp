@@ -6,6 +6,7 @@
 #include "database/SqliteDatabase.h"
 #include "database/WordPostings.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +88,91 @@ TEST(WordPostings, PositionsGiveBackTheOccurrencesOfEachSentence)
     EXPECT_FALSE(decode(positions + QByteArray(1, '\x02'))) << "one id too many";
     EXPECT_FALSE(decode(EncodePositions({ { 5, 40 }, { 5, 40 }, { 7, 12 }, { 9, 1 }, { 11, 2 } })))
         << "the same occurrence twice in a sentence";
+}
+
+// A block's heads come back as written, ids anywhere in the block, negative
+// blocks too; a blob that is cut, repeats an id or leaves its block is refused.
+TEST(WordPostings, HeadsGiveBackEachIdOfTheBlock)
+{
+    const auto decode = [](const QByteArray& blob, int64_t block, std::vector<WordHead>& heads) {
+        return DecodeHeads(reinterpret_cast<const unsigned char*>(blob.constData()), int(blob.size()), block, heads);
+    };
+    const auto same = [](const std::vector<WordHead>& a, const std::vector<WordHead>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const WordHead& x, const WordHead& y) {
+            return x.id == y.id && x.sentence == y.sentence && x.occurrence == y.occurrence;
+        });
+    };
+    const int64_t last = kHeadsBlockIds - 1;
+    const struct {
+        int64_t block;
+        std::vector<WordHead> heads;
+    } cases[] = {
+        { 0, {} },
+        { 0, { { 0, 1, 1 }, { 1, 1, 2 }, { int32_t(last), 900000, 14000000 } } },
+        { 3, { { int32_t(3 * kHeadsBlockIds + 5), INT32_MAX, INT32_MIN } } },
+        { -1, { { int32_t(-kHeadsBlockIds), 2, 3 }, { -5, 7, 8 }, { -1, 7, 9 } } },
+    };
+    for (const auto& c : cases) {
+        std::vector<WordHead> read;
+        EXPECT_TRUE(decode(EncodeHeads(c.block, c.heads), c.block, read)) << c.block;
+        EXPECT_TRUE(same(read, c.heads)) << c.block;
+    }
+    const QByteArray two = EncodeHeads(0, { { 4, 1, 1 }, { 9, 2, 2 } });
+    const struct {
+        const char* what;
+        QByteArray blob;
+        int64_t block;
+    } damaged[] = {
+        { "cut inside a head", two.left(two.size() - 1), 0 },
+        { "the same id twice", EncodeHeads(0, { { 4, 1, 1 } }) + QByteArray("\x00\x02\x02", 3), 0 },
+        { "past the block", EncodeHeads(0, { { int32_t(last), 1, 1 } }) + QByteArray("\x01\x02\x02", 3), 0 },
+        { "a step past the block", QByteArray("\x80\x40\x02\x02", 4), 0 },
+    };
+    for (const auto& d : damaged) {
+        std::vector<WordHead> read;
+        EXPECT_FALSE(decode(d.blob, d.block, read)) << d.what;
+    }
+}
+
+// The heads the index command saves name every held id once with its first
+// occurrence, as the lists' index gives them: forms and initial forms, in
+// blocks of their own, negative ids too.
+TEST(WordPostings, HeadsNameTheFirstOccurrenceOfEachHeldId)
+{
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.NewDatabase("heads.db");
+    const int64_t far = 3 * kHeadsBlockIds + 17;
+    ASSERT_TRUE(ExecSql(path,
+        QStringLiteral("insert into books values (1, 'a.txt', 'A', 10);"
+                       "insert into sequences values (1, 'раз', 1), (2, 'два', 1), (3, 'три', 1);"
+                       "insert into words values (1, 8, 70, 1), (2, 7, 70, 1), (3, 7, 70, 2), (4, %1, %1, 2),"
+                       "(5, -1, -1, 2), (6, -9000, -9000, 3), (7, 7, 70, 3), (8, %1, 7, 3);")
+            .arg(far)
+            .toUtf8()
+            .constData()));
+    ASSERT_TRUE(RunMaintenanceOn(MaintenanceCommand::CreateIndexes, path).ok());
+    SqliteDatabase db;
+    ASSERT_TRUE(db.Open(path).ok());
+    bool has = false;
+    ASSERT_TRUE(HasWordHeads(db, has).ok() && has);
+    for (const char* column : { "forms", "initforms" }) {
+        QStringList read;
+        SqliteStatement blocks(db, QStringLiteral("select block, %1 from word_postings_heads order by block").arg(column));
+        while (blocks.Step()) {
+            int size = 0;
+            const unsigned char* blob = blocks.ColumnBlob(1, &size);
+            std::vector<WordHead> heads;
+            ASSERT_TRUE(DecodeHeads(blob, size, blocks.ColumnInt64(0), heads)) << column;
+            for (const WordHead& head : heads)
+                read << QStringLiteral("%1:%2:%3").arg(head.id).arg(head.sentence).arg(head.occurrence);
+        }
+        const bool forms = *column == 'f';
+        EXPECT_EQ(read,
+            forms ? QStringList({ "-9000:3:6", "-1:2:5", "7:1:2", "8:1:1", QStringLiteral("%1:2:4").arg(far) })
+                  : QStringList({ "-9000:3:6", "-1:2:5", "7:3:8", "70:1:1", QStringLiteral("%1:2:4").arg(far) }))
+            << column;
+    }
 }
 
 // Built from the rows by the index command, dropped by the drop command, and
@@ -180,6 +266,7 @@ TEST(WordPostings, ListsOfAnotherShapeAreNotUsed)
         "create index word_postings_initform_id on word_postings (initform_id, first_sentence_id)",
         "drop table word_postings_books",
         "delete from word_postings_state",
+        "drop table word_postings_heads", // lists made before the heads: used without them
     };
     for (const char* change : changes) {
         ProgramFolder folder;
@@ -193,6 +280,6 @@ TEST(WordPostings, ListsOfAnotherShapeAreNotUsed)
         SqliteDatabase db;
         bool has = false;
         ASSERT_TRUE(db.Open(path).ok() && HasWordPostings(db, has).ok()) << change;
-        EXPECT_EQ(has, *change == 0) << change;
+        EXPECT_EQ(has, *change == 0 || QByteArray(change).contains("heads")) << change;
     }
 }

@@ -151,6 +151,18 @@ protected:
         return copy;
     }
 
+    // A copy whose lists were made before they had heads: a prefix reads its
+    // held words from the lists' index instead.
+    static QString WithoutHeads(const QString& database)
+    {
+        const QString copy = database + QStringLiteral(".without-heads.db");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(database, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_TRUE(ExecSql(copy, "drop table word_postings_heads"));
+        return copy;
+    }
+
     static inline WORDS_CHECKER* dictionary_ = nullptr;
     static inline ProgramFolder* program_ = nullptr;
     static inline QString* database_ = nullptr;
@@ -269,6 +281,7 @@ void QueryLines::ExpectTotalsOfTheFragments(const Outcome& outcome, const QStrin
 TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
 {
     const QString withoutLists = WithoutLists(*database_);
+    const QString withoutHeads = WithoutHeads(*database_);
     const struct {
         const char* line;
         QList<int32_t> exact;
@@ -300,9 +313,11 @@ TEST_F(QueryLines, PrefixByLeapsFindsWhatAskingEachWordFinds)
             const Outcome each = Search(line, exact, *database_, PrefixWay::AskEachWord);
             const Outcome lists = Search(line, exact, *database_, PrefixWay::ByLeaps);
             const Outcome leaps = Search(line, exact, withoutLists, PrefixWay::ByLeaps);
+            const Outcome index = Search(line, exact, withoutHeads, PrefixWay::ByLeaps);
             const Outcome streamed = Search(line, exact, *database_, PrefixWay::ByLeapsStreamed);
             EXPECT_EQ(each.hits, exact ? c.exact : c.any) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(lists.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
+            EXPECT_EQ(index.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(streamed.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(leaps.hits, each.hits) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(lists.warnings, each.warnings) << c.line;
@@ -342,13 +357,17 @@ TEST_F(QueryLines, PrefixByLeapsKeepsTheSameWordsPastTheCap)
             = Search(QStringLiteral("пах*"), exact, database, PrefixWay::ByLeaps, 1000, &many);
         const Outcome leaps
             = Search(QStringLiteral("пах*"), exact, WithoutLists(database), PrefixWay::ByLeaps, 1000, &many);
+        const Outcome index
+            = Search(QStringLiteral("пах*"), exact, WithoutHeads(database), PrefixWay::ByLeaps, 1000, &many);
         // The last three sentences hold only words past the first kMaxPrefixWords.
         EXPECT_EQ(each.hits.size(), sentences.size() - 3) << exact;
         EXPECT_EQ(lists.hits, each.hits) << exact;
         EXPECT_EQ(leaps.hits, each.hits) << exact;
+        EXPECT_EQ(index.hits, each.hits) << exact;
         ASSERT_EQ(each.warnings.size(), 1) << each.warnings.join(u'\n').toStdString();
         EXPECT_EQ(lists.warnings, each.warnings);
         EXPECT_EQ(leaps.warnings, each.warnings);
+        EXPECT_EQ(index.warnings, each.warnings);
     }
 }
 
@@ -371,6 +390,7 @@ TEST_F(QueryLines, PrefixByListsFindsWordsWhoseIdsLieFarApart)
     WORDS_CHECKER far;
     ASSERT_TRUE(BuildDictionary(far, rows));
     const QString database = Index(QStringLiteral("far.db"), false, sentences, &far);
+    const QString withoutHeads = WithoutHeads(database);
     const struct {
         const char* line;
         QList<int32_t> hits;
@@ -385,8 +405,10 @@ TEST_F(QueryLines, PrefixByListsFindsWordsWhoseIdsLieFarApart)
             const QString line = QString::fromUtf8(c.line);
             const Outcome each = Search(line, exact, database, PrefixWay::AskEachWord, 100, &far);
             const Outcome lists = Search(line, exact, database, PrefixWay::ByLeaps, 100, &far);
+            const Outcome index = Search(line, exact, withoutHeads, PrefixWay::ByLeaps, 100, &far);
             EXPECT_EQ(each.hits, c.hits) << c.line << (exact ? " (exact)" : " (any form)");
             EXPECT_EQ(lists.hits, c.hits) << c.line << (exact ? " (exact)" : " (any form)");
+            EXPECT_EQ(index.hits, c.hits) << c.line << (exact ? " (exact)" : " (any form)");
             ASSERT_EQ(lists.totals.size(), 1) << c.line;
             EXPECT_EQ(lists.totals.front().occurrences, each.totals.front().occurrences) << c.line;
         }
