@@ -143,23 +143,24 @@ protected:
     // prefix of many words leaps through the occurrences' index instead.
     static QString WithoutLists(const QString& database)
     {
-        const QString copy = database + QStringLiteral(".without-lists.db");
-        QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(database, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        EXPECT_TRUE(ExecSql(copy, DropWordPostingsStatements().join(u';').toUtf8().constData()));
-        return copy;
+        return ChangedCopy(database, QStringLiteral(".without-lists.db"),
+            DropWordPostingsStatements().join(u';').toUtf8().constData());
     }
 
     // A copy whose lists were made before they had heads: a prefix reads its
     // held words from the lists' index instead.
     static QString WithoutHeads(const QString& database)
     {
-        const QString copy = database + QStringLiteral(".without-heads.db");
+        return ChangedCopy(database, QStringLiteral(".without-heads.db"), "drop table word_postings_heads");
+    }
+
+    static QString ChangedCopy(const QString& database, const QString& suffix, const char* change)
+    {
+        const QString copy = database + suffix;
         QFile::remove(copy);
         EXPECT_TRUE(QFile::copy(database, copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        EXPECT_TRUE(ExecSql(copy, "drop table word_postings_heads"));
+        EXPECT_TRUE(ExecSql(copy, change)) << change;
         return copy;
     }
 
