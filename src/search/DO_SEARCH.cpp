@@ -1182,7 +1182,7 @@ MatchStream* DO_SEARCH::ClauseStream(
             continue;
         }
         // A word's stream is made when its first occurrence comes up.
-        const auto make = [&statements, &streams, open, ids, heads](size_t k) -> OccurrenceStream* {
+        const auto make = [&statements, &streams, open, ids = std::move(ids), heads](size_t k) -> OccurrenceStream* {
             const auto after = [&statements, id = ids[k]](const Occurrence& last, Occurrence& next) {
                 SqliteStatement& query = statements.After(true);
                 query.Reset();
@@ -1196,7 +1196,7 @@ MatchStream* DO_SEARCH::ClauseStream(
             return streams.Add<HeadFirstOccurrences>(
                 heads[k], streams.stepsLeft, after, [open, id = ids[k]] { return open(id); });
         };
-        terms.push_back(ids.size() == 1 ? make(0) : streams.Add<OccurrenceUnion>(heads, make));
+        terms.push_back(heads.size() == 1 ? make(0) : streams.Add<OccurrenceUnion>(std::move(heads), make));
     }
     return streams.Add<PhraseStream>(terms, clause.gap);
 }
@@ -1237,7 +1237,8 @@ MatchStream* DO_SEARCH::TermStream(
     firsts.reserve(heads.size());
     for (const Occurrence& head : heads)
         firsts.push_back(head.sentence);
-    const auto make = [&statements, &streams, open, ids = std::move(ids), firsts](size_t k) -> MatchStream* {
+    const auto make = [&statements, &streams, open, ids = std::move(ids), heads = std::move(heads)](
+                          size_t k) -> MatchStream* {
         const auto after = [&statements, id = ids[k]](int32_t last, int32_t& next) {
             SqliteStatement& query = statements.After(false);
             query.Reset();
@@ -1248,7 +1249,8 @@ MatchStream* DO_SEARCH::TermStream(
             query.Reset();
             return found;
         };
-        return streams.Add<HeadFirstStream>(firsts[k], streams.stepsLeft, after, [open, id = ids[k]] { return open(id); });
+        return streams.Add<HeadFirstStream>(
+            heads[k].sentence, streams.stepsLeft, after, [open, id = ids[k]] { return open(id); });
     };
     return firsts.size() == 1 ? make(0) : streams.Add<UnionStream>(std::move(firsts), make);
 }
