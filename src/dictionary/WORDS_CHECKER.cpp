@@ -190,38 +190,15 @@ void WORDS_CHECKER::VisitPrefix(QStringView prefix, const PrefixVisitor& visit) 
     }
 }
 
-// The same words as VisitPrefix, read straight from the arrays: a pass for
-// the span of their ids, a pass to mark them.
+// The same words as VisitPrefix, read straight from the arrays.
 void WORDS_CHECKER::MarkPrefixIds(const QStringList& prefixes, bool initforms, IdBits& marked) const
 {
     std::vector<std::pair<int32_t, int32_t>> runs;
-    int32_t low = INT32_MAX;
-    int32_t high = INT32_MIN;
-    const int32_t* const column = initforms ? initform_ids.get() : ids.get();
     for (const QString& prefix : prefixes) {
-        if (!IsReady() || prefix.isEmpty())
-            continue;
-        const auto run = PrefixEntries(prefix);
-        runs.push_back(run);
-        for (int32_t i = run.first; i < run.second; ++i) {
-            low = std::min(low, column[i]);
-            high = std::max(high, column[i]);
-        }
+        if (IsReady() && !prefix.isEmpty())
+            runs.push_back(PrefixEntries(prefix));
     }
-    marked.Span(low, high);
-    if (marked.tooWide || marked.bits.empty())
-        return;
-    // Straight into the words; a word's bits are counted once at the end.
-    uint64_t* const bits = marked.bits.data();
-    for (const auto& [begin, end] : runs) {
-        for (int32_t i = begin; i < end; ++i) {
-            const uint64_t k = uint64_t(int64_t(column[i]) - low);
-            bits[k / 64] |= uint64_t(1) << (k % 64);
-        }
-    }
-    marked.count = 0;
-    for (const uint64_t word : marked.bits)
-        marked.count += size_t(std::popcount(word));
+    marked.SetRuns(initforms ? initform_ids.get() : ids.get(), runs);
 }
 
 // The words are in ordinal order, so the first spelling met is the least.

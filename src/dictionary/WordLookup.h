@@ -22,6 +22,10 @@ struct IdBits {
 
     // Makes the set empty over [from, to].
     void Span(int32_t from, int32_t to);
+    // Makes the set the ids column[i] of the entries i of every run
+    // [begin, end), over their span: a prefix's tens of thousands of
+    // candidates, read straight from the dictionary's arrays.
+    void SetRuns(const int32_t* column, const std::vector<std::pair<int32_t, int32_t>>& runs);
     // Sets an id within the span.
     void Set(int32_t id)
     {

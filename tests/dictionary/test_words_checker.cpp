@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 constexpr int32_t kUntouched = -7;
@@ -260,6 +262,54 @@ TEST(CheckerLookupPrefix, VisitsTheRunOfWordsThatBeginSo)
                 EXPECT_EQ(bits->count, visited.size());
             }
         }
+    }
+}
+
+// A prefix's candidates marked from runs of a column: every id of the runs
+// once, whether marked a byte at a time (dense) or in place (sparse), with
+// the least and greatest anywhere in a run, not only in its four-id lanes.
+TEST(IdBitsSetRuns, SetsEveryIdOfTheRunsOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> column;
+        std::vector<std::pair<int32_t, int32_t>> runs;
+    };
+    std::vector<int32_t> dense;
+    for (int32_t i = 0; i < 203; ++i)
+        dense.push_back(1000 + (i * 37) % 203); // every id of 1000..1202, shuffled
+    const std::vector<Case> cases = {
+        { "no runs", { 1, 2, 3 }, {} },
+        { "empty runs", { 1, 2, 3 }, { { 1, 1 }, { 3, 3 } } },
+        { "dense and shuffled across words", dense, { { 0, 203 } } },
+        { "an id twice", { 70, 71, 70, 72, 71 }, { { 0, 5 } } },
+        { "greatest first, least within the lanes", { 90, 50, 60, 10, 80, 55, 65, 70 }, { { 0, 8 } } },
+        { "least and greatest after the lanes", { 50, 60, 70, 80, 55, 65, 75, 85, 10, 90 }, { { 0, 10 } } },
+        { "sparse, set in place", { 0, 100000, 5000, 64, 63 }, { { 0, 5 } } },
+        { "negative ids", { -5, -70, 3, -1, -64, -65 }, { { 0, 6 } } },
+        { "two runs, entries between them left out", { 10, 11, 500, 501, 12, 13, 14 }, { { 0, 2 }, { 4, 7 } } },
+    };
+    for (const Case& c : cases) {
+        std::set<int32_t> expected;
+        for (const auto& [begin, end] : c.runs) {
+            for (int32_t i = begin; i < end; ++i)
+                expected.insert(c.column[size_t(i)]);
+        }
+        IdBits bits;
+        bits.SetRuns(c.column.data(), c.runs);
+        EXPECT_EQ(bits.count, expected.size()) << c.name;
+        if (expected.empty()) {
+            EXPECT_LT(bits.high, bits.low) << c.name;
+            continue;
+        }
+        EXPECT_EQ(bits.low, *expected.begin()) << c.name;
+        EXPECT_EQ(bits.high, *expected.rbegin()) << c.name;
+        std::set<int32_t> marked;
+        for (int64_t id = int64_t(bits.low) - 70; id <= int64_t(bits.high) + 70; ++id) {
+            if (bits.Has(int32_t(id)))
+                marked.insert(int32_t(id));
+        }
+        EXPECT_EQ(marked, expected) << c.name;
     }
 }
 
