@@ -659,7 +659,14 @@ bool DO_SEARCH::ResolveTermAnew(
         || (leaps && !withHeads
             && !FindHeads(statements, { ids.begin() + std::ptrdiff_t(dictionaryIds), ids.end() }, held)))
         return false;
-    std::sort(ids.begin(), ids.end());
+    // The dictionary's ids come in order; those outside it are merged in.
+    const auto unknownFrom = ids.begin() + std::ptrdiff_t(dictionaryIds);
+    if (std::is_sorted(ids.begin(), unknownFrom)) {
+        std::sort(unknownFrom, ids.end());
+        std::inplace_merge(ids.begin(), unknownFrom, ids.end());
+    } else {
+        std::sort(ids.begin(), ids.end());
+    }
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (capped || ids.size() > size_t(kMaxPrefixWords)) {
         ids.resize(std::min(ids.size(), size_t(kMaxPrefixWords)));
