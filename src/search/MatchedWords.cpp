@@ -146,10 +146,13 @@ QList<MatchedWord> LineMatcher::Match(const QString& sentence, const StoredInitf
     // Lower-casing keeps the length, so the spans hold for the sentence as typed.
     const QString lower = LowerCase(sentence);
     const QList<WordSpan> spans = WordSpans(lower, kMaxWordLength);
+    // A word without marks to fold is read in place: the words live no longer than `lower`.
     QStringList words;
     words.reserve(spans.size());
-    for (const WordSpan& span : spans)
-        words.append(FoldWord(QStringView(lower).sliced(span.position, span.length)));
+    for (const WordSpan& span : spans) {
+        const QStringView word = QStringView(lower).sliced(span.position, span.length);
+        words.append(HoldsPrintMark(word) ? FoldWord(word) : QString::fromRawData(word.data(), word.size()));
+    }
     // Any-form mode: each word's initial form, as stored when the database
     // can tell it (no look-ups), otherwise from the dictionary.
     std::vector<int32_t> initforms;

@@ -57,7 +57,8 @@ public:
     // Any-form mode: writes the initial-form ids of the sentence's words (as
     // Match cuts them, in this order) as its database stores them, a word
     // outside the dictionary with a negative id, and returns true; false when
-    // they cannot be told, and Match then looks the words up itself.
+    // they cannot be told, and Match then looks the words up itself. The
+    // words may share Match's copy of the sentence: they are not to be kept.
     using StoredInitforms = std::function<bool(const QStringList& words, std::vector<int32_t>& initforms)>;
 
     LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact);

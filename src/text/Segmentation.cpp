@@ -277,6 +277,11 @@ int SplitWordsAll(const QString& text, QStringList& words)
     return CollectWords(text, words, text.size());
 }
 
+bool HoldsPrintMark(QStringView word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return IsPrintMark(c.unicode()); });
+}
+
 QString FoldWord(QStringView word)
 {
     QString folded;

@@ -26,6 +26,9 @@ bool IsWordSeparator(QChar c);
 // or breve joined into ё and й. Both splitters apply it to every word that
 // holds such a mark.
 QString FoldWord(QStringView word);
+// Whether the word holds a mark FoldWord acts on; FoldWord gives back any
+// other word as it is.
+bool HoldsPrintMark(QStringView word);
 
 // Words of at most maxLen code units (longer ones are dropped whole), folded.
 int SplitWords(const QString& text, QStringList& words, int maxLen);

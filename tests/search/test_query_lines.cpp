@@ -468,6 +468,13 @@ TEST_F(QueryLines, HighlightThePhraseWhereItStands)
         QStringLiteral("Савельич@0 шёл@9 шел@20"));
     EXPECT_EQ(texts("Он писал письма писателю.", "писа*", true), QStringLiteral("писал@3 писателю@16"));
     EXPECT_EQ(texts("Князь старого.", "старый -князь", false), QStringLiteral("старого@6"));
+    // Printed text: a stress mark, soft hyphens and е with a combining
+    // diaeresis are read as the splitter reads them, and marked as printed.
+    for (const bool exact : { true, false }) {
+        EXPECT_EQ(texts("Ста\u0301рый князь шел, кня\u00ADзь ше\u0308л.", "старый князь шёл", exact),
+            QStringLiteral("Ста\u0301рый@0 князь@8 шел@14 кня\u00ADзь@19 ше\u0308л@26"))
+            << exact;
+    }
 }
 
 // In any-form mode the job reads the initial forms of a hit sentence's words
