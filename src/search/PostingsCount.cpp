@@ -6,6 +6,7 @@
 #include <bit>
 #include <climits>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -76,6 +77,53 @@ void ForEachCommon(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
         }
     }
 }
+
+// Where each hit stands among the hits (ascending sentence ids): a bit per
+// sentence of their span and the count of hits before each 64 of them, so
+// that each item of a word's list finds its hit at once instead of by a
+// search through tens of thousands. Not made for hits too sparse over their span.
+class HitIndex {
+public:
+    explicit HitIndex(const std::vector<int32_t>& hits)
+    {
+        if (hits.empty())
+            return;
+        low_ = hits.front();
+        const uint64_t span = uint64_t(int64_t(hits.back()) - low_) + 1;
+        if (span / 64 > hits.size() * kMaxWordsPerHit)
+            return;
+        bits_.assign(size_t(span / 64 + 1), 0);
+        for (const int32_t hit : hits) {
+            const uint64_t at = uint64_t(int64_t(hit) - low_);
+            bits_[size_t(at / 64)] |= uint64_t(1) << (at % 64);
+        }
+        before_.resize(bits_.size());
+        uint32_t count = 0;
+        for (size_t w = 0; w < bits_.size(); ++w) {
+            before_[w] = count;
+            count += uint32_t(std::popcount(bits_[w]));
+        }
+    }
+    bool usable() const { return !bits_.empty(); }
+    // The index of the sentence among the hits, or -1 when it is not one.
+    int64_t Of(int32_t sentence) const
+    {
+        const int64_t at = int64_t(sentence) - low_;
+        if (at < 0 || uint64_t(at) / 64 >= bits_.size())
+            return -1;
+        const uint64_t word = bits_[size_t(at / 64)];
+        const uint64_t below = (uint64_t(1) << (at % 64)) - 1;
+        if (!((word >> (at % 64)) & 1))
+            return -1;
+        return int64_t(before_[size_t(at / 64)]) + std::popcount(word & below);
+    }
+
+private:
+    static constexpr uint64_t kMaxWordsPerHit = 4;
+    int64_t low_ = 0;
+    std::vector<uint64_t> bits_;
+    std::vector<uint32_t> before_;
+};
 
 // Keeps in `kept` the ids `other` holds (or, with `holds` false, lacks).
 void Filter(std::vector<int32_t>& kept, const std::vector<int32_t>& other, bool holds)
@@ -241,13 +289,25 @@ void CountFromPostings(const std::vector<PostingList>& lists, const std::vector<
     std::sort(wordLists.begin(), wordLists.end());
     wordLists.erase(std::unique(wordLists.begin(), wordLists.end()), wordLists.end());
     std::vector<int32_t> occurrences(sentences.size(), 0);
+    // Made for the first list far shorter than the hits, which would search them.
+    std::optional<HitIndex> hitIndex;
     for (const size_t index : wordLists) {
         const PostingList& list = lists[index];
         int64_t inHits = 0;
-        ForEachCommon(sentences, list.sentences, [&](size_t hit, size_t item) {
+        const auto count = [&](size_t hit, size_t item) {
             occurrences[hit] += list.counts[item];
             inHits += list.counts[item];
-        });
+        };
+        if (list.sentences.size() * kSearchFrom < sentences.size() && !hitIndex)
+            hitIndex.emplace(sentences);
+        if (list.sentences.size() * kSearchFrom < sentences.size() && hitIndex->usable()) {
+            for (size_t item = 0; item < list.sentences.size(); ++item) {
+                if (const int64_t hit = hitIndex->Of(list.sentences[item]); hit >= 0)
+                    count(size_t(hit), item);
+            }
+        } else {
+            ForEachCommon(sentences, list.sentences, count);
+        }
         if (inHits > 0)
             hits.forms[list.formId] += inHits;
     }
