@@ -335,6 +335,9 @@ bool DecodePostings(const unsigned char* data, int size, PostingList& list)
 {
     list.sentences.clear();
     list.counts.clear();
+    // Each sentence takes two numbers of at least a byte each.
+    list.sentences.reserve(size_t(std::max(size, 0)) / 2);
+    list.counts.reserve(size_t(std::max(size, 0)) / 2);
     const unsigned char* at = data;
     const unsigned char* const end = data + std::max(size, 0);
     int64_t sentence = 0;
