@@ -1,5 +1,6 @@
 #include "search/PostingsCount.h"
 
+#include "dictionary/WordLookup.h"
 #include "search/QueryTerms.h"
 
 #include <algorithm>
@@ -78,50 +79,40 @@ void ForEachCommon(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
     }
 }
 
-// Where each hit stands among the hits (ascending sentence ids): a bit per
-// sentence of their span and the count of hits before each 64 of them, so
-// that each item of a word's list finds its hit at once instead of by a
-// search through tens of thousands. Not made for hits too sparse over their span.
+// Where each hit stands among the hits (ascending sentence ids): their set
+// of bits and the count of hits before each 64 of them, so that each item of
+// a word's list finds its hit at once instead of by a search through tens of
+// thousands. Not made for hits too sparse over their span.
 class HitIndex {
 public:
     explicit HitIndex(const std::vector<int32_t>& hits)
     {
-        if (hits.empty())
+        if (hits.empty() || (int64_t(hits.back()) - hits.front()) / 64 > int64_t(hits.size()) * kMaxWordsPerHit)
             return;
-        low_ = hits.front();
-        const uint64_t span = uint64_t(int64_t(hits.back()) - low_) + 1;
-        if (span / 64 > hits.size() * kMaxWordsPerHit)
-            return;
-        bits_.assign(size_t(span / 64 + 1), 0);
-        for (const int32_t hit : hits) {
-            const uint64_t at = uint64_t(int64_t(hit) - low_);
-            bits_[size_t(at / 64)] |= uint64_t(1) << (at % 64);
-        }
-        before_.resize(bits_.size());
+        bits_.Span(hits.front(), hits.back());
+        for (const int32_t hit : hits)
+            bits_.Set(hit);
+        before_.resize(bits_.bits.size());
         uint32_t count = 0;
-        for (size_t w = 0; w < bits_.size(); ++w) {
+        for (size_t w = 0; w < bits_.bits.size(); ++w) {
             before_[w] = count;
-            count += uint32_t(std::popcount(bits_[w]));
+            count += uint32_t(std::popcount(bits_.bits[w]));
         }
     }
-    bool usable() const { return !bits_.empty(); }
+    bool usable() const { return !bits_.bits.empty(); }
     // The index of the sentence among the hits, or -1 when it is not one.
     int64_t Of(int32_t sentence) const
     {
-        const int64_t at = int64_t(sentence) - low_;
-        if (at < 0 || uint64_t(at) / 64 >= bits_.size())
+        if (!bits_.Has(sentence))
             return -1;
-        const uint64_t word = bits_[size_t(at / 64)];
+        const auto at = size_t(int64_t(sentence) - bits_.low);
         const uint64_t below = (uint64_t(1) << (at % 64)) - 1;
-        if (!((word >> (at % 64)) & 1))
-            return -1;
-        return int64_t(before_[size_t(at / 64)]) + std::popcount(word & below);
+        return int64_t(before_[at / 64]) + std::popcount(bits_.bits[at / 64] & below);
     }
 
 private:
-    static constexpr uint64_t kMaxWordsPerHit = 4;
-    int64_t low_ = 0;
-    std::vector<uint64_t> bits_;
+    static constexpr int64_t kMaxWordsPerHit = 4;
+    IdBits bits_;
     std::vector<uint32_t> before_;
 };
 
@@ -298,9 +289,10 @@ void CountFromPostings(const std::vector<PostingList>& lists, const std::vector<
             occurrences[hit] += list.counts[item];
             inHits += list.counts[item];
         };
-        if (list.sentences.size() * kSearchFrom < sentences.size() && !hitIndex)
+        const bool searched = list.sentences.size() * kSearchFrom < sentences.size();
+        if (searched && !hitIndex)
             hitIndex.emplace(sentences);
-        if (list.sentences.size() * kSearchFrom < sentences.size() && hitIndex->usable()) {
+        if (searched && hitIndex->usable()) {
             for (size_t item = 0; item < list.sentences.size(); ++item) {
                 if (const int64_t hit = hitIndex->Of(list.sentences[item]); hit >= 0)
                     count(size_t(hit), item);
