@@ -2,6 +2,7 @@
 // files alone. Usage: bench_indexing [CORPUS_DIR] [FORMS_DB] [ROUNDS]
 // The program folder (sample.db, sqlite3, sqlite-commands.dat) is this
 // executable's folder; forms.db defaults to the same folder.
+#include "database/SqliteDatabase.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
 #include "dictionary/WORDS_CHECKER.h"
 #include "indexing/RunRedirected.h"
@@ -182,6 +183,7 @@ Timing ImportAlone(const QString& programDir, const QString& keepDir, int fileCo
 
 int main(int argc, char* argv[])
 {
+    ConfigureSqliteForProcess(); // as the program runs
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString corpus = args.value(1, QStringLiteral(STROFALIN_CORPUS_DIR));

@@ -36,6 +36,9 @@
 // covering indexes and the words' sentence lists built with them (phrases
 // from the occurrence ids the lists keep).
 //
+// The process has the program's SQLite settings (ConfigureSqliteForProcess),
+// which the FTS5 peer shares.
+//
 // The sentence database (and the FTS5 copy of its sentences) is built once from
 // the corpus, repeated until it holds N sentences, and cached in --cache. Like
 // indexing, it stores every sentence and every word, those outside the
@@ -832,6 +835,8 @@ bool ParseArguments(const QStringList& list, BenchArguments& args)
 
 int main(int argc, char* argv[])
 {
+    // As the program runs: both the job and FTS5 have the program's settings.
+    ConfigureSqliteForProcess();
     QCoreApplication app(argc, argv);
     BenchArguments args;
     if (!ParseArguments(QCoreApplication::arguments().mid(1), args) || args.sentences <= 0)

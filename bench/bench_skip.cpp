@@ -72,6 +72,7 @@ double FullScanSeconds(SqliteDatabase& db)
 
 int main(int argc, char* argv[])
 {
+    ConfigureSqliteForProcess(); // as the program runs
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int bookCount = std::max(1, args.value(1, "1000").toInt());

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "common/ProgramFolders.h"
 #include "common/Translations.h"
+#include "database/SqliteDatabase.h"
 #include "dictionary/FormsDbLookup.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,8 @@ int PrintVersion()
 
 int main(int argc, char* argv[])
 {
+    // Before the dictionary, or anything else, opens a database.
+    ConfigureSqliteForProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("strofalin-cli"));
     // The file system's reasons come from Qt in Russian, as in the windows.

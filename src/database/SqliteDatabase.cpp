@@ -2,6 +2,14 @@
 
 #include <sqlite3.h>
 
+bool ConfigureSqliteForProcess()
+{
+    // Once made, the settings hold for the process; asked again, SQLite (by
+    // then initialised) would refuse them.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    return configured;
+}
+
 SqliteDatabase::~SqliteDatabase()
 {
     Close();

@@ -9,6 +9,13 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The process's SQLite settings, made first thing in main, before any
+// connection (SQLite takes them only before its first use): the library's
+// count of the memory it holds is switched off, which no part of the program
+// reads and which costs every allocation a global mutex, a tenth of a short
+// search. False when SQLite was already in use and kept its defaults.
+bool ConfigureSqliteForProcess();
+
 // A thin RAII wrapper over one SQLite connection. A connection never creates a
 // missing file: Open uses SQLITE_OPEN_READWRITE (or READONLY) without CREATE.
 // A connection may be used by one thread at a time; it may change threads

@@ -1,4 +1,5 @@
 #include "common/Translations.h"
+#include "database/SqliteDatabase.h"
 #include "ui/AppState.h"
 #include "ui/BuildWindows.h"
 #include "ui/MessageBoxes.h"
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
 {
     // The resources live in the static UI library; keep the linker from dropping them.
     Q_INIT_RESOURCE(strofalin);
+    // Before the dictionary loader, or anything else, opens a database.
+    ConfigureSqliteForProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Строфалин"));
     // The desktop entry strofalin.desktop names this program to the window manager.
