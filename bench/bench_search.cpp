@@ -45,6 +45,7 @@
 // dictionary under negative ids of unknown_words.
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
+#include "database/PrefixLists.h"
 #include "database/SqliteDatabase.h"
 #include "database/WordPostings.h"
 #include "dictionary/LOAD_WORDS_FORMS.h"
@@ -766,19 +767,24 @@ bool HasIndexes(const QString& path)
     bool present = false;
     bool lists = false;
     bool heads = false;
+    bool prefixes = false;
+    BuildStamp stamp;
     return db.Open(path, SqliteDatabase::Mode::ReadOnly).ok() && HasSearchIndexes(db, present).ok()
-        && present && HasWordPostings(db, lists).ok() && lists && HasWordHeads(db, heads).ok() && heads;
+        && present && HasWordPostings(db, lists).ok() && lists && HasWordHeads(db, heads).ok() && heads
+        && HasPrefixLists(db, prefixes).ok() && prefixes && ReadBuildStamp(db, stamp).ok()
+        && stamp.prefixLists.known();
 }
 
 // The indexes as the program makes them: the covering pair, or none. Existing
 // covering indexes are kept, which spares a run of one half the rebuild; lists
-// made by an earlier version (without their heads) are made anew.
-bool SetIndexes(const QString& path, bool present)
+// made by an earlier version (without their heads or prefix lists) are made anew.
+bool SetIndexes(const QString& path, bool present, const WORDS_CHECKER& dictionary)
 {
     if (present && HasIndexes(path))
         return true;
+    const DictionaryForms forms = dictionary.Forms();
     const Status done = RunMaintenanceOn(
-        present ? MaintenanceCommand::CreateIndexes : MaintenanceCommand::DropIndexes, path);
+        present ? MaintenanceCommand::CreateIndexes : MaintenanceCommand::DropIndexes, path, &forms);
     return done.ok() || Fail(done.message());
 }
 
@@ -894,7 +900,7 @@ int main(int argc, char* argv[])
         if (args.indexes != QLatin1String("both") && (args.indexes == QLatin1String("yes")) != indexes)
             continue;
         timer.restart();
-        if (!SetIndexes(paths.sentences, indexes))
+        if (!SetIndexes(paths.sentences, indexes, dictionary))
             return 1;
         if (indexes)
             Print(QStringLiteral("(indexes created in %1 ms)\n").arg(timer.elapsed()));

@@ -6,13 +6,13 @@ namespace {
 
 const char* const kKeys[] = { "forms_source", "forms_source_version", "forms_content_version" };
 
-QString* FieldOf(DictionaryVersion& version, const QString& key)
+QString* FieldOf(DictionaryVersion& version, const QString& key, const char* const (&keys)[3])
 {
-    if (key == QLatin1String(kKeys[0]))
+    if (key == QLatin1String(keys[0]))
         return &version.source;
-    if (key == QLatin1String(kKeys[1]))
+    if (key == QLatin1String(keys[1]))
         return &version.sourceVersion;
-    if (key == QLatin1String(kKeys[2]))
+    if (key == QLatin1String(keys[2]))
         return &version.contentVersion;
     return nullptr;
 }
@@ -30,14 +30,19 @@ Status ReadFlag(SqliteDatabase& db, const char* sql, bool& flag)
 }
 
 const char* const kStoredWords = "stored_words";
+// The dictionary the prefix lists were made with, as kKeys name the stamp's.
+const char* const kPrefixListsKeys[] = { "prefix_lists_source", "prefix_lists_source_version",
+    "prefix_lists_content_version" };
 
 Status ReadVersion(SqliteDatabase& db, BuildStamp& stamp)
 {
     SqliteStatement statement(db, QStringLiteral("select key, value from strofalin_meta"));
     while (statement.Step()) {
         const QString key = statement.ColumnText(0);
-        if (QString* field = FieldOf(stamp.version, key))
+        if (QString* field = FieldOf(stamp.version, key, kKeys))
             *field = statement.ColumnText(1);
+        else if (QString* listed = FieldOf(stamp.prefixLists, key, kPrefixListsKeys))
+            *listed = statement.ColumnText(1);
         else if (key == QLatin1String(kStoredWords))
             stamp.everyWord = statement.ColumnText(1) == QLatin1String("every");
     }
@@ -86,6 +91,20 @@ Status WriteStoredWords(SqliteDatabase& db, bool every)
     insert.BindText(":K", QString::fromLatin1(kStoredWords))
         .BindText(":V", every ? QStringLiteral("every") : QStringLiteral("dictionary"));
     return insert.Run() ? Status::Ok() : Failure(insert);
+}
+
+Status WritePrefixListsVersion(SqliteDatabase& db, const DictionaryVersion& version)
+{
+    const QString values[] = { version.source, version.sourceVersion, version.contentVersion };
+    SqliteStatement insert(
+        db, QStringLiteral("insert or replace into strofalin_meta (key, value) values( :K , :V )"));
+    for (int i = 0; i < 3; ++i) {
+        insert.Reset();
+        insert.BindText(":K", QString::fromLatin1(kPrefixListsKeys[i])).BindText(":V", values[i]);
+        if (!insert.Run())
+            return Failure(insert);
+    }
+    return Status::Ok();
 }
 
 QString DictionaryMismatch(const QString& path, const BuildStamp& stamp, const DictionaryVersion& dictionary)

@@ -20,6 +20,8 @@ struct BuildStamp {
     // The key stored_words is "every": the indexing stored every word of the
     // sentences, those outside the dictionary too (in unknown_words).
     bool everyWord = false;
+    // The dictionary the prefix lists were made with (PrefixLists.h); empty without them.
+    DictionaryVersion prefixLists;
 };
 
 Status ReadBuildStamp(SqliteDatabase& db, BuildStamp& stamp);
@@ -30,6 +32,10 @@ Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version);
 // Records whether every word of the sentences is stored (key stored_words,
 // "every" or "dictionary"), creating the table when missing.
 Status WriteStoredWords(SqliteDatabase& db, bool every);
+
+// Records the dictionary the prefix lists are made with (the table exists:
+// they are made only for a stamped database).
+Status WritePrefixListsVersion(SqliteDatabase& db, const DictionaryVersion& version);
 
 // Empty when the database fits the dictionary: recorded with an equal version,
 // or without a record and still without sentences (it just gets one). Otherwise

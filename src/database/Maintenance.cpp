@@ -43,7 +43,7 @@ Status RunStatements(const QString& path, const QStringList& statements)
     return Status::Ok();
 }
 
-Status RunCommand(const QString& path, MaintenanceCommand command)
+Status RunCommand(const QString& path, MaintenanceCommand command, const DictionaryForms* forms)
 {
     if (command != MaintenanceCommand::CreateIndexes)
         return RunStatements(path, StatementsOf(command));
@@ -51,7 +51,7 @@ Status RunCommand(const QString& path, MaintenanceCommand command)
     if (const Status opened = db.Open(path); !opened.ok())
         return opened;
     db.SetBusyTimeout(5000);
-    return CreateSearchIndexes(db);
+    return CreateSearchIndexes(db, true, forms);
 }
 
 Status ColumnsOf(SqliteDatabase& db, const QString& index, QStringList& columns)
@@ -85,25 +85,26 @@ Status HasSearchIndexes(SqliteDatabase& db, bool& present)
     return Status::Ok();
 }
 
-Status CreateSearchIndexes(SqliteDatabase& db, bool withPostings)
+Status CreateSearchIndexes(SqliteDatabase& db, bool withPostings, const DictionaryForms* forms)
 {
     for (const QString& sql : StatementsOf(MaintenanceCommand::CreateIndexes)) {
         if (const Status done = db.Exec(sql); !done.ok())
             return done;
     }
-    return withPostings ? BuildWordPostings(db) : Status::Ok();
+    return withPostings ? BuildWordPostings(db, forms) : Status::Ok();
 }
 
-Status RunMaintenanceOn(MaintenanceCommand command, const QString& path)
+Status RunMaintenanceOn(MaintenanceCommand command, const QString& path, const DictionaryForms* forms)
 {
-    const Status done = RunCommand(path, command);
+    const Status done = RunCommand(path, command, forms);
     if (done.ok())
         return done;
     return Status::Failed(QString::fromUtf8(kMaintenanceConnectError) + u'\n' + path + u'\n'
         + ExplainSqliteReason(done.message()));
 }
 
-MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases)
+MaintenanceReport RunMaintenance(
+    MaintenanceCommand command, const QStringList& databases, const DictionaryForms* forms)
 {
     MaintenanceReport report;
     for (const QString& path : databases) {
@@ -111,7 +112,7 @@ MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& 
             report.missing.append(path);
             continue;
         }
-        const Status done = RunMaintenanceOn(command, path);
+        const Status done = RunMaintenanceOn(command, path, forms);
         if (done.ok()) {
             report.processed.append(path);
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DictionaryForms.h"
 #include "common/Status.h"
 
 #include <QString>
@@ -14,7 +15,8 @@ enum class MaintenanceCommand { CreateIndexes, DropIndexes, Compact };
 // first that fails. A failure names the database and keeps SQLite's reason
 // after its Russian explanation (ExplainSqliteReason):
 // "Ошибка подключения к базе данных предложений!\n<path>\n<explained reason>".
-Status RunMaintenanceOn(MaintenanceCommand command, const QString& path);
+// Creating the indexes makes the prefix lists too when the dictionary's forms are given.
+Status RunMaintenanceOn(MaintenanceCommand command, const QString& path, const DictionaryForms* forms = nullptr);
 
 struct MaintenanceReport {
     QStringList processed; // databases on which every statement succeeded
@@ -31,10 +33,12 @@ class SqliteDatabase;
 Status HasSearchIndexes(SqliteDatabase& db, bool& present);
 // Drops and creates both, and the words' sentence lists (WordPostings.h) that
 // the counts read, as the create command does; the drop command drops all three.
-// Without `withPostings` the lists are left as they are.
-Status CreateSearchIndexes(SqliteDatabase& db, bool withPostings = true);
+// Without `withPostings` the lists are left as they are; with `forms`, the
+// prefix lists are made with them (PrefixLists.h).
+Status CreateSearchIndexes(SqliteDatabase& db, bool withPostings = true, const DictionaryForms* forms = nullptr);
 
-MaintenanceReport RunMaintenance(MaintenanceCommand command, const QStringList& databases);
+MaintenanceReport RunMaintenance(
+    MaintenanceCommand command, const QStringList& databases, const DictionaryForms* forms = nullptr);
 
 // The menu command that builds the search indexes, as messages name it.
 inline const char* const kCreateIndexesCommand

@@ -1,6 +1,8 @@
 #include "database/WordPostings.h"
 
 #include "database/BookExtents.h"
+#include "database/Leb128.h"
+#include "database/PrefixLists.h"
 #include "database/SqliteDatabase.h"
 
 #include <QHash>
@@ -8,19 +10,6 @@
 #include <tuple>
 
 namespace {
-
-uint64_t Folded(int64_t value)
-{
-    return value < 0 ? (uint64_t(-value) << 1) - 1 : uint64_t(value) << 1;
-}
-
-// Anything past the distance of two 32-bit ids comes out too large to pass.
-int64_t Unfolded(uint64_t value)
-{
-    if (value > (uint64_t(1) << 34))
-        return int64_t(1) << 34;
-    return (value & 1) ? -int64_t((value + 1) >> 1) : int64_t(value >> 1);
-}
 
 const char* const kCreateStatements[] = {
     "create table word_postings (form_id integer not null, initform_id integer not null, "
@@ -42,6 +31,14 @@ const char* const kCreateStatements[] = {
     "create trigger word_postings_after_sentence_update after update of id, book_id on sequences "
     "begin delete from word_postings_state; end",
 };
+// The prefix lists hold the words outside the dictionary by their spelling.
+// Made when the table is there.
+const char* const kUnknownWordsTriggers[] = {
+    "create trigger word_postings_after_unknown_update after update of id, word on unknown_words "
+    "begin delete from word_postings_state; end",
+    "create trigger word_postings_after_unknown_delete after delete on unknown_words "
+    "begin delete from word_postings_state; end",
+};
 // Made after the rows are in, which costs less than keeping them up to date.
 const char* const kIndexStatements[] = {
     // Covering for the held words of a prefix with their first occurrences.
@@ -49,27 +46,6 @@ const char* const kIndexStatements[] = {
     "create index word_postings_initform_id on word_postings (initform_id, first_sentence_id, "
     "first_occurrence_id)",
 };
-
-void AppendNumber(QByteArray& out, uint64_t value)
-{
-    while (value >= 0x80) {
-        out.append(char((value & 0x7F) | 0x80));
-        value >>= 7;
-    }
-    out.append(char(value));
-}
-
-bool ReadNumber(const unsigned char*& at, const unsigned char* end, uint64_t& value)
-{
-    value = 0;
-    for (int shift = 0; at < end && shift < 64; shift += 7) {
-        const unsigned char byte = *at++;
-        value |= uint64_t(byte & 0x7F) << shift;
-        if ((byte & 0x80) == 0)
-            return true;
-    }
-    return false;
-}
 
 // The occurrences of each (form, initial form) as (sentence id, occurrence
 // id), in the order the table gives them (text order for every database
@@ -145,7 +121,7 @@ Status SaveHeads(SqliteDatabase& db, std::vector<WordHead>& forms, std::vector<W
     return Status::Ok();
 }
 
-Status Fill(SqliteDatabase& db)
+Status Fill(SqliteDatabase& db, const DictionaryForms* forms)
 {
     Collected collected;
     if (const Status read = Collect(db, collected); !read.ok())
@@ -156,6 +132,25 @@ Status Fill(SqliteDatabase& db)
         if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
             return made;
     }
+    bool unknownWords = false;
+    if (const Status read = db.HasTable("unknown_words", unknownWords); !read.ok())
+        return read;
+    for (const char* sql : kUnknownWordsTriggers) {
+        if (!unknownWords)
+            break;
+        if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
+            return made;
+    }
+    std::vector<PostedWord> posted;
+    posted.reserve(collected.keys.size());
+    for (size_t k = 0; k < collected.keys.size(); ++k) {
+        std::vector<std::pair<int32_t, int32_t>>& occurrences = collected.occurrences[k];
+        if (!std::is_sorted(occurrences.begin(), occurrences.end()))
+            std::sort(occurrences.begin(), occurrences.end());
+        posted.push_back({ collected.keys[k].first, collected.keys[k].second, &occurrences });
+    }
+    if (const Status made = BuildPrefixLists(db, forms ? *forms : DictionaryForms(), posted); !made.ok())
+        return made;
     SqliteStatement insert(db,
         QStringLiteral("insert into word_postings (form_id, initform_id, first_sentence_id, "
                        "first_occurrence_id, occurrences, sentences, positions) "
@@ -165,8 +160,6 @@ Status Fill(SqliteDatabase& db)
     std::vector<WordHead> initformHeads;
     for (size_t k = 0; k < collected.keys.size(); ++k) {
         std::vector<std::pair<int32_t, int32_t>>& occurrences = collected.occurrences[k];
-        if (!std::is_sorted(occurrences.begin(), occurrences.end()))
-            std::sort(occurrences.begin(), occurrences.end());
         sentences.clear();
         for (const auto& [sentence, id] : occurrences)
             sentences.push_back(sentence);
@@ -201,7 +194,9 @@ Status Fill(SqliteDatabase& db)
 QStringList DropWordPostingsStatements()
 {
     // The state first: lists left half dropped are never read.
-    return { QStringLiteral("drop table if exists word_postings_state"),
+    QStringList statements { QStringLiteral("drop table if exists word_postings_state"),
+        QStringLiteral("drop trigger if exists word_postings_after_unknown_update"),
+        QStringLiteral("drop trigger if exists word_postings_after_unknown_delete"),
         QStringLiteral("drop trigger if exists word_postings_after_insert"),
         QStringLiteral("drop trigger if exists word_postings_after_delete"),
         QStringLiteral("drop trigger if exists word_postings_after_update"),
@@ -211,6 +206,7 @@ QStringList DropWordPostingsStatements()
         QStringLiteral("drop table if exists word_postings_books"),
         QStringLiteral("drop table if exists word_postings_heads"),
         QStringLiteral("drop table if exists word_postings") };
+    return statements + DropPrefixListsStatements();
 }
 
 Status DropWordPostings(SqliteDatabase& db)
@@ -222,11 +218,11 @@ Status DropWordPostings(SqliteDatabase& db)
     return Status::Ok();
 }
 
-Status BuildWordPostings(SqliteDatabase& db)
+Status BuildWordPostings(SqliteDatabase& db, const DictionaryForms* forms)
 {
     if (const Status begun = db.Exec(QStringLiteral("begin immediate")); !begun.ok())
         return begun;
-    const Status filled = Fill(db);
+    const Status filled = Fill(db, forms);
     if (!filled.ok()) {
         db.Exec(QStringLiteral("rollback")).IgnoreError(); // the failure above says why
         return filled;

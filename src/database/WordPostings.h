@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DictionaryForms.h"
 #include "common/Status.h"
 
 #include <QByteArray>
@@ -56,8 +57,9 @@ struct WordHead {
 constexpr int kHeadsBlockShift = 12;
 constexpr int64_t kHeadsBlockIds = int64_t(1) << kHeadsBlockShift;
 
-// Drops and builds the lists (and their triggers) from `words`, in one transaction.
-Status BuildWordPostings(SqliteDatabase& db);
+// Drops and builds the lists (and their triggers) from `words`, in one
+// transaction; with the dictionary's forms, the prefix lists too (PrefixLists.h).
+Status BuildWordPostings(SqliteDatabase& db, const DictionaryForms* forms = nullptr);
 // The statements that drop the lists, their state and their triggers.
 QStringList DropWordPostingsStatements();
 // Runs them on an open database.

@@ -256,3 +256,15 @@ void WORDS_CHECKER::FindFormTexts(QHash<int32_t, QString>& texts) const
         texts[id] = WordAt(i).toString();
     }
 }
+
+DictionaryForms WORDS_CHECKER::Forms() const
+{
+    DictionaryForms forms { version(), {} };
+    if (IsReady()) {
+        forms.forEach = [this](const DictionaryForms::Visit& visit) {
+            for (int32_t i = 0; i < count; ++i)
+                visit(ids[i], initform_ids[i], WordAt(i));
+        };
+    }
+    return forms;
+}

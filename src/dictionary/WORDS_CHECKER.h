@@ -51,6 +51,7 @@ public:
     void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const override;
     void MarkPrefixIds(const QStringList& prefixes, bool initforms, IdBits& marked) const override;
     void FindFormTexts(QHash<int32_t, QString>& texts) const override;
+    DictionaryForms Forms() const override;
     void SetReady() { ready.store(true, std::memory_order_release); }
 
     QStringView WordAt(int32_t index) const

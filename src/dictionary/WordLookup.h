@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DictionaryForms.h"
 #include "common/DictionaryVersion.h"
 
 #include <QHash>
@@ -68,4 +69,7 @@ public:
     // the texts compare); other keys keep their values. Every form is read,
     // so it is asked once for many ids. Does nothing unless overridden.
     virtual void FindFormTexts(QHash<int32_t, QString>& texts) const;
+    // Every form with its spelling, through a view of the dictionary that
+    // must not outlive it. Lists none unless overridden.
+    virtual DictionaryForms Forms() const { return { version(), {} }; }
 };

@@ -106,10 +106,13 @@ Status TargetDatabase::BuildMissingIndexes()
 // Indexes found at the start were kept up to date by every import (adding a
 // small file to a large database stays quick); missing ones are built once
 // here, which for a new database costs far less than keeping them during its
-// imports. The words' sentence lists are always made anew (one pass over `words`).
+// imports. The words' sentence lists are always made anew (one pass over
+// `words`), with the prefix lists from the run's dictionary.
 Status TargetDatabase::CompleteSearchIndexes()
 {
-    const Status made = indexesAtStart_ ? BuildWordPostings(db_) : CreateSearchIndexes(db_);
+    const DictionaryForms forms = setup_.dictionary ? setup_.dictionary->Forms() : DictionaryForms();
+    const Status made
+        = indexesAtStart_ ? BuildWordPostings(db_, &forms) : CreateSearchIndexes(db_, true, &forms);
     return made.ok() ? made : Failed(made);
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/BuildStamp.h"
 #include "database/Maintenance.h"
+#include "database/PrefixLists.h"
 #include "database/SqliteDatabase.h"
 #include "database/SqliteReason.h"
 #include "database/WordPostings.h"
@@ -108,6 +109,12 @@ const char* const kUnknownPrefixByInitForm
     = "select u.id, p.first_sentence_id, p.first_occurrence_id from unknown_words u left join word_postings p "
       "on p.initform_id = u.id where u.word>= :LOW and u.word< :HIGH and +u.id<0 "
       "order by u.id, p.first_sentence_id, p.first_occurrence_id";
+// A prefix's row of the prefix lists (PrefixLists.h), and its sentences in order.
+const char* const kPrefixRow = "select candidates, held, sentences from word_postings_prefixes where prefix= :P and "
+                               "initforms= :M ";
+const char* const kPrefixWords = "select words from word_postings_prefixes where prefix= :P and initforms= :M ";
+const char* const kPrefixSentences = "select sentences from word_postings_prefix_sentences where prefix= :P and "
+                                     "initforms= :M order by first_sentence_id";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
 const char* const kUnknownPrefix = "select id from unknown_words where word>= :LOW and word< :HIGH and id<0";
 const char* const kBookById = "select id, title, filename from books where id= :ID ";
@@ -143,6 +150,19 @@ DO_SEARCH::~DO_SEARCH()
     wait();
 }
 
+// A prefix's row of the prefix lists: its counts, and its held words, ids
+// ascending, with their first occurrences, once they are asked for.
+struct DO_SEARCH::PrefixRow {
+    QString key;
+    int64_t candidates = 0;
+    int64_t held = 0;
+    int64_t sentences = 0; // how many the lists keep; none for a prefix of few words
+    bool wordsRead = false;
+    bool wordsDecoded = false;
+    std::vector<int32_t> ids;
+    std::vector<Occurrence> heads;
+};
+
 // The statements of one database, prepared once and rebound for every word and hit.
 struct DO_SEARCH::Statements {
     SqliteDatabase& db;
@@ -157,7 +177,7 @@ struct DO_SEARCH::Statements {
     QHash<int64_t, BookInfo> books; // those read so far; a search adds no book
     // The statements of a query tree's words, handed out in turn for a line
     // and kept for the next.
-    enum Rows { kSentences, kOccurrences, kFormOccurrences, kRowKinds };
+    enum Rows { kSentences, kOccurrences, kFormOccurrences, kPrefixSentenceRows, kRowKinds };
     const QString pooledSql[kRowKinds];
     std::vector<std::unique_ptr<SqliteStatement>> pools[kRowKinds];
     size_t used[kRowKinds] = {};
@@ -186,6 +206,14 @@ struct DO_SEARCH::Statements {
     std::optional<SqliteStatement> stored;
     // Made for the first line that checks its sentences' words.
     std::optional<SentenceWords> sentenceWords;
+    // The prefix lists: usable when they were made with the search's
+    // dictionary (prefixListsMatch, from the stamp) and the sentence lists
+    // are current; looked at for the first prefix. Rows read once per key.
+    bool prefixListsMatch = false;
+    std::optional<bool> prefixLists;
+    std::optional<SqliteStatement> prefixRow;
+    std::optional<SqliteStatement> prefixWords;
+    QHash<QString, std::shared_ptr<PrefixRow>> prefixRows;
     const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
     // Built with this dictionary: the initial forms its rows hold are those
@@ -203,7 +231,8 @@ struct DO_SEARCH::Statements {
         , sentences(std::make_unique<SqliteStatement>(db, QString::fromUtf8(kSentenceRangeWithBook)))
         , pooledSql { QString::fromUtf8(exact ? kSentencesByForm : kSentencesByInitForm),
             QString::fromUtf8(exact ? kOccurrencesByForm : kOccurrencesByInitForm),
-            QString::fromUtf8(exact ? kFormOccurrencesByForm : kFormOccurrencesByInitForm) }
+            QString::fromUtf8(exact ? kFormOccurrencesByForm : kFormOccurrencesByInitForm),
+            QString::fromUtf8(kPrefixSentences) }
         , exact(exact)
     {
         // The words' statements are made when a line first asks for a word.
@@ -291,6 +320,23 @@ struct DO_SEARCH::Statements {
             postings = HasWordPostings(db, present).ok() && present;
         }
         return *postings;
+    }
+
+    bool HasPrefixLists()
+    {
+        if (!prefixLists) {
+            bool present = false;
+            prefixLists = prefixListsMatch && HasPostings() && ::HasPrefixLists(db, present).ok() && present;
+        }
+        return *prefixLists;
+    }
+
+    SqliteStatement& PrefixRowStatement(bool words)
+    {
+        std::optional<SqliteStatement>& made = words ? prefixWords : prefixRow;
+        if (!made)
+            made.emplace(db, QString::fromUtf8(words ? kPrefixWords : kPrefixRow));
+        return *made;
     }
 
     // With the lists: the held ids of a range from the lists' index.
@@ -401,6 +447,62 @@ private:
     const bool withForm_;
 };
 
+// A listed prefix's sentences, a row of the prefix lists at a time. A row
+// that does not decode hands the rest to the words' own streams (`rest`),
+// from the sentence after the last one given.
+class PrefixSentenceStream final : public MatchStream {
+public:
+    using Rest = std::function<MatchStream*()>;
+    PrefixSentenceStream(SqliteStatement& query, Rest rest)
+        : query_(query)
+        , rest_(std::move(rest))
+    {
+    }
+    bool Next(int32_t& id) override
+    {
+        if (!restStream_ && !failedOver_) {
+            while (next_ >= list_.sentences.size()) {
+                if (!query_.Step())
+                    return false; // the end, or a failing statement, which the pool tells
+                int size = 0;
+                const unsigned char* blob = query_.ColumnBlob(0, &size);
+                next_ = 0;
+                if (!DecodePostings(blob, size, list_) || list_.sentences.empty()
+                    || (given_ && list_.sentences.front() <= last_)) {
+                    restStream_ = rest_(); // null when the words hold nowhere, or fail
+                    failedOver_ = true;
+                    break;
+                }
+            }
+        }
+        if (restStream_ || failedOver_) {
+            failedOver_ = true;
+            while (restStream_ && restStream_->Next(id)) {
+                if (!given_ || id > last_)
+                    return Give(id);
+            }
+            return false;
+        }
+        return Give(id = list_.sentences[next_++]);
+    }
+
+private:
+    bool Give(int32_t id)
+    {
+        given_ = true;
+        last_ = id;
+        return true;
+    }
+    SqliteStatement& query_;
+    Rest rest_;
+    MatchStream* restStream_ = nullptr;
+    bool failedOver_ = false;
+    PostingList list_;
+    size_t next_ = 0;
+    bool given_ = false;
+    int32_t last_ = 0;
+};
+
 // An upper bound for the texts that begin with `prefix`.
 QString PrefixEnd(const QString& prefix)
 {
@@ -478,6 +580,7 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
     statements.sameDictionary = status.ok() && DictionaryMismatch(path, stamp, dictionary_.version()).isEmpty();
     statements.builtWithThisDictionary
         = status.ok() && stamp.hasTable && stamp.version.known() && stamp.version == dictionary_.version();
+    statements.prefixListsMatch = statements.builtWithThisDictionary && stamp.prefixLists == stamp.version;
     bool warned = !status.ok(); // without a stamp there is nothing to tell
     for (qsizetype i = 0; status.ok() && i < request_.query_lines.size(); ++i) {
         if (!read)
@@ -628,6 +731,17 @@ bool DO_SEARCH::ResolveTerm(
 bool DO_SEARCH::ResolveTermAnew(
     Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids, std::vector<Occurrence>* heads)
 {
+    if (term.prefix) {
+        PrefixRow* row = nullptr;
+        if (!ListedPrefix(statements, term, row) || (row && !ReadPrefixWords(statements, *row)))
+            return false;
+        if (row && row->wordsDecoded) {
+            ids = row->ids;
+            if (heads)
+                *heads = row->heads;
+            return true;
+        }
+    }
     const bool exact = request_.options.exact;
     // With the sentence lists a large prefix's candidates need not be listed
     // and sorted: their bits are enough to keep the held ones (KeepHeldByList).
@@ -677,6 +791,84 @@ bool DO_SEARCH::ResolveTermAnew(
     }
     if (leaps)
         KeepWithHeads(held, ids, *heads);
+    return true;
+}
+
+// Whether the prefix lists answer for the term, with `row` its row: a
+// prefix of three or four letters, lists made with this dictionary and
+// current, and no more candidates or held words than a search takes (a
+// larger prefix is cut and told of, as without the lists). A prefix that no
+// held word begins with has a row of no words. `row` stays null when the
+// term is found without the lists. False on a database error
+// (statements.failure says it).
+bool DO_SEARCH::ListedPrefix(Statements& statements, const QueryTerm& term, PrefixRow*& row)
+{
+    row = nullptr;
+    const QString key = YoFolded(term.text);
+    if (!prefixLists_ || !term.prefix || key.size() < kShortestListedPrefix || key.size() > kLongestListedPrefix
+        || !statements.HasPrefixLists())
+        return true;
+    // A key read before and found unfit for the lists is kept as null.
+    if (const auto read = statements.prefixRows.constFind(key); read != statements.prefixRows.cend()) {
+        row = read->get();
+        return true;
+    }
+    auto made = std::make_shared<PrefixRow>();
+    made->key = key;
+    SqliteStatement& query = statements.PrefixRowStatement(false);
+    query.Reset();
+    query.BindText(":P", key).BindInt(":M", statements.exact ? 0 : 1);
+    if (query.Step()) {
+        made->candidates = query.ColumnInt64(0);
+        made->held = query.ColumnInt64(1);
+        made->sentences = query.ColumnInt64(2);
+    } else {
+        made->wordsRead = made->wordsDecoded = true; // no held word begins so
+    }
+    if (!query.ok()) {
+        statements.failure = query.error();
+        return false;
+    }
+    query.Reset();
+    if (made->candidates > kMaxPrefixCandidates || made->held > kMaxPrefixWords) {
+        statements.prefixRows.insert(key, nullptr);
+        return true;
+    }
+    row = made.get();
+    statements.prefixRows.insert(key, std::move(made));
+    return true;
+}
+
+// The row's held words, read once; a blob that does not decode leaves them
+// unread (wordsDecoded false: the term is then found without the lists).
+// False on a database error.
+bool DO_SEARCH::ReadPrefixWords(Statements& statements, PrefixRow& row)
+{
+    if (row.wordsRead)
+        return true;
+    row.wordsRead = true;
+    SqliteStatement& query = statements.PrefixRowStatement(true);
+    query.Reset();
+    query.BindText(":P", row.key).BindInt(":M", statements.exact ? 0 : 1);
+    std::vector<WordHead> words;
+    if (query.Step()) {
+        int size = 0;
+        const unsigned char* blob = query.ColumnBlob(0, &size);
+        row.wordsDecoded = DecodeWordHeads(blob, size, words) && int64_t(words.size()) == row.held;
+    }
+    if (!query.ok()) {
+        statements.failure = query.error();
+        return false;
+    }
+    query.Reset();
+    if (!row.wordsDecoded)
+        return true;
+    row.ids.reserve(words.size());
+    row.heads.reserve(words.size());
+    for (const WordHead& word : words) {
+        row.ids.push_back(word.id);
+        row.heads.push_back({ word.sentence, word.occurrence });
+    }
     return true;
 }
 
@@ -1213,6 +1405,25 @@ MatchStream* DO_SEARCH::ClauseStream(
 MatchStream* DO_SEARCH::TermStream(
     Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting)
 {
+    if (!counting) {
+        PrefixRow* listed = nullptr;
+        if (!ListedPrefix(statements, term, listed))
+            return nullptr;
+        if (listed && listed->sentences > 0) {
+            // The sentences of all its words from the lists, which spares
+            // reading the words; their own streams only if a row of the
+            // sentences does not decode.
+            SqliteStatement& query = statements.Pooled(Statements::kPrefixSentenceRows);
+            query.BindText(":P", listed->key).BindInt(":M", statements.exact ? 0 : 1);
+            return streams.Add<PrefixSentenceStream>(query, [this, &statements, &streams, term]() -> MatchStream* {
+                std::vector<int32_t> ids;
+                std::vector<Occurrence> heads;
+                if (!ResolveTerm(statements, term, ids, &heads) || ids.empty())
+                    return nullptr;
+                return WordsStream(statements, std::move(ids), std::move(heads), streams);
+            });
+        }
+    }
     std::vector<int32_t> ids;
     std::vector<Occurrence> heads;
     if (!ResolveTerm(statements, term, ids, &heads) || ids.empty())
@@ -1227,6 +1438,16 @@ MatchStream* DO_SEARCH::TermStream(
         OccurrenceStream* occurrences = each.size() == 1 ? each.front() : streams.Add<OccurrenceUnion>(each);
         return streams.Add<OccurrenceSentences>(*occurrences);
     }
+    return WordsStream(statements, std::move(ids), std::move(heads), streams);
+}
+
+// The sentences of a term's words, from their grouped queries; with their
+// first occurrences (`heads`, in the order of `ids`) a word's stream is made
+// when its first sentence comes up: a first page of a prefix of a thousand
+// words reaches a few dozen of them.
+MatchStream* DO_SEARCH::WordsStream(
+    Statements& statements, std::vector<int32_t> ids, std::vector<Occurrence> heads, LineStreams& streams)
+{
     const auto open = [&statements, &streams](int32_t id) -> MatchStream* {
         SqliteStatement& query = statements.Pooled(Statements::kSentences);
         query.BindInt(":ID", id);
@@ -1238,8 +1459,6 @@ MatchStream* DO_SEARCH::TermStream(
             each.push_back(open(id));
         return each.size() == 1 ? each.front() : streams.Add<UnionStream>(each);
     }
-    // A word's stream is made when its first sentence comes up: a first page
-    // of a prefix of a thousand words reaches a few dozen of them.
     std::vector<int32_t> firsts;
     firsts.reserve(heads.size());
     for (const Occurrence& head : heads)
@@ -1603,9 +1822,17 @@ Status DO_SEARCH::ReadFragments(
             stored = [&](const QStringList& words, std::vector<int32_t>& initforms) {
                 return StoredInitforms(statements.SentenceRows(), matcher, fragment.hitSentenceId, words, initforms);
             };
+        LineMatcher::HeldPrefixIds held;
+        if (stored)
+            held = [&](const QString& text) -> const std::vector<int32_t>* {
+                PrefixRow* row = nullptr;
+                const bool read = ListedPrefix(statements, { text, true }, row) && row && ReadPrefixWords(statements, *row);
+                statements.failure.clear(); // without them highlighting marks the dictionary's candidates
+                return read && row->wordsDecoded ? &row->ids : nullptr;
+            };
         for (const FragmentSentence& sentence : std::as_const(fragment.sentences)) {
             if (sentence.id == fragment.hitSentenceId)
-                fragment.matches = matcher.Match(sentence.text, stored);
+                fragment.matches = matcher.Match(sentence.text, stored, held);
         }
         fragments.append(std::move(fragment));
     }

@@ -116,6 +116,10 @@ public:
     static constexpr int64_t kCheckPerPrefixWord = 4;
     // For tests and the bench: whether such lines are checked sentence by sentence.
     void SetSentenceChecks(bool on) { sentenceChecks_ = on; }
+    // For tests and the bench: whether a prefix of three or four letters is
+    // read from the prefix lists a database keeps (PrefixLists.h). The hits
+    // and totals are the same.
+    void SetPrefixLists(bool on) { prefixLists_ = on; }
 
 protected:
     void run() override;
@@ -132,6 +136,9 @@ private:
     bool ResolveTermAnew(Statements& statements, const QueryTerm& term, std::vector<int32_t>& ids,
         std::vector<Occurrence>* heads);
     const IdBits& PrefixCandidates(const QueryTerm& term);
+    struct PrefixRow;
+    bool ListedPrefix(Statements& statements, const QueryTerm& term, PrefixRow*& row);
+    bool ReadPrefixWords(Statements& statements, PrefixRow& row);
     bool KeepHeld(Statements& statements, std::vector<int32_t>& ids);
     bool KeepHeldByList(Statements& statements, const IdBits& candidates, std::vector<int32_t>& ids,
         std::vector<HeldWord>& heads);
@@ -151,6 +158,8 @@ private:
         Statements& statements, const QueryClause& clause, LineStreams& streams, bool counting);
     MatchStream* TermStream(
         Statements& statements, const QueryTerm& term, LineStreams& streams, bool counting);
+    MatchStream* WordsStream(
+        Statements& statements, std::vector<int32_t> ids, std::vector<Occurrence> heads, LineStreams& streams);
     Status CountLine(Statements& statements, const QueryTree& tree, LineHits& hits);
     Status CountLineFromPostings(
         Statements& statements, const QueryTree& tree, LineHits& hits, bool& answered);
@@ -190,6 +199,7 @@ private:
     QHash<QString, std::shared_ptr<const IdBits>> prefixCandidates_;
     int prefixLeapsFrom_ = kPrefixLeapsFrom; // constant while the job runs
     bool sentenceChecks_ = true; // constant while the job runs
+    bool prefixLists_ = true; // constant while the job runs
 };
 
 // Told once per database that was built before words outside the dictionary

@@ -50,16 +50,24 @@ LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bo
             Term& matcher = made.terms.emplace_back();
             matcher.term = term;
             matcher.folded = YoFolded(term.text);
-            if (exact)
-                continue;
-            // A prefix's candidates are tens of thousands: marked, not listed and sorted.
-            if (term.prefix)
-                dictionary.MarkPrefixIds(YoSpellings(term.text), true, matcher.bits);
-            if (matcher.bits.tooWide || matcher.bits.count == 0 || matcher.bits.count > size_t(kMaxPrefixCandidates)) {
-                matcher.bits = IdBits();
-                matcher.ids = DictionaryIds(dictionary, term, false).ids;
-            }
+            // A prefix's ids wait for a word that needs them.
+            if (!exact && !term.prefix)
+                MakeIds(matcher);
         }
+    }
+}
+
+void LineMatcher::MakeIds(const Term& term) const
+{
+    if (term.made)
+        return;
+    term.made = true;
+    // A prefix's candidates are tens of thousands: marked, not listed and sorted.
+    if (term.term.prefix)
+        dictionary_.MarkPrefixIds(YoSpellings(term.term.text), true, term.bits);
+    if (term.bits.tooWide || term.bits.count == 0 || term.bits.count > size_t(kMaxPrefixCandidates)) {
+        term.bits = IdBits();
+        term.ids = DictionaryIds(dictionary_, term.term, false).ids;
     }
 }
 
@@ -67,7 +75,10 @@ const IdBits* LineMatcher::PrefixBits(const QString& text) const
 {
     for (const Clause& clause : clauses_) {
         for (const Term& term : clause.terms) {
-            if (term.term.prefix && term.term.text == text && term.bits.count > 0)
+            if (exact_ || !term.term.prefix || term.term.text != text)
+                continue;
+            MakeIds(term);
+            if (term.bits.count > 0)
                 return &term.bits;
         }
     }
@@ -104,13 +115,17 @@ bool SpelledAs(QStringView word, QStringView folded, bool prefix)
 
 } // namespace
 
-bool LineMatcher::Matches(const Term& term, QStringView word, int32_t initform) const
+bool LineMatcher::Matches(
+    const Term& term, QStringView word, int32_t initform, const std::vector<int32_t>* held) const
 {
     const bool spelled = SpelledAs(word, term.folded, term.term.prefix);
     // In exact mode a word answers by its spelling; so does a word outside
     // the dictionary, which is its own only form.
     if (exact_ || initform == kNotFound)
         return spelled;
+    if (held)
+        return std::binary_search(held->begin(), held->end(), initform);
+    MakeIds(term);
     return term.bits.count > 0 ? term.bits.Has(initform)
                                : std::binary_search(term.ids.begin(), term.ids.end(), initform);
 }
@@ -118,12 +133,14 @@ bool LineMatcher::Matches(const Term& term, QStringView word, int32_t initform) 
 // Marks the words of a clause in `marked`: every word that answers a single
 // term, or the words of a phrase where they stand as the phrase asks.
 void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
-    const std::vector<int32_t>& initforms, std::vector<bool>& marked) const
+    const std::vector<int32_t>& initforms, const HeldPrefixIds& held, std::vector<bool>& marked) const
 {
     std::vector<std::vector<int32_t>> positions(clause.terms.size());
     for (size_t t = 0; t < clause.terms.size(); ++t) {
+        const Term& term = clause.terms[t];
+        const std::vector<int32_t>* heldIds = held && term.term.prefix ? held(term.term.text) : nullptr;
         for (qsizetype w = 0; w < words.size(); ++w) {
-            if (Matches(clause.terms[t], words[w], exact_ ? kNotFound : initforms[size_t(w)]))
+            if (Matches(term, words[w], exact_ ? kNotFound : initforms[size_t(w)], heldIds))
                 positions[t].push_back(int32_t(w));
         }
     }
@@ -138,7 +155,8 @@ void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
     }
 }
 
-QList<MatchedWord> LineMatcher::Match(const QString& sentence, const StoredInitforms& stored) const
+QList<MatchedWord> LineMatcher::Match(
+    const QString& sentence, const StoredInitforms& stored, const HeldPrefixIds& held) const
 {
     QList<MatchedWord> matched;
     if (clauses_.empty())
@@ -156,8 +174,10 @@ QList<MatchedWord> LineMatcher::Match(const QString& sentence, const StoredInitf
     // Any-form mode: each word's initial form, as stored when the database
     // can tell it (no look-ups), otherwise from the dictionary.
     std::vector<int32_t> initforms;
+    bool fromStore = false;
     if (!exact_) {
         if (stored && stored(words, initforms) && initforms.size() == size_t(words.size())) {
+            fromStore = true;
             for (int32_t& id : initforms) {
                 if (id < 0)
                     id = kNotFound; // stored as a word outside the dictionary
@@ -170,7 +190,7 @@ QList<MatchedWord> LineMatcher::Match(const QString& sentence, const StoredInitf
     }
     std::vector<bool> marked(size_t(words.size()), false);
     for (const Clause& clause : clauses_)
-        MarkClause(clause, words, initforms, marked);
+        MarkClause(clause, words, initforms, fromStore ? held : HeldPrefixIds(), marked);
     for (qsizetype w = 0; w < spans.size(); ++w) {
         if (marked[size_t(w)])
             matched.append({ spans[w], sentence.sliced(spans[w].position, spans[w].length) });

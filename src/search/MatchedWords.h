@@ -60,21 +60,33 @@ public:
     // they cannot be told, and Match then looks the words up itself. The
     // words may share Match's copy of the sentence: they are not to be kept.
     using StoredInitforms = std::function<bool(const QStringList& words, std::vector<int32_t>& initforms)>;
+    // Any-form mode, with the initial forms the database stores: the
+    // initial-form ids that the database holds of the prefix term `text`,
+    // ascending, when it keeps them (PrefixLists.h); null otherwise. A stored
+    // word's initial form is held, so these tell as much as the dictionary's
+    // candidates, which then need not be marked.
+    using HeldPrefixIds = std::function<const std::vector<int32_t>*(const QString& text)>;
 
     LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact);
-    QList<MatchedWord> Match(const QString& sentence, const StoredInitforms& stored = {}) const;
+    QList<MatchedWord> Match(
+        const QString& sentence, const StoredInitforms& stored = {}, const HeldPrefixIds& held = {}) const;
     // The initial-form id the dictionary gives the word, or kNotFound.
     int32_t InitformOf(QStringView word) const;
     // Any-form mode: the initial-form ids of the dictionary's forms that begin
-    // with the prefix term `text` (MarkPrefixIds), when they were marked; null otherwise.
+    // with the prefix term `text` (MarkPrefixIds), marked at the first call
+    // that needs them; null when the term has none or too many to mark.
     const IdBits* PrefixBits(const QString& text) const;
 
 private:
     struct Term {
         QueryTerm term;
         QString folded; // ё made е
-        std::vector<int32_t> ids; // the dictionary's ids of the term (any-form mode)
-        IdBits bits; // instead of ids for a prefix of up to kMaxPrefixCandidates (count > 0)
+        // Any-form mode: the dictionary's ids of the term; for a prefix, made
+        // when first needed (`made`): tens of thousands of candidates are
+        // marked (bits), a prefix of more than kMaxPrefixCandidates is listed.
+        mutable std::vector<int32_t> ids;
+        mutable IdBits bits; // count > 0: instead of ids
+        mutable bool made = false;
     };
     struct Clause {
         std::vector<Term> terms;
@@ -83,9 +95,11 @@ private:
     };
     // initform: the word's initial-form id in any-form mode, kNotFound for a
     // word outside the dictionary; unused in exact mode.
-    bool Matches(const Term& term, QStringView word, int32_t initform) const;
+    // held: the term's held ids (HeldPrefixIds), or null.
+    bool Matches(const Term& term, QStringView word, int32_t initform, const std::vector<int32_t>* held) const;
+    void MakeIds(const Term& term) const;
     void MarkClause(const Clause& clause, const QStringList& words, const std::vector<int32_t>& initforms,
-        std::vector<bool>& marked) const;
+        const HeldPrefixIds& held, std::vector<bool>& marked) const;
 
     const WordLookup& dictionary_;
     const bool exact_;

@@ -45,8 +45,10 @@ void TForm1::RunMaintenanceCommand(MaintenanceCommand command)
     maintenanceRunning_ = true;
     for (int i = 0; i < ListBox1->count(); ++i) {
         const QString path = ListBox1->item(i)->text();
-        const Status done = RunOffUiThread(this, [command, path] {
-            const MaintenanceReport report = RunMaintenance(command, { path });
+        // The prefix lists need the dictionary; without it the indexes come without them.
+        const DictionaryForms forms = state_.dictionary.Forms();
+        const Status done = RunOffUiThread(this, [command, path, &forms] {
+            const MaintenanceReport report = RunMaintenance(command, { path }, &forms);
             return report.failures.isEmpty() ? Status::Ok() : report.failures.first();
         });
         if (!done.ok())

@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "database/BookExtents.h"
 #include "database/Maintenance.h"
+#include "database/PrefixLists.h"
 #include "database/SqliteDatabase.h"
 #include "database/WordPostings.h"
 
@@ -131,6 +132,43 @@ TEST(WordPostings, HeadsGiveBackEachIdOfTheBlock)
     for (const auto& d : damaged) {
         std::vector<WordHead> read;
         EXPECT_FALSE(decode(d.blob, d.block, read)) << d.what;
+    }
+}
+
+// A prefix's held words come back as they were written, negative ids (words
+// outside the dictionary) before the dictionary's; a blob that is cut or
+// does not ascend is refused.
+TEST(WordPostings, PrefixWordsComeBackInOrder)
+{
+    const auto decode = [](const QByteArray& blob, std::vector<WordHead>& heads) {
+        return DecodeWordHeads(reinterpret_cast<const unsigned char*>(blob.constData()), int(blob.size()), heads);
+    };
+    const std::vector<WordHead> cases[] = {
+        {},
+        { { -70000, 5, 9 }, { -3, 1, 1 }, { 0, 2, 2 }, { 1860333, 900000, 14000000 }, { INT32_MAX, 1, 2 } },
+        { { INT32_MIN, INT32_MAX, INT32_MIN } },
+    };
+    for (const auto& heads : cases) {
+        std::vector<WordHead> read;
+        EXPECT_TRUE(decode(EncodeWordHeads(heads), read)) << heads.size();
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), heads.begin(), heads.end(),
+            [](const WordHead& x, const WordHead& y) {
+                return x.id == y.id && x.sentence == y.sentence && x.occurrence == y.occurrence;
+            }))
+            << heads.size();
+    }
+    const QByteArray two = EncodeWordHeads({ { 4, 1, 1 }, { 9, 2, 2 } });
+    const struct {
+        const char* what;
+        QByteArray blob;
+    } damaged[] = {
+        { "cut inside a head", two.left(two.size() - 1) },
+        { "the same id twice", two + QByteArray("\x00\x02\x02", 3) },
+        { "past the 32-bit ids", EncodeWordHeads({ { INT32_MAX, 1, 1 } }) + QByteArray("\x01\x02\x02", 3) },
+    };
+    for (const auto& d : damaged) {
+        std::vector<WordHead> read;
+        EXPECT_FALSE(decode(d.blob, read)) << d.what;
     }
 }
 

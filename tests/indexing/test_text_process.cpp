@@ -562,6 +562,7 @@ TEST_F(IndexingJob, DatabaseOfAnotherDictionaryVersionIsRefused)
     ASSERT_TRUE(status.ok()) << status.message().toStdString();
     EXPECT_EQ(QueryRows(database, "select key, value from strofalin_meta order by key"),
         (QStringList { "forms_content_version|2", "forms_source|az", "forms_source_version|0.2.3",
+            "prefix_lists_content_version|2", "prefix_lists_source|az", "prefix_lists_source_version|0.2.3",
             "stored_words|every" }));
     Run({ Listed(b) }); // the same version adds
     EXPECT_TRUE(status.ok());

@@ -4,6 +4,7 @@
 #include "common/RecordingSteps.h"
 #include "common/TestDictionary.h"
 #include "common/TestSupport.h"
+#include "database/PrefixLists.h"
 #include "database/WordPostings.h"
 #include "dictionary/WordLookup.h"
 #include "indexing/TEXT_PROCESS.h"
@@ -108,7 +109,7 @@ protected:
 
     static Outcome Search(const QString& line, bool exact, const QString& database = *database_,
         PrefixWay way = PrefixWay::AsTheJobChooses, int32_t limit = 100,
-        WORDS_CHECKER* dictionary = dictionary_)
+        WORDS_CHECKER* dictionary = dictionary_, bool prefixLists = true)
     {
         struct Steps : SearchSteps {
             Outcome outcome;
@@ -133,6 +134,7 @@ protected:
         if (way != PrefixWay::AsTheJobChooses)
             job.SetPrefixLeapsFrom(way == PrefixWay::AskEachWord ? INT_MAX : 0);
         job.SetSentenceChecks(way != PrefixWay::ByLeapsStreamed);
+        job.SetPrefixLists(prefixLists);
         job.RunOnCallingThread();
         return steps.outcome;
     }
@@ -416,6 +418,131 @@ TEST_F(QueryLines, PrefixByListsFindsWordsWhoseIdsLieFarApart)
     }
 }
 
+// A database built with a dictionary of a known version keeps the held words
+// of each prefix of three or four letters (PrefixLists.h), and a prefix found
+// from them finds what its words found one by one: with a word outside the
+// dictionary, ё and е, a form between two forms of the prefix (стадо), beside
+// words, in phrases and after a minus, in both modes. A longer prefix is not
+// kept and is found as before.
+TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
+{
+    WORDS_CHECKER versioned;
+    ASSERT_TRUE(BuildDictionary(versioned, Words()));
+    versioned.dictionaryVersion = { QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1") };
+    const QString database = Index(QStringLiteral("prefix-lists.db"), false, kSentences, &versioned);
+    EXPECT_EQ(QueryRows(database,
+                  QStringLiteral("select initforms, candidates, held, sentences from word_postings_prefixes "
+                                 "where prefix='стар' order by initforms")),
+        (QStringList { "0|4|2|0", "1|2|2|0" })); // of старый старого старая старик, старый and старик
+    const char* const lines[] = { "стар*", "стар* князь", "\"стар* князь\"", "князь -стар*", "сказ* стар*",
+        "савел*", "пришё*", "пришел*", "шел*", "стад* стари*", "\"оче* оче*\"", "незн*", "стар* троекуров",
+        "пис*" };
+    for (const char* line : lines) {
+        for (const bool exact : { true, false }) {
+            const std::string where = std::string(line) + (exact ? " (exact)" : " (any form)");
+            const QString text = QString::fromUtf8(line);
+            const Outcome listed = Search(text, exact, database, PrefixWay::AsTheJobChooses, 100, &versioned);
+            const Outcome words
+                = Search(text, exact, database, PrefixWay::AsTheJobChooses, 100, &versioned, false);
+            EXPECT_EQ(listed.hits, words.hits) << where;
+            EXPECT_EQ(listed.warnings, words.warnings) << where;
+            ASSERT_EQ(listed.totals.size(), 1) << where;
+            ASSERT_EQ(words.totals.size(), 1) << where;
+            EXPECT_EQ(listed.totals.front().sentences, words.totals.front().sentences) << where;
+            EXPECT_EQ(listed.totals.front().occurrences, words.totals.front().occurrences) << where;
+            EXPECT_EQ(listed.totals.front().forms.size(), words.totals.front().forms.size()) << where;
+            ASSERT_EQ(listed.fragments.size(), words.fragments.size()) << where;
+            for (qsizetype f = 0; f < listed.fragments.size(); ++f)
+                EXPECT_EQ(listed.fragments[f].matches, words.fragments[f].matches) << where;
+            ExpectTotalsOfTheFragments(listed, text, exact);
+        }
+    }
+}
+
+// A prefix of many held words keeps its sentences too, in rows of
+// kPrefixChunkSentences: its first page and its totals come from them and
+// agree with its words' own rows. Lists that disagree with the rows are read
+// only while they are current and made with the search's dictionary; a row
+// that does not decode hands over to the words from where it stood.
+TEST_F(QueryLines, PrefixSentencesAreReadWhileTheyAreCurrent)
+{
+    const QString letters = QStringLiteral("абвгдежзиклмнопрстуфхцчшщэюя");
+    std::vector<FormRow> rows = { { 30000, "поле", 30000 }, { 30100, "и", 30100 } };
+    QStringList words;
+    for (int i = 0; i < 140; ++i) {
+        const QString word = QStringLiteral("пах") + letters[i / letters.size()] + letters[i % letters.size()];
+        rows.emplace_back(10000 + i, word, 10000 + i / 2 * 2); // two forms to a word, ids in word order
+        words << word;
+    }
+    WORDS_CHECKER many;
+    ASSERT_TRUE(BuildDictionary(many, rows));
+    many.dictionaryVersion = { QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1") };
+    QStringList sentences;
+    for (int s = 0; s < 2400; ++s) {
+        const QString& word = words[s % words.size()];
+        sentences << (s % 3 == 0   ? word + QStringLiteral(" поле.")
+                         : s % 3 == 1 ? QStringLiteral("Поле и ") + word + u'.'
+                         : s % 7 == 2 ? QStringLiteral("Пахомыч и поле.") // outside the dictionary
+                         : s % 5 == 0 ? word + QStringLiteral(" и пахомыч.")
+                                      : QStringLiteral("Поле и поле."));
+    }
+    const QString database = Index(QStringLiteral("prefix-sentences.db"), false, sentences, &many);
+    EXPECT_GE(QueryNumber(database,
+                  QStringLiteral("select count(*) from word_postings_prefix_sentences where prefix='пах'")),
+        4); // two rows a mode at least
+    const auto search = [&](const char* line, bool exact, const QString& path, bool lists = true) {
+        return Search(QString::fromUtf8(line), exact, path, PrefixWay::AsTheJobChooses, 5000, &many, lists);
+    };
+    const char* const lines[] = { "пах*", "пах* поле", "пах* -поле", "поле -пах*", "\"пах* поле\"", "паха*",
+        "пахо*" };
+    for (const char* line : lines) {
+        for (const bool exact : { true, false }) {
+            const std::string where = std::string(line) + (exact ? " (exact)" : " (any form)");
+            const Outcome listed = search(line, exact, database);
+            const Outcome words = search(line, exact, database, false);
+            EXPECT_FALSE(words.hits.isEmpty()) << where;
+            EXPECT_EQ(listed.hits, words.hits) << where;
+            EXPECT_TRUE(listed.warnings.isEmpty()) << where;
+            ASSERT_EQ(listed.totals.size(), 1) << where;
+            EXPECT_EQ(listed.totals.front().occurrences, words.totals.front().occurrences) << where;
+        }
+    }
+    const QList<int32_t> all = search("пах*", true, database, false).hits;
+    ASSERT_GT(all.size(), kPrefixChunkSentences);
+
+    // Sentences that no longer agree with the rows: all but their first row gone.
+    const QString cut = ChangedCopy(database, QStringLiteral(".cut.db"),
+        "delete from word_postings_prefix_sentences where first_sentence_id>(select min(first_sentence_id) "
+        "from word_postings_prefix_sentences)");
+    EXPECT_EQ(search("пах*", true, cut).hits, all.mid(0, kPrefixChunkSentences)) << "the cut rows are read";
+    const struct {
+        const char* change;
+        const char* why;
+    } ignored[] = {
+        { "update strofalin_meta set value='2' where key='prefix_lists_content_version'", "another dictionary" },
+        { "update unknown_words set word='бобр' where word='пахомыч'", "a word outside the dictionary renamed" },
+        { "insert into words (id, sequence_id, form_id, initform_id) select max(id)+1, 1, 30100, 30100 from words",
+            "an occurrence added" },
+    };
+    for (const auto& c : ignored) {
+        const QString changed = ChangedCopy(cut, QStringLiteral(".changed.db"), c.change);
+        const Outcome outcome = search("пах*", true, changed);
+        const Outcome words = search("пах*", true, changed, false);
+        EXPECT_EQ(outcome.hits, words.hits) << c.why;
+        EXPECT_GT(outcome.hits.size(), kPrefixChunkSentences) << c.why;
+    }
+
+    // A row that does not decode: the words' own rows from there on.
+    const QString damaged = ChangedCopy(database, QStringLiteral(".damaged.db"),
+        "update word_postings_prefix_sentences set sentences=x'ff' where first_sentence_id>(select "
+        "min(first_sentence_id) from word_postings_prefix_sentences)");
+    for (const bool exact : { true, false }) {
+        EXPECT_EQ(search("пах*", exact, damaged).hits, search("пах*", exact, database, false).hits) << exact;
+        EXPECT_EQ(search("пах* -поле", exact, damaged).hits, search("пах* -поле", exact, database, false).hits)
+            << exact;
+    }
+}
+
 TEST_F(QueryLines, RefuseLinesTheSyntaxCannotRead)
 {
     const struct {
@@ -554,7 +681,7 @@ TEST_F(QueryLines, SpellingsTheDictionaryLacksAreStillAskedFor)
         QStringLiteral("Савельич шёл в дом."), QStringLiteral("Князь ушёл.") };
     const QString recorded = Index(QStringLiteral("versioned.db"), false, sentences, &versioned);
     const QString plain = Index(QStringLiteral("unversioned.db"), false, sentences, &unversioned);
-    ASSERT_EQ(QueryNumber(recorded, QStringLiteral("select count(*) from strofalin_meta where value='test'")), 1);
+    ASSERT_EQ(QueryNumber(recorded, QStringLiteral("select count(*) from strofalin_meta where key='forms_source' and value='test'")), 1);
     const struct {
         const char* line;
         bool exact;
