@@ -23,8 +23,9 @@
 // dictionary forms and few occurrences; prefix-rare-word (пере* влажный) reads
 // the common prefix's words far, to the rare word's few sentences.
 //
-// A last table times each prefix class in both modes the two ways the job can
-// find a prefix's words (for a prefix of many dictionary words: one pass over
+// A last table times each prefix class in both modes as the job runs it
+// (a prefix of three or four letters read from the prefix lists) and, without
+// the lists, the two ways the job can find a prefix's words (for a prefix of many dictionary words: one pass over
 // the words' sentence lists, which the bench database has with its indexes,
 // or by leaps through the occurrences' index without them; and asking for
 // each word), in turns, and a third time with the prefix read up to each of
@@ -289,7 +290,8 @@ enum class JobThread {
 
 QStringList RunSearchJob(const QString& path, const QString& line, const SearchOptions& options,
     const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder, JobThread thread = JobThread::Calling,
-    LineTotals* totals = nullptr, int prefixLeapsFrom = DO_SEARCH::kPrefixLeapsFrom, bool sentenceChecks = true)
+    LineTotals* totals = nullptr, int prefixLeapsFrom = DO_SEARCH::kPrefixLeapsFrom, bool sentenceChecks = true,
+    bool prefixLists = true)
 {
     SearchRequest request;
     request.databases = { path };
@@ -300,6 +302,7 @@ QStringList RunSearchJob(const QString& path, const QString& line, const SearchO
     DO_SEARCH job(std::move(request), shared, dictionary, excluder, steps);
     job.SetPrefixLeapsFrom(prefixLeapsFrom);
     job.SetSentenceChecks(sentenceChecks);
+    job.SetPrefixLists(prefixLists);
     if (thread == JobThread::OwnThread) {
         job.start();
         job.wait();
@@ -652,19 +655,21 @@ void MeasureExcluder(WORDS_EXCLUDER& excluder, int repeats)
               .arg(ours / floor, 0, 'f', 1));
 }
 
-// The prefix classes found by leaps and by asking for each word, a round of
-// each in turn, with the covering indexes; min and median in ms.
+// The prefix classes as the job finds them (with the prefix lists), and
+// without the lists the three ways it finds a prefix's words, a round of each
+// in turn, with the covering indexes; median ms (and the lists' minimum).
 void MeasurePrefixWays(const QString& database, const BenchArguments& args, const WORDS_CHECKER& dictionary,
     WORDS_EXCLUDER& excluder)
 {
-    Print(QStringLiteral("\nprefix lines, limit 20: the job finding the words in one pass (\"leaps\": over the "
-                         "sentence lists, or by leaps without them) and asking for each "
-                         "word (min / median ms over %1 rounds)\n")
+    Print(QStringLiteral("\nprefix lines, limit 20: the job reading a prefix of three or four letters from the "
+                         "prefix lists (\"lists\"), and without them finding the words in one pass (\"leaps\": "
+                         "over the sentence lists, or by leaps without them) or asking for each word "
+                         "(min / median ms over %1 rounds)\n")
               .arg(args.repeats * 4));
-    Print(QStringLiteral("streamed = the same as leaps, but a prefix beside a rare word is read up to each of "
-                         "the word's sentences instead of checked in them\n"));
-    Print(QStringLiteral("query          mode       leaps-min  leaps-med   each-min   each-med  each/leaps "
-                         "streamed-med streamed/leaps  output\n"));
+    Print(QStringLiteral("streamed = leaps without the lists, but a prefix beside a rare word is read up to each "
+                         "of the word's sentences instead of checked in them\n"));
+    Print(QStringLiteral("query          mode       lists-min  lists-med  leaps-med lists/leaps   each-med "
+                         "each/leaps streamed-med streamed/leaps  output\n"));
     for (const bool exact : { true, false }) {
         for (const QueryClass& query : kQueries) {
             const QString name = QString::fromUtf8(query.name);
@@ -676,40 +681,48 @@ void MeasurePrefixWays(const QString& database, const BenchArguments& args, cons
             options.exact = exact;
             options.totals = false; // the first page alone, as in the table above
             const QString line = QString::fromUtf8(query.line);
+            QStringList listed;
             QStringList leapt;
             QStringList each;
             QStringList read;
+            std::vector<double> lists;
             std::vector<double> leaps;
             std::vector<double> asking;
             std::vector<double> streamed;
             for (int round = 0; round < args.repeats * 4; ++round) {
+                lists.push_back(ElapsedMs([&] {
+                    listed = RunSearchJob(database, line, options, dictionary, excluder);
+                }));
                 leaps.push_back(ElapsedMs([&] {
                     leapt = RunSearchJob(
-                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, 0);
+                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, 0, true, false);
                 }));
                 asking.push_back(ElapsedMs([&] {
-                    each = RunSearchJob(
-                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, INT_MAX);
+                    each = RunSearchJob(database, line, options, dictionary, excluder, JobThread::Calling, nullptr,
+                        INT_MAX, true, false);
                 }));
                 streamed.push_back(ElapsedMs([&] {
                     read = RunSearchJob(
-                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, 0, false);
+                        database, line, options, dictionary, excluder, JobThread::Calling, nullptr, 0, false, false);
                 }));
             }
+            const double listsMedian = Median(lists);
             const double leapsMedian = Median(leaps);
             const double askingMedian = Median(asking);
             const double streamedMedian = Median(streamed);
-            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+            const bool same = listed == each && leapt == each && read == each;
+            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11\n")
                       .arg(name, -14)
                       .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
-                      .arg(*std::min_element(leaps.begin(), leaps.end()), 10, 'f', 2)
+                      .arg(*std::min_element(lists.begin(), lists.end()), 10, 'f', 2)
+                      .arg(listsMedian, 10, 'f', 2)
                       .arg(leapsMedian, 10, 'f', 2)
-                      .arg(*std::min_element(asking.begin(), asking.end()), 10, 'f', 2)
+                      .arg(listsMedian / leapsMedian, 11, 'f', 2)
                       .arg(askingMedian, 10, 'f', 2)
-                      .arg(askingMedian / leapsMedian, 11, 'f', 1)
+                      .arg(askingMedian / leapsMedian, 10, 'f', 1)
                       .arg(streamedMedian, 12, 'f', 2)
-                      .arg(streamedMedian / leapsMedian, 15, 'f', 1)
-                      .arg(leapt == each && read == each ? QStringLiteral("same") : QStringLiteral("differs")));
+                      .arg(streamedMedian / leapsMedian, 14, 'f', 1)
+                      .arg(same ? QStringLiteral("same") : QStringLiteral("differs")));
         }
     }
 }
