@@ -49,6 +49,21 @@ Status ReadVersion(SqliteDatabase& db, BuildStamp& stamp)
     return statement.ok() ? Status::Ok() : Failure(statement);
 }
 
+// A version's three parts under the three keys.
+Status WriteVersion(SqliteDatabase& db, const char* const (&keys)[3], const DictionaryVersion& version)
+{
+    const QString values[] = { version.source, version.sourceVersion, version.contentVersion };
+    SqliteStatement insert(
+        db, QStringLiteral("insert or replace into strofalin_meta (key, value) values( :K , :V )"));
+    for (int i = 0; i < 3; ++i) {
+        insert.Reset();
+        insert.BindText(":K", QString::fromLatin1(keys[i])).BindText(":V", values[i]);
+        if (!insert.Run())
+            return Failure(insert);
+    }
+    return Status::Ok();
+}
+
 } // namespace
 
 Status ReadBuildStamp(SqliteDatabase& db, BuildStamp& stamp)
@@ -68,16 +83,7 @@ Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version)
             QStringLiteral("create table if not exists strofalin_meta (key text primary key, value text)"));
         !made.ok())
         return made;
-    const QString values[] = { version.source, version.sourceVersion, version.contentVersion };
-    SqliteStatement insert(
-        db, QStringLiteral("insert or replace into strofalin_meta (key, value) values( :K , :V )"));
-    for (int i = 0; i < 3; ++i) {
-        insert.Reset();
-        insert.BindText(":K", QString::fromLatin1(kKeys[i])).BindText(":V", values[i]);
-        if (!insert.Run())
-            return Failure(insert);
-    }
-    return Status::Ok();
+    return WriteVersion(db, kKeys, version);
 }
 
 Status WriteStoredWords(SqliteDatabase& db, bool every)
@@ -95,16 +101,7 @@ Status WriteStoredWords(SqliteDatabase& db, bool every)
 
 Status WritePrefixListsVersion(SqliteDatabase& db, const DictionaryVersion& version)
 {
-    const QString values[] = { version.source, version.sourceVersion, version.contentVersion };
-    SqliteStatement insert(
-        db, QStringLiteral("insert or replace into strofalin_meta (key, value) values( :K , :V )"));
-    for (int i = 0; i < 3; ++i) {
-        insert.Reset();
-        insert.BindText(":K", QString::fromLatin1(kPrefixListsKeys[i])).BindText(":V", values[i]);
-        if (!insert.Run())
-            return Failure(insert);
-    }
-    return Status::Ok();
+    return WriteVersion(db, kPrefixListsKeys, version);
 }
 
 QString DictionaryMismatch(const QString& path, const BuildStamp& stamp, const DictionaryVersion& dictionary)
