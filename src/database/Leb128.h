@@ -28,6 +28,15 @@ inline void AppendNumber(QByteArray& out, uint64_t value)
     out.append(char(value));
 }
 
+// How many bytes AppendNumber writes for the value.
+inline int NumberBytes(uint64_t value)
+{
+    int bytes = 1;
+    for (; value >= 0x80; value >>= 7)
+        ++bytes;
+    return bytes;
+}
+
 // False when the blob ends inside the number.
 inline bool ReadNumber(const unsigned char*& at, const unsigned char* end, uint64_t& value)
 {

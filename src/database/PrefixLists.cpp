@@ -227,11 +227,20 @@ Status SaveMode(SqliteDatabase& db, const HeldIds& held, bool initforms, const C
             }
             std::sort(sentences.begin(), sentences.end());
             for (size_t from = 0; from < sentences.size();) {
+                // The sentences from `from` on that EncodePostings writes in
+                // at most kPrefixChunkBytes (one at least).
                 size_t to = from;
-                for (int n = 0; to < sentences.size() && n < kPrefixChunkSentences; ++n) {
+                int bytes = 0;
+                while (to < sentences.size()) {
                     const int32_t sentence = sentences[to];
-                    while (to < sentences.size() && sentences[to] == sentence)
-                        ++to;
+                    size_t end = to;
+                    while (end < sentences.size() && sentences[end] == sentence)
+                        ++end;
+                    const uint64_t step = to == from ? Folded(sentence) : uint64_t(int64_t(sentence) - sentences[to - 1]);
+                    bytes += NumberBytes(step) + NumberBytes(end - to);
+                    if (to > from && bytes > kPrefixChunkBytes)
+                        break;
+                    to = end;
                 }
                 const std::vector<int32_t> part(sentences.begin() + std::ptrdiff_t(from),
                     sentences.begin() + std::ptrdiff_t(to));

@@ -29,9 +29,11 @@ class SqliteDatabase;
 // kPrefixSentencesFrom words keeps those (0 otherwise), and last, so that a
 // reader of the counts does not load it, the held words with their first
 // occurrences (EncodeWordHeads). The sentences are kept in
-// `word_postings_prefix_sentences`, in rows of at most kPrefixChunkSentences,
+// `word_postings_prefix_sentences`, in rows of at most kPrefixChunkBytes,
 // each a list as EncodePostings makes it (a sentence with the number of the
-// prefix's occurrences in it).
+// prefix's occurrences in it): a row that small stays in its page of the
+// table, where a longer one would take an overflow page of its own, mostly
+// empty, and a first page of hits reads one page.
 //
 // A prefix is spelled with ё as е, which the search takes for one letter; in
 // any-form mode an initial form belongs to every prefix that one of its forms
@@ -49,7 +51,7 @@ inline constexpr int kLongestListedPrefix = 4;
 // A prefix of fewer held words keeps no sentences: the search reads its
 // words' own few rows.
 inline constexpr int kPrefixSentencesFrom = 64;
-inline constexpr int kPrefixChunkSentences = 1024;
+inline constexpr int kPrefixChunkBytes = 900;
 
 // The key of the prefix: its first `length` letters, ё as е; empty for a shorter word.
 QString PrefixListKey(QStringView word, int length);

@@ -5,6 +5,7 @@
 #include "common/TestDictionary.h"
 #include "common/TestSupport.h"
 #include "database/PrefixLists.h"
+#include "database/SqliteDatabase.h"
 #include "database/WordPostings.h"
 #include "dictionary/WordLookup.h"
 #include "indexing/TEXT_PROCESS.h"
@@ -459,8 +460,8 @@ TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
     }
 }
 
-// A prefix of many held words keeps its sentences too, in rows of
-// kPrefixChunkSentences: its first page and its totals come from them and
+// A prefix of many held words keeps its sentences too, in rows of at most
+// kPrefixChunkBytes: its first page and its totals come from them and
 // agree with its words' own rows. Lists that disagree with the rows are read
 // only while they are current and made with the search's dictionary; a row
 // that does not decode hands over to the words from where it stood.
@@ -508,13 +509,29 @@ TEST_F(QueryLines, PrefixSentencesAreReadWhileTheyAreCurrent)
         }
     }
     const QList<int32_t> all = search("пах*", true, database, false).hits;
-    ASSERT_GT(all.size(), kPrefixChunkSentences);
+    // How many sentences the first row of the prefix's sentences holds.
+    const auto firstRow = [](const QString& path) {
+        SqliteDatabase db;
+        PostingList list;
+        if (db.Open(path).ok()) {
+            SqliteStatement row(db,
+                QStringLiteral("select sentences from word_postings_prefix_sentences where prefix='пах' and "
+                               "initforms=0 order by first_sentence_id limit 1"));
+            int size = 0;
+            const unsigned char* blob = row.Step() ? row.ColumnBlob(0, &size) : nullptr;
+            EXPECT_TRUE(blob && DecodePostings(blob, size, list));
+        }
+        return qsizetype(list.sentences.size());
+    };
+    const qsizetype first = firstRow(database);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(all.size(), first);
 
     // Sentences that no longer agree with the rows: all but their first row gone.
     const QString cut = ChangedCopy(database, QStringLiteral(".cut.db"),
         "delete from word_postings_prefix_sentences where first_sentence_id>(select min(first_sentence_id) "
         "from word_postings_prefix_sentences)");
-    EXPECT_EQ(search("пах*", true, cut).hits, all.mid(0, kPrefixChunkSentences)) << "the cut rows are read";
+    EXPECT_EQ(search("пах*", true, cut).hits, all.mid(0, first)) << "the cut rows are read";
     const struct {
         const char* change;
         const char* why;
@@ -529,7 +546,7 @@ TEST_F(QueryLines, PrefixSentencesAreReadWhileTheyAreCurrent)
         const Outcome outcome = search("пах*", true, changed);
         const Outcome words = search("пах*", true, changed, false);
         EXPECT_EQ(outcome.hits, words.hits) << c.why;
-        EXPECT_GT(outcome.hits.size(), kPrefixChunkSentences) << c.why;
+        EXPECT_GT(outcome.hits.size(), first) << c.why;
     }
 
     // A row that does not decode: the words' own rows from there on.
