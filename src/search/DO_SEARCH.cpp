@@ -804,10 +804,10 @@ bool DO_SEARCH::ResolveTermAnew(
 bool DO_SEARCH::ListedPrefix(Statements& statements, const QueryTerm& term, PrefixRow*& row)
 {
     row = nullptr;
-    const QString key = YoFolded(term.text);
-    if (!prefixLists_ || !term.prefix || key.size() < kShortestListedPrefix || key.size() > kLongestListedPrefix
-        || !statements.HasPrefixLists())
+    if (!prefixLists_ || !term.prefix || term.text.size() < kShortestListedPrefix
+        || term.text.size() > kLongestListedPrefix || !statements.HasPrefixLists())
         return true;
+    const QString key = PrefixListKey(term.text, int(term.text.size()));
     // A key read before and found unfit for the lists is kept as null.
     if (const auto read = statements.prefixRows.constFind(key); read != statements.prefixRows.cend()) {
         row = read->get();
