@@ -29,7 +29,8 @@ class SqliteDatabase;
 // kPrefixSentencesFrom words keeps those (0 otherwise), and last, so that a
 // reader of the counts does not load it, the held words with their first
 // occurrences (EncodeWordHeads). The sentences are kept in
-// `word_postings_prefix_sentences`, in rows of at most kPrefixChunkBytes,
+// `word_postings_prefix_sentences`, in rows of at most kPrefixChunkBytes (a
+// sentence at least),
 // each a list as EncodePostings makes it (a sentence with the number of the
 // prefix's occurrences in it): a row that small stays in its page of the
 // table, where a longer one would take an overflow page of its own, mostly
@@ -39,9 +40,10 @@ class SqliteDatabase;
 // any-form mode an initial form belongs to every prefix that one of its forms
 // begins with. Which form ids begin so is the dictionary's to say, so the
 // lists are made only for a database stamped with the dictionary given
-// (BuildStamp), whose version strofalin_meta then keeps under
-// kPrefixListsVersionKey; a search uses them only while the stamp and that
-// key both name its own dictionary. They are made, dropped and kept current
+// (BuildStamp), whose version strofalin_meta then keeps under the keys
+// prefix_lists_source, prefix_lists_source_version and
+// prefix_lists_content_version (BuildStamp::prefixLists); a search uses them
+// only while the stamp and those keys both name its own dictionary. They are made, dropped and kept current
 // with the sentence lists (word_postings_state, whose triggers cover
 // unknown_words too).
 
