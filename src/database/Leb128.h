@@ -49,3 +49,10 @@ inline bool ReadNumber(const unsigned char*& at, const unsigned char* end, uint6
     }
     return false;
 }
+
+// A head of the heads blobs: the id's step, the sentence and the occurrence.
+inline bool ReadHead(
+    const unsigned char*& at, const unsigned char* end, uint64_t& step, uint64_t& sentence, uint64_t& occurrence)
+{
+    return ReadNumber(at, end, step) && ReadNumber(at, end, sentence) && ReadNumber(at, end, occurrence);
+}

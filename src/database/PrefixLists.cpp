@@ -44,11 +44,11 @@ QString TextOf(Key key)
     return text;
 }
 
-// Calls add(key) for each listed prefix of the word.
+// Calls add(key, length) for each listed prefix of the word.
 template <class Add> void ForEachKey(QStringView word, Add&& add)
 {
     for (int length = kShortestListedPrefix; length <= kLongestListedPrefix && word.size() >= length; ++length)
-        add(KeyOf(word, length));
+        add(KeyOf(word, length), length);
 }
 
 // The held ids of one mode: each with its first occurrence, the posted words
@@ -112,19 +112,17 @@ private:
 // in a few runs; each run is added when the next begins.
 class CandidateCounts {
 public:
-    void Add(QStringView spelling, int32_t initform)
+    // A form's prefix `key` of `length` letters.
+    void Add(int length, Key key, int32_t initform)
     {
-        int length = kShortestListedPrefix;
-        ForEachKey(spelling, [&](Key key) {
-            Run& run = runs_[length++ - kShortestListedPrefix];
-            if (run.key != key) {
-                Flush(run);
-                run.key = key;
-            }
-            ++run.forms;
-            if (run.initforms.empty() || run.initforms.back() != initform)
-                run.initforms.push_back(initform);
-        });
+        Run& run = runs_[length - kShortestListedPrefix];
+        if (run.key != key) {
+            Flush(run);
+            run.key = key;
+        }
+        ++run.forms;
+        if (run.initforms.empty() || run.initforms.back() != initform)
+            run.initforms.push_back(initform);
     }
     void Finish()
     {
@@ -185,7 +183,7 @@ Status AddUnknownWords(SqliteDatabase& db, HeldIds& forms, HeldIds& initforms)
     while (words.Step()) {
         const int32_t id = words.ColumnInt(0);
         const QString word = words.ColumnText(1);
-        ForEachKey(word, [&](Key key) {
+        ForEachKey(word, [&](Key key, int) {
             forms.AddKey(id, key);
             initforms.AddKey(id, key);
         });
@@ -301,8 +299,8 @@ Status BuildPrefixLists(SqliteDatabase& db, const DictionaryForms& forms, const 
     initformIds.Index();
     CandidateCounts candidates;
     forms.forEach([&](int32_t id, int32_t initformId, QStringView spelling) {
-        candidates.Add(spelling, initformId);
-        ForEachKey(spelling, [&](Key key) {
+        ForEachKey(spelling, [&](Key key, int length) {
+            candidates.Add(length, key, initformId);
             formIds.AddKey(id, key);
             initformIds.AddKey(initformId, key);
         });
@@ -362,7 +360,7 @@ bool DecodeWordHeads(const unsigned char* data, int size, std::vector<WordHead>&
         uint64_t step = 0;
         uint64_t sentence = 0;
         uint64_t occurrence = 0;
-        if (!ReadNumber(at, end, step) || !ReadNumber(at, end, sentence) || !ReadNumber(at, end, occurrence))
+        if (!ReadHead(at, end, step, sentence, occurrence))
             return false;
         if (first)
             id = Unfolded(step);

@@ -137,7 +137,7 @@ Status Fill(SqliteDatabase& db, const DictionaryForms* forms)
         return read;
     for (const char* sql : kUnknownWordsTriggers) {
         if (!unknownWords)
-            break;
+            continue;
         if (const Status made = db.Exec(QString::fromUtf8(sql)); !made.ok())
             return made;
     }
@@ -288,7 +288,7 @@ bool DecodeHeads(const unsigned char* data, int size, int64_t block, std::vector
         uint64_t step = 0;
         uint64_t sentence = 0;
         uint64_t occurrence = 0;
-        if (!ReadNumber(at, end, step) || !ReadNumber(at, end, sentence) || !ReadNumber(at, end, occurrence))
+        if (!ReadHead(at, end, step, sentence, occurrence))
             return false;
         if (step >= uint64_t(kHeadsBlockIds) || (any && step == 0))
             return false;
