@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -267,4 +268,62 @@ DictionaryForms WORDS_CHECKER::Forms() const
         };
     }
     return forms;
+}
+
+// A counting sort: one pass counts the entries of each initial form, a second
+// lays them out, so three million entries take two walks and no comparisons.
+const std::vector<int32_t>& WORDS_CHECKER::EntriesByInitform() const
+{
+    const std::lock_guard lock(entriesByInitformMutex_);
+    if (entriesByInitformMade_)
+        return entriesByInitform_;
+    entriesByInitformMade_ = true;
+    int32_t highest = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (initform_ids[i] < 0)
+            return entriesByInitform_;
+        highest = std::max(highest, initform_ids[i]);
+    }
+    if (highest < 0 || int64_t(highest) > int64_t(count) * 4 + 1024)
+        return entriesByInitform_;
+    std::vector<int32_t> next(size_t(highest) + 1, 0);
+    for (int32_t i = 0; i < count; ++i)
+        ++next[size_t(initform_ids[i])];
+    int32_t start = 0;
+    for (int32_t& slot : next)
+        start += std::exchange(slot, start);
+    entriesByInitform_.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        entriesByInitform_[size_t(next[size_t(initform_ids[i])]++)] = i;
+    return entriesByInitform_;
+}
+
+bool WORDS_CHECKER::SpellingsOf(
+    const std::vector<int32_t>& initforms, std::vector<QStringView>& spellings) const
+{
+    if (!IsReady())
+        return false;
+    const std::vector<int32_t>& entries = EntriesByInitform();
+    if (entries.empty())
+        return false;
+    const auto byInitform
+        = [this](int32_t entry, int32_t initform) { return initform_ids[entry] < initform; };
+    for (const int32_t initform : initforms) {
+        for (auto at = std::lower_bound(entries.begin(), entries.end(), initform, byInitform);
+             at != entries.end() && initform_ids[*at] == initform; ++at) {
+            const int32_t entry = *at;
+            const QStringView word = WordAt(entry);
+            // A spelling of several entries is found as one of them: it is
+            // this word's only when the look-up gives one of the initial forms.
+            const bool shared = (entry > 0 && WordAt(entry - 1) == word)
+                || (entry + 1 < count && WordAt(entry + 1) == word);
+            int32_t id = 0;
+            int32_t found = 0;
+            if (shared
+                && !(Find(word, id, found) && std::binary_search(initforms.begin(), initforms.end(), found)))
+                continue;
+            spellings.push_back(word);
+        }
+    }
+    return true;
 }

@@ -52,6 +52,8 @@ public:
     void MarkPrefixIds(const QStringList& prefixes, bool initforms, IdBits& marked) const override;
     void FindFormTexts(QHash<int32_t, QString>& texts) const override;
     DictionaryForms Forms() const override;
+    bool SpellingsOf(
+        const std::vector<int32_t>& initforms, std::vector<QStringView>& spellings) const override;
     void SetReady() { ready.store(true, std::memory_order_release); }
 
     QStringView WordAt(int32_t index) const
@@ -72,6 +74,15 @@ private:
     mutable std::mutex entriesByIdMutex_;
     mutable std::vector<int32_t> entriesById_;
     mutable bool entriesByIdMade_ = false;
+    // The entries in ascending order of their initial-form ids (in entry
+    // order within one), made at the first SpellingsOf: the forms of a word
+    // of a query, which are found nowhere else without a walk through all
+    // three million. Empty when the ids are negative or too sparse for the
+    // counting that sorts them; SpellingsOf then lists none.
+    const std::vector<int32_t>& EntriesByInitform() const;
+    mutable std::mutex entriesByInitformMutex_;
+    mutable std::vector<int32_t> entriesByInitform_;
+    mutable bool entriesByInitformMade_ = false;
 };
 
 template <class Write>

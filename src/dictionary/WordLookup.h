@@ -72,4 +72,16 @@ public:
     // Every form with its spelling, through a view of the dictionary that
     // must not outlive it. Lists none unless overridden.
     virtual DictionaryForms Forms() const { return { version(), {} }; }
+    // Appends every spelling whose look-up (Find) gives one of `initforms`
+    // (ascending), as views of the dictionary that must not outlive it: the
+    // words any-form highlighting marks for a word of the query, so that a
+    // sentence's words need not be looked up one by one. A spelling may come
+    // twice. False, with nothing appended, when the dictionary cannot list
+    // them without a walk through all its forms (the default).
+    virtual bool SpellingsOf(const std::vector<int32_t>& initforms, std::vector<QStringView>& spellings) const
+    {
+        (void)initforms;
+        (void)spellings;
+        return false;
+    }
 };

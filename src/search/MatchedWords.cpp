@@ -40,6 +40,7 @@ LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bo
 {
     if (!tree.ok())
         return;
+    bySpelling_ = !exact;
     for (const QueryClause& clause : tree.clauses) {
         if (clause.negated)
             continue;
@@ -51,8 +52,14 @@ LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bo
             matcher.term = term;
             matcher.folded = YoFolded(term.text);
             // A prefix's ids wait for a word that needs them.
-            if (!exact && !term.prefix)
+            if (!exact && !term.prefix) {
                 MakeIds(matcher);
+                std::vector<QStringView> spellings;
+                matcher.spellingsListed
+                    = matcher.bits.count == 0 && dictionary_.SpellingsOf(matcher.ids, spellings);
+                matcher.spellings = QSet<QStringView>(spellings.cbegin(), spellings.cend());
+            }
+            bySpelling_ = bySpelling_ && matcher.spellingsListed;
         }
     }
 }
@@ -121,7 +128,14 @@ bool LineMatcher::Matches(
     const bool spelled = SpelledAs(word, term.folded, term.term.prefix);
     // In exact mode a word answers by its spelling; so does a word outside
     // the dictionary, which is its own only form.
-    if (exact_ || initform == kNotFound)
+    if (exact_)
+        return spelled;
+    // Any form, with the word's spellings: those of the dictionary give one
+    // of its initial forms; a word spelled as the query's, and outside the
+    // dictionary, is the only other.
+    if (term.spellingsListed)
+        return term.spellings.contains(word) || (spelled && InitformOf(word) == kNotFound);
+    if (initform == kNotFound)
         return spelled;
     if (held)
         return std::binary_search(held->begin(), held->end(), initform);
@@ -140,7 +154,7 @@ void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
         const Term& term = clause.terms[t];
         const std::vector<int32_t>* heldIds = held && term.term.prefix ? held(term.term.text) : nullptr;
         for (qsizetype w = 0; w < words.size(); ++w) {
-            if (Matches(term, words[w], exact_ ? kNotFound : initforms[size_t(w)], heldIds))
+            if (Matches(term, words[w], initforms.empty() ? kNotFound : initforms[size_t(w)], heldIds))
                 positions[t].push_back(int32_t(w));
         }
     }
@@ -175,7 +189,7 @@ QList<MatchedWord> LineMatcher::Match(
     // can tell it (no look-ups), otherwise from the dictionary.
     std::vector<int32_t> initforms;
     bool fromStore = false;
-    if (!exact_) {
+    if (!exact_ && !bySpelling_) {
         if (stored && stored(words, initforms) && initforms.size() == size_t(words.size())) {
             fromStore = true;
             for (int32_t& id : initforms) {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <climits>
@@ -57,8 +58,10 @@ public:
     // Any-form mode: writes the initial-form ids of the sentence's words (as
     // Match cuts them, in this order) as its database stores them, a word
     // outside the dictionary with a negative id, and returns true; false when
-    // they cannot be told, and Match then looks the words up itself. The
-    // words may share Match's copy of the sentence: they are not to be kept.
+    // they cannot be told, and Match then looks the words up itself. Asked
+    // only for a line with a term whose spellings the dictionary did not
+    // list (a prefix; any word with forms.db itself). The words may share
+    // Match's copy of the sentence: they are not to be kept.
     using StoredInitforms = std::function<bool(const QStringList& words, std::vector<int32_t>& initforms)>;
     // Any-form mode, with the initial forms the database stores: the
     // initial-form ids that the database holds of the prefix term `text`,
@@ -87,6 +90,11 @@ private:
         mutable std::vector<int32_t> ids;
         mutable IdBits bits; // count > 0: instead of ids
         mutable bool made = false;
+        // Any-form mode, a word: the spellings whose initial form is one of
+        // ids (WordLookup::SpellingsOf), when the dictionary lists them; a
+        // word of the sentence then answers by its spelling alone.
+        QSet<QStringView> spellings;
+        bool spellingsListed = false;
     };
     struct Clause {
         std::vector<Term> terms;
@@ -104,6 +112,9 @@ private:
     const WordLookup& dictionary_;
     const bool exact_;
     std::vector<Clause> clauses_; // those without a minus
+    // Any-form mode: every term is a word with its spellings, so no word of
+    // a sentence needs its initial form.
+    bool bySpelling_ = false;
     // Any-form mode: the initial-form id of each word met so far (kNotFound
     // for a word outside the dictionary); sentences of one line share most
     // words, and each look-up is a walk through the whole dictionary.

@@ -346,4 +346,78 @@ TEST(IdBitsClusters, SplitsOnlyWhereTheGapIsWiderThanAsked)
     EXPECT_TRUE(wide.Clusters(10).empty()) << "too wide to hold bits";
 }
 
+std::set<QString> Listed(
+    const WordLookup& lookup, const std::vector<int32_t>& initforms, bool* listed = nullptr)
+{
+    std::vector<QStringView> spellings;
+    const bool ok = lookup.SpellingsOf(initforms, spellings);
+    if (listed)
+        *listed = ok;
+    std::set<QString> texts;
+    for (const QStringView spelling : spellings)
+        texts.insert(spelling.toString());
+    return texts;
+}
+
+
+// The spellings of a word's initial forms are those whose look-up gives one
+// of them: a lexeme's forms whatever letter they begin with, and a spelling
+// two lexemes share only for the one the look-up finds, as every spelling
+// looked up in turn tells.
+TEST(CheckerSpellingsOf, ListsWhatLookingEachSpellingUpGives)
+{
+    const std::vector<FormRow> rows = {
+        { 10, "стать", 10 },
+        { 11, "стали", 10 },
+        { 12, "стал", 10 }, //
+        { 20, "сталь", 20 },
+        { 21, "стали", 20 },
+        { 22, "сталью", 20 }, //
+        { 31, "идти", 31 },
+        { 30, "шёл", 31 },
+        { 32, "шел", 31 }, //
+        { 40, "я", 40 },
+        { 41, "меня", 40 },
+        { 50, "мел", 50 },
+        { 60, "мёл", 61 },
+        { 61, "мести", 61 },
+    };
+    WORDS_CHECKER dictionary;
+    ASSERT_TRUE(BuildDictionary(dictionary, rows));
+    const std::vector<std::vector<int32_t>> asked
+        = { { 10 }, { 20 }, { 10, 20 }, { 31 }, { 40 }, { 50, 61 }, { 99 }, {} };
+    for (const std::vector<int32_t>& initforms : asked) {
+        std::set<QString> expected;
+        for (const FormRow& row : rows) {
+            int32_t id = 0;
+            int32_t initform = 0;
+            if (dictionary.Find(row.word, id, initform)
+                && std::binary_search(initforms.begin(), initforms.end(), initform))
+                expected.insert(row.word);
+        }
+        bool listed = false;
+        EXPECT_EQ(Listed(dictionary, initforms, &listed), expected) << initforms.size();
+        EXPECT_TRUE(listed);
+    }
+    EXPECT_EQ(Listed(dictionary, { 31 }), std::set<QString>({ "идти", "шёл", "шел" }));
+    EXPECT_EQ(Listed(dictionary, { 40 }), std::set<QString>({ "я", "меня" }));
+    // «стали» is one lexeme's, never both.
+    EXPECT_NE(Listed(dictionary, { 10 }).count("стали"), Listed(dictionary, { 20 }).count("стали"));
+    EXPECT_EQ(Listed(dictionary, { 10, 20 }).count("стали"), 1u);
+
+    // Without a way to list them cheaply nothing is listed: a dictionary with
+    // negative initial forms, one not yet loaded, and the interface's default.
+    WORDS_CHECKER negative;
+    ASSERT_TRUE(BuildDictionary(negative, { { 1, "кот", -1 }, { 2, "кота", -1 } }));
+    WORDS_CHECKER empty;
+    bool listed = true;
+    EXPECT_TRUE(Listed(negative, { -1 }, &listed).empty());
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(Listed(empty, { 1 }, &listed).empty());
+    EXPECT_FALSE(listed);
+    std::vector<QStringView> spellings;
+    EXPECT_FALSE(dictionary.WordLookup::SpellingsOf({ 10 }, spellings));
+    EXPECT_TRUE(spellings.empty());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "SearchFixtures.h"
 #include "common/StrictCsv.h"
 #include "search/MatchedWords.h"
+#include "search/QueryTree.h"
 #include "search/ResultExport.h"
 #include "text/Segmentation.h"
 
@@ -77,6 +78,67 @@ TEST(MatchedWords, ExactFormsOrAnyFormOfTheQueryWords)
     EXPECT_EQ(Texts(MatchedWords(
                   longWord + QStringLiteral(" пёс"), QStringLiteral("кот пёс"), Dictionary(), false)),
         QStringList({ "пёс" }));
+}
+
+// A dictionary that only looks words up, as forms.db itself does: any-form
+// highlighting then looks each word of a sentence up.
+class LookupOnly final : public WordLookup {
+public:
+    explicit LookupOnly(const WordLookup& dictionary)
+        : dictionary_(dictionary)
+    {
+    }
+    bool IsReady() const override { return dictionary_.IsReady(); }
+    bool Find(QStringView word, int32_t& id, int32_t& initformId) const override
+    {
+        return dictionary_.Find(word, id, initformId);
+    }
+    DictionaryVersion version() const override { return dictionary_.version(); }
+    void VisitPrefix(QStringView prefix, const PrefixVisitor& visit) const override
+    {
+        dictionary_.VisitPrefix(prefix, visit);
+    }
+
+private:
+    const WordLookup& dictionary_;
+};
+
+// With the spellings of the query's words listed, any-form highlighting marks
+// by spelling what looking each word of the sentence up marks: a spelling two
+// lexemes share for the lexeme the look-up finds, forms of other letters, ё
+// and е as the dictionary spells them, a word outside the dictionary by its
+// spelling; and with a prefix in the line, as before.
+TEST(MatchedWords, SpellingsOfTheQueryWordsMarkWhatLookingUpMarks)
+{
+    WORDS_CHECKER dictionary;
+    ASSERT_TRUE(BuildDictionary(dictionary,
+        { { 10, "стать", 10 }, { 11, "стали", 10 }, { 12, "стал", 10 }, { 20, "сталь", 20 },
+            { 21, "стали", 20 }, { 22, "сталью", 20 }, { 31, "идти", 31 }, { 30, "шёл", 31 },
+            { 32, "шел", 31 }, { 40, "я", 40 }, { 41, "меня", 40 }, { 50, "мел", 50 }, { 60, "мёл", 61 },
+            { 61, "мести", 61 } }));
+    const LookupOnly lookup(dictionary);
+    const char* const sentences[] = { "Стали стали из стали, сталью.", "Я шёл, меня ждали; шел снег.",
+        "Мел мёл и мёл Савельич, савельич.", "Стал я сталью", "" };
+    const char* const lines[] = { "сталь", "стать", "стали", "идти", "шел", "шёл", "меня", "мел", "мести",
+        "савельич", "\"я шёл\"", "\"стали стали\"~1", "стал* я", "мел -мёл", "ничто" };
+    int marked = 0;
+    for (const char* line : lines) {
+        const QueryTree tree = ParseQueryLine(QString::fromUtf8(line));
+        const LineMatcher bySpelling(tree, dictionary, false);
+        const LineMatcher byLookUp(tree, lookup, false);
+        for (const char* sentence : sentences) {
+            const QList<MatchedWord> matched = bySpelling.Match(QString::fromUtf8(sentence));
+            EXPECT_EQ(matched, byLookUp.Match(QString::fromUtf8(sentence))) << line << " / " << sentence;
+            marked += int(matched.size());
+        }
+    }
+    EXPECT_GT(marked, 20);
+    EXPECT_EQ(Texts(LineMatcher(ParseQueryLine(QStringLiteral("идти")), dictionary, false)
+                        .Match(QString::fromUtf8(sentences[1]))),
+        QStringList({ "шёл", "шел" }));
+    EXPECT_EQ(Texts(LineMatcher(ParseQueryLine(QStringLiteral("савельич")), dictionary, false)
+                        .Match(QString::fromUtf8(sentences[2]))),
+        QStringList({ "Савельич", "савельич" }));
 }
 
 // A fragment as the search job makes it: its matches are those of its hit sentence.
