@@ -202,6 +202,24 @@ void WORDS_CHECKER::MarkPrefixIds(const QStringList& prefixes, bool initforms, I
     marked.SetRuns(initforms ? initform_ids.get() : ids.get(), runs);
 }
 
+namespace {
+
+// The greatest of the ids, when an array indexed by them is worth making:
+// none negative (the dictionary's never are) and not far more ids than
+// entries; otherwise -1, as for no entries.
+int32_t HighestForArray(const int32_t* column, int32_t count)
+{
+    int32_t highest = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (column[i] < 0)
+            return -1;
+        highest = std::max(highest, column[i]);
+    }
+    return int64_t(highest) > int64_t(count) * 4 + 1024 ? -1 : highest;
+}
+
+} // namespace
+
 // The words are in ordinal order, so the first spelling met is the least.
 // Every entry is read: most fall outside the range of the ids asked for.
 const std::vector<int32_t>& WORDS_CHECKER::EntriesById() const
@@ -210,14 +228,9 @@ const std::vector<int32_t>& WORDS_CHECKER::EntriesById() const
     if (entriesByIdMade_)
         return entriesById_;
     entriesByIdMade_ = true;
-    int32_t highest = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (ids[i] < 0)
-            return entriesById_; // the dictionary's ids are never negative; walked instead
-        highest = std::max(highest, ids[i]);
-    }
-    if (int64_t(highest) > int64_t(count) * 4 + 1024)
-        return entriesById_;
+    const int32_t highest = HighestForArray(ids.get(), count);
+    if (highest < 0)
+        return entriesById_; // walked instead
     entriesById_.assign(size_t(highest) + 1, -1);
     for (int32_t i = 0; i < count; ++i) {
         int32_t& entry = entriesById_[size_t(ids[i])];
@@ -278,13 +291,8 @@ const std::vector<int32_t>& WORDS_CHECKER::EntriesByInitform() const
     if (entriesByInitformMade_)
         return entriesByInitform_;
     entriesByInitformMade_ = true;
-    int32_t highest = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (initform_ids[i] < 0)
-            return entriesByInitform_;
-        highest = std::max(highest, initform_ids[i]);
-    }
-    if (highest < 0 || int64_t(highest) > int64_t(count) * 4 + 1024)
+    const int32_t highest = HighestForArray(initform_ids.get(), count);
+    if (highest < 0)
         return entriesByInitform_;
     std::vector<int32_t> next(size_t(highest) + 1, 0);
     for (int32_t i = 0; i < count; ++i)

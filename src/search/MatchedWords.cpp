@@ -55,8 +55,7 @@ LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bo
             if (!exact && !term.prefix) {
                 MakeIds(matcher);
                 std::vector<QStringView> spellings;
-                matcher.spellingsListed
-                    = matcher.bits.count == 0 && dictionary_.SpellingsOf(matcher.ids, spellings);
+                matcher.spellingsListed = dictionary_.SpellingsOf(matcher.ids, spellings);
                 matcher.spellings = QSet<QStringView>(spellings.cbegin(), spellings.cend());
             }
             bySpelling_ = bySpelling_ && matcher.spellingsListed;
