@@ -781,16 +781,17 @@ bool HasIndexes(const QString& path)
     bool lists = false;
     bool heads = false;
     bool prefixes = false;
+    bool otherSpellings = false;
     BuildStamp stamp;
     return db.Open(path, SqliteDatabase::Mode::ReadOnly).ok() && HasSearchIndexes(db, present).ok()
         && present && HasWordPostings(db, lists).ok() && lists && HasWordHeads(db, heads).ok() && heads
-        && HasPrefixLists(db, prefixes).ok() && prefixes && ReadBuildStamp(db, stamp).ok()
-        && stamp.prefixLists.known();
+        && HasPrefixLists(db, prefixes).ok() && prefixes && HasOtherSpellings(db, otherSpellings).ok()
+        && otherSpellings && ReadBuildStamp(db, stamp).ok() && stamp.prefixLists.known();
 }
 
 // The indexes as the program makes them: the covering pair, or none. Existing
 // covering indexes are kept, which spares a run of one half the rebuild; lists
-// made by an earlier version (without their heads or prefix lists) are made anew.
+// made by an earlier version (without their heads, prefix lists or other spellings) are made anew.
 bool SetIndexes(const QString& path, bool present, const WORDS_CHECKER& dictionary)
 {
     if (present && HasIndexes(path))
@@ -802,13 +803,16 @@ bool SetIndexes(const QString& path, bool present, const WORDS_CHECKER& dictiona
 }
 
 // The database is filled by the bench, not by indexing: record the dictionary
-// as a run would, so that the search does not warn about its version.
+// as a run would, so that the search does not warn about its version, and
+// that its sentences are whole, as a run without the caps records.
 bool StampDatabase(const QString& path, const WORDS_CHECKER& dictionary)
 {
     SqliteDatabase db;
     if (!db.Open(path).ok())
         return Fail(db.lastError());
-    const Status written = WriteBuildStamp(db, dictionary.dictionaryVersion);
+    Status written = WriteBuildStamp(db, dictionary.dictionaryVersion);
+    if (written.ok())
+        written = WriteStoredSentences(db, true);
     return written.ok() || Fail(written.message());
 }
 

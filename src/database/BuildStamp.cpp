@@ -30,6 +30,7 @@ Status ReadFlag(SqliteDatabase& db, const char* sql, bool& flag)
 }
 
 const char* const kStoredWords = "stored_words";
+const char* const kStoredSentences = "stored_sentences";
 // The dictionary the prefix lists were made with, as kKeys name the stamp's.
 const char* const kPrefixListsKeys[] = { "prefix_lists_source", "prefix_lists_source_version",
     "prefix_lists_content_version" };
@@ -45,6 +46,8 @@ Status ReadVersion(SqliteDatabase& db, BuildStamp& stamp)
             *listed = statement.ColumnText(1);
         else if (key == QLatin1String(kStoredWords))
             stamp.everyWord = statement.ColumnText(1) == QLatin1String("every");
+        else if (key == QLatin1String(kStoredSentences))
+            stamp.wholeSentences = statement.ColumnText(1) == QLatin1String("whole");
     }
     return statement.ok() ? Status::Ok() : Failure(statement);
 }
@@ -86,7 +89,10 @@ Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version)
     return WriteVersion(db, kKeys, version);
 }
 
-Status WriteStoredWords(SqliteDatabase& db, bool every)
+namespace {
+
+// One key's value, creating the table when missing.
+Status WriteValue(SqliteDatabase& db, const char* key, const QString& value)
 {
     if (Status made = db.Exec(
             QStringLiteral("create table if not exists strofalin_meta (key text primary key, value text)"));
@@ -94,9 +100,20 @@ Status WriteStoredWords(SqliteDatabase& db, bool every)
         return made;
     SqliteStatement insert(
         db, QStringLiteral("insert or replace into strofalin_meta (key, value) values( :K , :V )"));
-    insert.BindText(":K", QString::fromLatin1(kStoredWords))
-        .BindText(":V", every ? QStringLiteral("every") : QStringLiteral("dictionary"));
+    insert.BindText(":K", QString::fromLatin1(key)).BindText(":V", value);
     return insert.Run() ? Status::Ok() : Failure(insert);
+}
+
+} // namespace
+
+Status WriteStoredWords(SqliteDatabase& db, bool every)
+{
+    return WriteValue(db, kStoredWords, every ? QStringLiteral("every") : QStringLiteral("dictionary"));
+}
+
+Status WriteStoredSentences(SqliteDatabase& db, bool whole)
+{
+    return WriteValue(db, kStoredSentences, whole ? QStringLiteral("whole") : QStringLiteral("capped"));
 }
 
 Status WritePrefixListsVersion(SqliteDatabase& db, const DictionaryVersion& version)

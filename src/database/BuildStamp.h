@@ -20,6 +20,10 @@ struct BuildStamp {
     // The key stored_words is "every": the indexing stored every word of the
     // sentences, those outside the dictionary too (in unknown_words).
     bool everyWord = false;
+    // The key stored_sentences is "whole": every run stored each sentence
+    // with all its words (no caps), so every word of a stored sentence that
+    // the dictionary knows has its row.
+    bool wholeSentences = false;
     // The dictionary the prefix lists were made with (PrefixLists.h); empty without them.
     DictionaryVersion prefixLists;
 };
@@ -32,6 +36,10 @@ Status WriteBuildStamp(SqliteDatabase& db, const DictionaryVersion& version);
 // Records whether every word of the sentences is stored (key stored_words,
 // "every" or "dictionary"), creating the table when missing.
 Status WriteStoredWords(SqliteDatabase& db, bool every);
+
+// Records whether the sentences were stored whole (key stored_sentences,
+// "whole" or "capped"), creating the table when missing.
+Status WriteStoredSentences(SqliteDatabase& db, bool whole);
 
 // Records the dictionary the prefix lists are made with (the table exists:
 // they are made only for a stamped database).

@@ -12,8 +12,8 @@ namespace {
 
 const char* const kCreateStatements[] = {
     "create table word_postings_prefixes (prefix text not null, initforms integer not null, "
-    "candidates integer not null, held integer not null, sentences integer not null, words blob not null, "
-    "primary key (prefix, initforms)) without rowid",
+    "candidates integer not null, held integer not null, sentences integer not null, "
+    "other_spellings text not null, words blob not null, primary key (prefix, initforms)) without rowid",
     "create table word_postings_prefix_sentences (prefix text not null, initforms integer not null, "
     "first_sentence_id integer not null, sentences blob not null, "
     "primary key (prefix, initforms, first_sentence_id)) without rowid",
@@ -42,6 +42,15 @@ QString TextOf(Key key)
     for (; key != 0; key >>= 16)
         text.append(QChar(char16_t(key & 0xFFFF)));
     return text;
+}
+
+// How many letters the key holds.
+int LengthOf(Key key)
+{
+    int length = 0;
+    for (; key != 0; key >>= 16)
+        ++length;
+    return length;
 }
 
 // Calls add(key, length) for each listed prefix of the word.
@@ -100,6 +109,13 @@ public:
         std::vector<Key> keys;
     };
     const std::vector<Word>& words() const { return words_; }
+    // The held dictionary id's word (Index first); null for another id.
+    const Word* Find(int32_t id) const
+    {
+        if (id < 0 || size_t(id) >= byId_.size() || byId_[size_t(id)] < 0)
+            return nullptr;
+        return &words_[size_t(byId_[size_t(id)])];
+    }
 
 private:
     std::unordered_map<int32_t, size_t> index_;
@@ -191,9 +207,48 @@ Status AddUnknownWords(SqliteDatabase& db, HeldIds& forms, HeldIds& initforms)
     return words.ok() ? Status::Ok() : Failure(words);
 }
 
-// The rows of one mode.
-Status SaveMode(SqliteDatabase& db, const HeldIds& held, bool initforms, const CandidateCounts& candidates,
+// Any-form mode: per prefix, the spellings of the stored dictionary words
+// whose initial form is held under it but which do not begin with it
+// themselves («идти» and «шла» under «шел», for шёл), sorted. With them a
+// hit sentence's words that answer a prefix are told by their spellings:
+// a word that begins with the prefix, or one of these.
+using OtherSpellings = std::unordered_map<Key, QStringList>;
+
+OtherSpellings OtherSpellingsOf(const DictionaryForms& forms, const HeldIds& formIds, const HeldIds& initformIds,
     const std::vector<PostedWord>& posted)
+{
+    OtherSpellings other;
+    forms.forEach([&](int32_t id, int32_t, QStringView spelling) {
+        const HeldIds::Word* form = formIds.Find(id);
+        if (!form)
+            return;
+        for (const size_t p : form->posted) {
+            const HeldIds::Word* initform = initformIds.Find(posted[p].initform);
+            if (!initform)
+                continue;
+            for (const Key key : initform->keys) {
+                const int length = LengthOf(key);
+                if (spelling.size() < length || KeyOf(spelling, length) != key)
+                    other[key].append(spelling.toString());
+            }
+        }
+    });
+    for (auto& [key, spellings] : other) {
+        spellings.sort();
+        spellings.removeDuplicates();
+    }
+    return other;
+}
+
+QString JoinedSpellings(const OtherSpellings& other, Key key)
+{
+    const auto found = other.find(key);
+    return found == other.end() ? QStringLiteral("") : found->second.join(u' ');
+}
+
+// The rows of one mode; `other` is empty for exact mode.
+Status SaveMode(SqliteDatabase& db, const HeldIds& held, bool initforms, const CandidateCounts& candidates,
+    const std::vector<PostedWord>& posted, const OtherSpellings& other)
 {
     std::unordered_map<Key, std::vector<size_t>> byKey; // the held words of each prefix
     for (size_t w = 0; w < held.words().size(); ++w) {
@@ -202,7 +257,7 @@ Status SaveMode(SqliteDatabase& db, const HeldIds& held, bool initforms, const C
     }
     SqliteStatement row(db,
         QStringLiteral("insert into word_postings_prefixes (prefix, initforms, candidates, held, sentences, "
-                       "words) values ( :P , :M , :C , :H , :S , :W )"));
+                       "other_spellings, words) values ( :P , :M , :C , :H , :S , :O , :W )"));
     SqliteStatement chunk(db,
         QStringLiteral("insert into word_postings_prefix_sentences (prefix, initforms, first_sentence_id, "
                        "sentences) values ( :P , :M , :F , :S )"));
@@ -259,6 +314,7 @@ Status SaveMode(SqliteDatabase& db, const HeldIds& held, bool initforms, const C
             .BindInt64(":C", candidates.Of(key, initforms))
             .BindInt64(":H", int64_t(heads.size()))
             .BindInt64(":S", distinct)
+            .BindText(":O", JoinedSpellings(other, key))
             .BindBlob(":W", EncodeWordHeads(heads));
         if (!row.Run())
             return Failure(row);
@@ -308,11 +364,11 @@ Status BuildPrefixLists(SqliteDatabase& db, const DictionaryForms& forms, const 
     candidates.Finish();
     if (const Status added = AddUnknownWords(db, formIds, initformIds); !added.ok())
         return added;
-    for (const bool initforms : { false, true }) {
-        if (const Status saved = SaveMode(db, initforms ? initformIds : formIds, initforms, candidates, posted);
-            !saved.ok())
-            return saved;
-    }
+    if (const Status saved = SaveMode(db, formIds, false, candidates, posted, {}); !saved.ok())
+        return saved;
+    const OtherSpellings other = OtherSpellingsOf(forms, formIds, initformIds, posted);
+    if (const Status saved = SaveMode(db, initformIds, true, candidates, posted, other); !saved.ok())
+        return saved;
     return WritePrefixListsVersion(db, forms.version);
 }
 
@@ -332,6 +388,11 @@ Status HasPrefixLists(SqliteDatabase& db, bool& present)
             return read;
     }
     return Status::Ok();
+}
+
+Status HasOtherSpellings(SqliteDatabase& db, bool& present)
+{
+    return db.HasTable("word_postings_prefixes", present, "other_spellings");
 }
 
 QByteArray EncodeWordHeads(const std::vector<WordHead>& heads)

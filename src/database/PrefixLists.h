@@ -26,9 +26,12 @@ class SqliteDatabase;
 // search, initial-form ids for any form) that some held word begins with:
 // how many dictionary forms (or initial forms) begin so, how many held words
 // do, how many sentences hold any of them when a prefix of at least
-// kPrefixSentencesFrom words keeps those (0 otherwise), and last, so that a
-// reader of the counts does not load it, the held words with their first
-// occurrences (EncodeWordHeads). The sentences are kept in
+// kPrefixSentencesFrom words keeps those (0 otherwise), in any-form rows the
+// spellings of the stored words whose initial form is held under the prefix
+// but which do not begin with it themselves (`other_spellings`, sorted, a
+// space between; empty in exact rows), and last, so that a reader of the
+// counts does not load it, the held words with their first occurrences
+// (EncodeWordHeads). Lists made before `other_spellings` lack the column. The sentences are kept in
 // `word_postings_prefix_sentences`, in rows of at most kPrefixChunkBytes (a
 // sentence at least),
 // each a list as EncodePostings makes it (a sentence with the number of the
@@ -75,6 +78,8 @@ QStringList DropPrefixListsStatements();
 
 // Whether both tables are there (read from the parsed schema).
 Status HasPrefixLists(SqliteDatabase& db, bool& present);
+// Whether the prefix rows have their other spellings (lists made since they do).
+Status HasOtherSpellings(SqliteDatabase& db, bool& present);
 
 // A prefix's held words, ids ascending: per word the distance from the
 // previous id (the first id itself), then the sentence and the occurrence;

@@ -68,16 +68,22 @@ Status TargetDatabase::CheckDictionaryVersion()
 
 // Whether every word of the sentences is stored, for the search to tell an
 // older database: a run of dictionary words only says no; a run that stores
-// every word says yes when the database was empty or already said yes.
+// every word says yes when the database was empty or already said yes. The
+// same for whole sentences against a run that keeps the caps.
 Status TargetDatabase::RecordStoredWords(bool sentenceIdsTaken)
 {
     BuildStamp stamp;
     if (const Status read = ReadBuildStamp(db_, stamp); !read.ok())
         return Failed(read);
     const bool every = !setup_.dictionaryWordsOnly;
-    if (every == stamp.everyWord || (every && sentenceIdsTaken))
-        return Status::Ok();
-    return Written(WriteStoredWords(db_, every));
+    if (every != stamp.everyWord && !(every && sentenceIdsTaken)) {
+        if (const Status written = Written(WriteStoredWords(db_, every)); !written.ok())
+            return written;
+    }
+    const bool whole = !setup_.capped;
+    if (whole != stamp.wholeSentences && !(whole && sentenceIdsTaken))
+        return Written(WriteStoredSentences(db_, whole));
+    return Status::Ok();
 }
 
 // A database with sentences but without its search indexes was left by a run

@@ -113,6 +113,9 @@ const char* const kUnknownPrefixByInitForm
 const char* const kPrefixRow = "select candidates, held, sentences from word_postings_prefixes where prefix= :P and "
                                "initforms= :M ";
 const char* const kPrefixWords = "select words from word_postings_prefixes where prefix= :P and initforms= :M ";
+// The same with the other spellings, in lists made since they are kept.
+const char* const kPrefixWordsAndSpellings = "select words, other_spellings from word_postings_prefixes "
+                                             "where prefix= :P and initforms= :M ";
 const char* const kPrefixSentences = "select sentences from word_postings_prefix_sentences where prefix= :P and "
                                      "initforms= :M order by first_sentence_id";
 const char* const kUnknownWord = "select id from unknown_words where word= :W and id<0";
@@ -161,6 +164,12 @@ struct DO_SEARCH::PrefixRow {
     bool wordsDecoded = false;
     std::vector<int32_t> ids;
     std::vector<Occurrence> heads;
+    // Any-form mode, read with the words where the lists keep them: the
+    // stored words held here that do not begin with the prefix, which
+    // `otherSpellings` views in `otherSpellingsText`.
+    bool otherSpellingsRead = false;
+    QString otherSpellingsText;
+    QSet<QStringView> otherSpellings;
 };
 
 // The statements of one database, prepared once and rebound for every word and hit.
@@ -213,9 +222,11 @@ struct DO_SEARCH::Statements {
     std::optional<bool> prefixLists;
     std::optional<SqliteStatement> prefixRow;
     std::optional<SqliteStatement> prefixWords;
+    std::optional<bool> otherSpellings; // the lists keep them; looked at with the first words read
     QHash<QString, std::shared_ptr<PrefixRow>> prefixRows;
     const bool exact;
     bool everyWord = false; // its indexing stored words outside the dictionary
+    bool wholeSentences = false; // and every run stored its sentences with all their words
     // Built with this dictionary: the initial forms its rows hold are those
     // the dictionary gives, so highlighting may read them instead.
     bool sameDictionary = false;
@@ -331,11 +342,25 @@ struct DO_SEARCH::Statements {
         return *prefixLists;
     }
 
+    // Any-form mode: whether the prefix rows keep their other spellings.
+    bool HasOtherSpellings()
+    {
+        if (!otherSpellings) {
+            bool present = false;
+            otherSpellings = !exact && ::HasOtherSpellings(db, present).ok() && present;
+        }
+        return *otherSpellings;
+    }
+
+    // The words statement reads the other spellings too where HasOtherSpellings.
     SqliteStatement& PrefixRowStatement(bool words)
     {
         std::optional<SqliteStatement>& made = words ? prefixWords : prefixRow;
         if (!made)
-            made.emplace(db, QString::fromUtf8(words ? kPrefixWords : kPrefixRow));
+            made.emplace(db,
+                QString::fromUtf8(!words                 ? kPrefixRow
+                        : HasOtherSpellings() ? kPrefixWordsAndSpellings
+                                              : kPrefixWords));
         return *made;
     }
 
@@ -577,6 +602,7 @@ Status DO_SEARCH::SearchDatabase(const QString& path)
     Status status = statements.ok() ? ReadBuildStamp(db, stamp) : Status::Failed(statements.error());
     const bool slow = status.ok() && LacksSearchIndexes(db, path);
     statements.everyWord = stamp.everyWord;
+    statements.wholeSentences = stamp.wholeSentences;
     statements.sameDictionary = status.ok() && DictionaryMismatch(path, stamp, dictionary_.version()).isEmpty();
     statements.builtWithThisDictionary
         = status.ok() && stamp.hasTable && stamp.version.known() && stamp.version == dictionary_.version();
@@ -855,6 +881,12 @@ bool DO_SEARCH::ReadPrefixWords(Statements& statements, PrefixRow& row)
         int size = 0;
         const unsigned char* blob = query.ColumnBlob(0, &size);
         row.wordsDecoded = DecodeWordHeads(blob, size, words) && int64_t(words.size()) == row.held;
+        if (row.wordsDecoded && query.ColumnCount() > 1) {
+            row.otherSpellingsRead = true;
+            row.otherSpellingsText = query.ColumnText(1);
+            for (const QStringView spelling : QStringView(row.otherSpellingsText).split(u' ', Qt::SkipEmptyParts))
+                row.otherSpellings.insert(spelling);
+        }
     }
     if (!query.ok()) {
         statements.failure = query.error();
@@ -1804,6 +1836,8 @@ bool StoredInitforms(SentenceWords& rows, const LineMatcher& matcher, int32_t se
 Status DO_SEARCH::ReadFragments(
     Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments)
 {
+    // What the database keeps of each prefix of the line, asked once.
+    QHash<QString, LineMatcher::HeldPrefix> heldPrefixes;
     for (int32_t f = 0; f < excluder_.count && f < request_.options.limit; ++f) {
         if (isInterruptionRequested())
             return Status::Cancelled();
@@ -1822,17 +1856,23 @@ Status DO_SEARCH::ReadFragments(
             stored = [&](const QStringList& words, std::vector<int32_t>& initforms) {
                 return StoredInitforms(statements.SentenceRows(), matcher, fragment.hitSentenceId, words, initforms);
             };
-        LineMatcher::HeldPrefixIds held;
+        LineMatcher::HeldPrefixes held;
         if (stored)
-            held = [&](const QString& text) -> const std::vector<int32_t>* {
+            held = [&](const QString& text) -> LineMatcher::HeldPrefix {
+                if (const auto known = heldPrefixes.constFind(text); known != heldPrefixes.cend())
+                    return *known;
                 PrefixRow* row = nullptr;
                 const bool read = ListedPrefix(statements, { text, true }, row) && row && ReadPrefixWords(statements, *row);
                 statements.failure.clear(); // without them highlighting marks the dictionary's candidates
-                return read && row->wordsDecoded ? &row->ids : nullptr;
+                LineMatcher::HeldPrefix made;
+                if (read && row->wordsDecoded)
+                    made = { &row->ids, row->otherSpellingsRead ? &row->otherSpellings : nullptr };
+                heldPrefixes.insert(text, made);
+                return made;
             };
         for (const FragmentSentence& sentence : std::as_const(fragment.sentences)) {
             if (sentence.id == fragment.hitSentenceId)
-                fragment.matches = matcher.Match(sentence.text, stored, held);
+                fragment.matches = matcher.Match(sentence.text, stored, held, statements.wholeSentences);
         }
         fragments.append(std::move(fragment));
     }

@@ -58,9 +58,14 @@ LineMatcher::LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bo
                 matcher.spellingsListed = dictionary_.SpellingsOf(matcher.ids, spellings);
                 matcher.spellings = QSet<QStringView>(spellings.cbegin(), spellings.cend());
             }
-            bySpelling_ = bySpelling_ && matcher.spellingsListed;
+            if (term.prefix)
+                prefixesLeft_ = true;
+            else
+                bySpelling_ = bySpelling_ && matcher.spellingsListed;
         }
     }
+    prefixesLeft_ = prefixesLeft_ && bySpelling_;
+    bySpelling_ = bySpelling_ && !prefixesLeft_;
 }
 
 void LineMatcher::MakeIds(const Term& term) const
@@ -121,8 +126,7 @@ bool SpelledAs(QStringView word, QStringView folded, bool prefix)
 
 } // namespace
 
-bool LineMatcher::Matches(
-    const Term& term, QStringView word, int32_t initform, const std::vector<int32_t>* held) const
+bool LineMatcher::Matches(const Term& term, QStringView word, int32_t initform, const HeldPrefix& held) const
 {
     const bool spelled = SpelledAs(word, term.folded, term.term.prefix);
     // In exact mode a word answers by its spelling; so does a word outside
@@ -134,10 +138,14 @@ bool LineMatcher::Matches(
     // dictionary, is the only other.
     if (term.spellingsListed)
         return term.spellings.contains(word) || (spelled && InitformOf(word) == kNotFound);
+    // A stored word that begins with the prefix has a held initial form (that
+    // form begins so); any other answers when its initial form is held too.
+    if (held.otherSpellings)
+        return spelled || held.otherSpellings->contains(word);
     if (initform == kNotFound)
         return spelled;
-    if (held)
-        return std::binary_search(held->begin(), held->end(), initform);
+    if (held.ids)
+        return std::binary_search(held.ids->begin(), held.ids->end(), initform);
     MakeIds(term);
     return term.bits.count > 0 ? term.bits.Has(initform)
                                : std::binary_search(term.ids.begin(), term.ids.end(), initform);
@@ -146,14 +154,14 @@ bool LineMatcher::Matches(
 // Marks the words of a clause in `marked`: every word that answers a single
 // term, or the words of a phrase where they stand as the phrase asks.
 void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
-    const std::vector<int32_t>& initforms, const HeldPrefixIds& held, std::vector<bool>& marked) const
+    const std::vector<int32_t>& initforms, const std::vector<HeldPrefix>& held, std::vector<bool>& marked) const
 {
     std::vector<std::vector<int32_t>> positions(clause.terms.size());
     for (size_t t = 0; t < clause.terms.size(); ++t) {
         const Term& term = clause.terms[t];
-        const std::vector<int32_t>* heldIds = held && term.term.prefix ? held(term.term.text) : nullptr;
+        const HeldPrefix heldPrefix = t < held.size() ? held[t] : HeldPrefix();
         for (qsizetype w = 0; w < words.size(); ++w) {
-            if (Matches(term, words[w], initforms.empty() ? kNotFound : initforms[size_t(w)], heldIds))
+            if (Matches(term, words[w], initforms.empty() ? kNotFound : initforms[size_t(w)], heldPrefix))
                 positions[t].push_back(int32_t(w));
         }
     }
@@ -168,8 +176,22 @@ void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
     }
 }
 
+bool LineMatcher::HeldBySpelling(const HeldPrefixes& held, std::vector<std::vector<HeldPrefix>>& kept) const
+{
+    for (size_t c = 0; c < clauses_.size(); ++c) {
+        kept[c].clear();
+        for (const Term& term : clauses_[c].terms) {
+            HeldPrefix known;
+            if (term.term.prefix && !(known = held(term.term.text)).otherSpellings)
+                return false;
+            kept[c].push_back(known);
+        }
+    }
+    return true;
+}
+
 QList<MatchedWord> LineMatcher::Match(
-    const QString& sentence, const StoredInitforms& stored, const HeldPrefixIds& held) const
+    const QString& sentence, const StoredInitforms& stored, const HeldPrefixes& held, bool wholeSentences) const
 {
     QList<MatchedWord> matched;
     if (clauses_.empty())
@@ -185,10 +207,14 @@ QList<MatchedWord> LineMatcher::Match(
         words.append(HoldsPrintMark(word) ? FoldWord(word) : QString::fromRawData(word.data(), word.size()));
     }
     // Any-form mode: each word's initial form, as stored when the database
-    // can tell it (no look-ups), otherwise from the dictionary.
+    // can tell it (no look-ups), otherwise from the dictionary; none where
+    // the spellings tell.
+    std::vector<std::vector<HeldPrefix>> kept(clauses_.size());
+    const bool bySpelling = bySpelling_
+        || (prefixesLeft_ && held && (wholeSentences || words.size() <= kWordWindow) && HeldBySpelling(held, kept));
     std::vector<int32_t> initforms;
     bool fromStore = false;
-    if (!exact_ && !bySpelling_) {
+    if (!exact_ && !bySpelling) {
         if (stored && stored(words, initforms) && initforms.size() == size_t(words.size())) {
             fromStore = true;
             for (int32_t& id : initforms) {
@@ -201,9 +227,18 @@ QList<MatchedWord> LineMatcher::Match(
                 initforms.push_back(InitformOf(word));
         }
     }
+    // The held ids stand for the initial forms only where those were read
+    // from the database.
+    for (size_t c = 0; !bySpelling && c < clauses_.size(); ++c) {
+        kept[c].clear();
+        for (const Term& term : clauses_[c].terms) {
+            const bool readHeld = fromStore && held && term.term.prefix;
+            kept[c].push_back({ readHeld ? held(term.term.text).ids : nullptr, nullptr });
+        }
+    }
     std::vector<bool> marked(size_t(words.size()), false);
-    for (const Clause& clause : clauses_)
-        MarkClause(clause, words, initforms, fromStore ? held : HeldPrefixIds(), marked);
+    for (size_t c = 0; c < clauses_.size(); ++c)
+        MarkClause(clauses_[c], words, initforms, kept[c], marked);
     for (qsizetype w = 0; w < spans.size(); ++w) {
         if (marked[size_t(w)])
             matched.append({ spans[w], sentence.sliced(spans[w].position, spans[w].length) });

@@ -63,16 +63,27 @@ public:
     // list (a prefix; any word with forms.db itself). The words may share
     // Match's copy of the sentence: they are not to be kept.
     using StoredInitforms = std::function<bool(const QStringList& words, std::vector<int32_t>& initforms)>;
-    // Any-form mode, with the initial forms the database stores: the
-    // initial-form ids that the database holds of the prefix term `text`,
-    // ascending, when it keeps them (PrefixLists.h); null otherwise. A stored
-    // word's initial form is held, so these tell as much as the dictionary's
-    // candidates, which then need not be marked.
-    using HeldPrefixIds = std::function<const std::vector<int32_t>*(const QString& text)>;
+    // Any-form mode, with the initial forms the database stores: what the
+    // database keeps of the prefix term `text` (PrefixLists.h).
+    struct HeldPrefix {
+        // The initial-form ids it holds, ascending; null when it does not
+        // keep them. A stored word's initial form is held, so these tell as
+        // much as the dictionary's candidates, which then need not be marked.
+        const std::vector<int32_t>* ids = nullptr;
+        // The stored words whose initial form is held but which do not begin
+        // with the prefix; null when it does not keep them. With them a
+        // stored word answers by its spelling: it begins so or is one of these.
+        const QSet<QStringView>* otherSpellings = nullptr;
+    };
+    using HeldPrefixes = std::function<HeldPrefix(const QString& text)>;
 
     LineMatcher(const QueryTree& tree, const WordLookup& dictionary, bool exact);
-    QList<MatchedWord> Match(
-        const QString& sentence, const StoredInitforms& stored = {}, const HeldPrefixIds& held = {}) const;
+    // With `held`, a line whose prefixes all have their other spellings is
+    // matched by spellings alone, and `stored` is not asked, in a sentence
+    // whose dictionary words the database surely stores: one of at most
+    // kWordWindow words, or any when it stored `wholeSentences`.
+    QList<MatchedWord> Match(const QString& sentence, const StoredInitforms& stored = {},
+        const HeldPrefixes& held = {}, bool wholeSentences = false) const;
     // The initial-form id the dictionary gives the word, or kNotFound.
     int32_t InitformOf(QStringView word) const;
     // Any-form mode: the initial-form ids of the dictionary's forms that begin
@@ -102,12 +113,18 @@ private:
         int gap = 0;
     };
     // initform: the word's initial-form id in any-form mode, kNotFound for a
-    // word outside the dictionary; unused in exact mode.
-    // held: the term's held ids (HeldPrefixIds), or null.
-    bool Matches(const Term& term, QStringView word, int32_t initform, const std::vector<int32_t>* held) const;
+    // word outside the dictionary or when the line is matched by spellings;
+    // unused in exact mode. held: what the database keeps of a prefix term
+    // (HeldPrefixes); otherSpellings are used only when the line is matched
+    // by spellings, ids only with stored initial forms.
+    bool Matches(const Term& term, QStringView word, int32_t initform, const HeldPrefix& held) const;
     void MakeIds(const Term& term) const;
+    // held: each prefix term's HeldPrefix, in the order of the clause's terms.
     void MarkClause(const Clause& clause, const QStringList& words, const std::vector<int32_t>& initforms,
-        const HeldPrefixIds& held, std::vector<bool>& marked) const;
+        const std::vector<HeldPrefix>& held, std::vector<bool>& marked) const;
+    // Any-form mode: what the database keeps of each prefix term, per clause
+    // and term; false when some prefix lacks its other spellings.
+    bool HeldBySpelling(const HeldPrefixes& held, std::vector<std::vector<HeldPrefix>>& kept) const;
 
     const WordLookup& dictionary_;
     const bool exact_;
@@ -115,6 +132,9 @@ private:
     // Any-form mode: every term is a word with its spellings, so no word of
     // a sentence needs its initial form.
     bool bySpelling_ = false;
+    // Any-form mode: every word term has its spellings, and the line has a
+    // prefix, whose words are told by spelling where the database keeps them.
+    bool prefixesLeft_ = false;
     // Any-form mode: the initial-form id of each word met so far (kNotFound
     // for a word outside the dictionary); sentences of one line share most
     // words, and each look-up is a walk through the whole dictionary.

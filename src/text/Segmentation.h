@@ -39,3 +39,6 @@ int SplitWordsAll(const QString& text, QStringList& words);
 // The limits the indexing job, query preparation and search use.
 inline constexpr int kMaxSentenceLength = 300;
 inline constexpr int kMaxWordLength = 20;
+// Words per sentence that are looked up and stored when indexing keeps the
+// caps; a sentence of no more words has every word stored whatever the run.
+inline constexpr int kWordWindow = 30;

@@ -563,7 +563,7 @@ TEST_F(IndexingJob, DatabaseOfAnotherDictionaryVersionIsRefused)
     EXPECT_EQ(QueryRows(database, "select key, value from strofalin_meta order by key"),
         (QStringList { "forms_content_version|2", "forms_source|az", "forms_source_version|0.2.3",
             "prefix_lists_content_version|2", "prefix_lists_source|az", "prefix_lists_source_version|0.2.3",
-            "stored_words|every" }));
+            "stored_sentences|whole", "stored_words|every" }));
     Run({ Listed(b) }); // the same version adds
     EXPECT_TRUE(status.ok());
     EXPECT_EQ(Count("sequences"), 2);
@@ -750,6 +750,43 @@ TEST_F(IndexingJob, IdsPastTheLimitWrapToNegative)
         EXPECT_EQ(QueryNumber(target, "select count(*) from books"), 0);
         EXPECT_EQ(QueryRows(target, "select * from sequences order by id"), sentencesBefore);
         EXPECT_EQ(QueryRows(target, "select * from words order by id"), wordsBefore);
+    }
+}
+
+// The keys stored_words and stored_sentences say what every run stored: a
+// run with the caps or of dictionary words only says so for good (a missing
+// key says so too), and a run without them says otherwise only into an empty
+// database.
+TEST_F(IndexingJob, StoredWordsAndSentencesSayWhatEveryRunStored)
+{
+    struct RunKind {
+        bool capped;
+        bool dictionaryWordsOnly;
+    };
+    const struct {
+        std::vector<RunKind> runs;
+        QStringList keys; // after the last run
+    } cases[] = {
+        { { { false, false } }, { "stored_sentences|whole", "stored_words|every" } },
+        { { { true, false } }, { "stored_words|every" } },
+        { { { false, true } }, { "stored_sentences|whole" } },
+        { { { false, false }, { true, false } }, { "stored_sentences|capped", "stored_words|every" } },
+        { { { false, false }, { false, true } }, { "stored_sentences|whole", "stored_words|dictionary" } },
+        { { { true, true }, { false, false } }, {} },
+        { { { false, false }, { false, false } }, { "stored_sentences|whole", "stored_words|every" } },
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        const QString path = program.NewDatabase(QStringLiteral("keys-%1.db").arg(++made));
+        for (const RunKind& kind : c.runs) {
+            capped = kind.capped;
+            dictionaryWordsOnly = kind.dictionaryWordsOnly;
+            Run({ Listed(TextFile(QStringLiteral("keys-%1.txt").arg(++made), "Кот спал.")) }, path);
+            ASSERT_TRUE(status.ok()) << status.message().toStdString();
+        }
+        EXPECT_EQ(QueryRows(path, "select key, value from strofalin_meta where key like 'stored%' order by key"),
+            c.keys)
+            << made;
     }
 }
 

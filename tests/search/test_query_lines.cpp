@@ -75,7 +75,7 @@ protected:
 
     // The sentences indexed into a fresh database by the indexing job.
     static QString Index(const QString& name, bool dictionaryWordsOnly,
-        const QStringList& sentences = kSentences, WORDS_CHECKER* dictionary = dictionary_)
+        const QStringList& sentences = kSentences, WORDS_CHECKER* dictionary = dictionary_, bool capped = false)
     {
         const QString database = program_->NewDatabase(name);
         const QString text = sentences.join(u'\n') + u'\n';
@@ -86,6 +86,7 @@ protected:
         setup.targetDatabasePath = database;
         setup.dictionary = dictionary;
         setup.dictionaryWordsOnly = dictionaryWordsOnly;
+        setup.capped = capped;
         setup.files = { { file, QFile(file).size() } };
         RecordingSteps steps;
         IndexingShared shared;
@@ -424,20 +425,32 @@ TEST_F(QueryLines, PrefixByListsFindsWordsWhoseIdsLieFarApart)
 // from them finds what its words found one by one: with a word outside the
 // dictionary, ё and е, a form between two forms of the prefix (стадо), beside
 // words, in phrases and after a minus, in both modes. A longer prefix is not
-// kept and is found as before.
+// kept and is found as before. Any-form highlighting marks a prefix's words by
+// their spellings and the held forms that do not begin so (идти under шел*);
+// a sentence of more words than the caps keep reads its stored rows as before.
 TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
 {
     WORDS_CHECKER versioned;
     ASSERT_TRUE(BuildDictionary(versioned, Words()));
     versioned.dictionaryVersion = { QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1") };
-    const QString database = Index(QStringLiteral("prefix-lists.db"), false, kSentences, &versioned);
+    QString longSentence = QStringLiteral("Идти");
+    for (int i = 0; i < 16; ++i)
+        longSentence += QStringLiteral(" и дом");
+    const QStringList sentences = kSentences
+        + QStringList { QStringLiteral("Идти в дом."), QStringLiteral("Мести двор."), longSentence + QStringLiteral(" шёл.") };
+    const QString database = Index(QStringLiteral("prefix-lists.db"), false, sentences, &versioned);
     EXPECT_EQ(QueryRows(database,
                   QStringLiteral("select initforms, candidates, held, sentences from word_postings_prefixes "
                                  "where prefix='стар' order by initforms")),
         (QStringList { "0|4|2|0", "1|2|2|0" })); // of старый старого старая старик, старый and старик
+    EXPECT_EQ(QueryRows(database,
+                  QStringLiteral("select prefix, initforms, other_spellings from word_postings_prefixes "
+                                 "where prefix in ('шел', 'идт', 'мел', 'стар') order by prefix, initforms")),
+        (QStringList { "идт|0|", "идт|1|шел шёл", "мел|0|", "мел|1|мести", "стар|0|", "стар|1|", "шел|0|",
+            "шел|1|идти" }));
     const char* const lines[] = { "стар*", "стар* князь", "\"стар* князь\"", "князь -стар*", "сказ* стар*",
         "савел*", "пришё*", "пришел*", "шел*", "стад* стари*", "\"оче* оче*\"", "незн*", "стар* троекуров",
-        "пис*" };
+        "пис*", "идт*", "мел*", "шел* дом", "\"шел* в\"", "дом -шел*" };
     for (const char* line : lines) {
         for (const bool exact : { true, false }) {
             const std::string where = std::string(line) + (exact ? " (exact)" : " (any form)");
@@ -457,6 +470,18 @@ TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
                 EXPECT_EQ(listed.fragments[f].matches, words.fragments[f].matches) << where;
             ExpectTotalsOfTheFragments(listed, text, exact);
         }
+    }
+    // With the caps, «мести» past the 30th word is not stored, nor held under
+    // мел*; the dictionary still makes it a form of мёл.
+    const QString capped = Index(QStringLiteral("prefix-lists-capped.db"), false,
+        { QStringLiteral("Мел") + longSentence.mid(4) + QStringLiteral(" мести.") }, &versioned, true);
+    for (const bool lists : { true, false }) {
+        const Outcome found = Search(QStringLiteral("мел*"), false, capped, PrefixWay::AsTheJobChooses, 100, &versioned, lists);
+        ASSERT_EQ(found.fragments.size(), 1) << lists;
+        QStringList marked;
+        for (const MatchedWord& word : found.fragments.front().matches)
+            marked << word.text;
+        EXPECT_EQ(marked, (QStringList { "Мел", "мести" })) << lists;
     }
 }
 
