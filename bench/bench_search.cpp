@@ -783,8 +783,8 @@ bool HasIndexes(const QString& path)
     bool prefixes = false;
     bool otherSpellings = false;
     BuildStamp stamp;
-    return db.Open(path, SqliteDatabase::Mode::ReadOnly).ok() && HasSearchIndexes(db, present).ok()
-        && present && HasWordPostings(db, lists).ok() && lists && HasWordHeads(db, heads).ok() && heads
+    return db.Open(path, SqliteDatabase::Mode::ReadOnly).ok() && HasSearchIndexes(db, present).ok() && present
+        && HasWordPostings(db, lists).ok() && lists && HasWordHeads(db, heads).ok() && heads
         && HasPrefixLists(db, prefixes).ok() && prefixes && HasOtherSpellings(db, otherSpellings).ok()
         && otherSpellings && ReadBuildStamp(db, stamp).ok() && stamp.prefixLists.known();
 }

@@ -214,8 +214,8 @@ Status AddUnknownWords(SqliteDatabase& db, HeldIds& forms, HeldIds& initforms)
 // a word that begins with the prefix, or one of these.
 using OtherSpellings = std::unordered_map<Key, QStringList>;
 
-OtherSpellings OtherSpellingsOf(const DictionaryForms& forms, const HeldIds& formIds, const HeldIds& initformIds,
-    const std::vector<PostedWord>& posted)
+OtherSpellings OtherSpellingsOf(const DictionaryForms& forms, const HeldIds& formIds,
+    const HeldIds& initformIds, const std::vector<PostedWord>& posted)
 {
     OtherSpellings other;
     forms.forEach([&](int32_t id, int32_t, QStringView spelling) {

@@ -31,13 +31,13 @@ class SqliteDatabase;
 // but which do not begin with it themselves (`other_spellings`, sorted, a
 // space between; empty in exact rows), and last, so that a reader of the
 // counts does not load it, the held words with their first occurrences
-// (EncodeWordHeads). Lists made before `other_spellings` lack the column. The sentences are kept in
-// `word_postings_prefix_sentences`, in rows of at most kPrefixChunkBytes (a
-// sentence at least),
-// each a list as EncodePostings makes it (a sentence with the number of the
-// prefix's occurrences in it): a row that small stays in its page of the
-// table, where a longer one would take an overflow page of its own, mostly
-// empty, and a first page of hits reads one page.
+// (EncodeWordHeads). Lists made before `other_spellings` lack the column.
+// The sentences are kept in `word_postings_prefix_sentences`, in rows of at
+// most kPrefixChunkBytes (a sentence at least), each a list as
+// EncodePostings makes it (a sentence with the number of the prefix's
+// occurrences in it): a row that small stays in its page of the table, where
+// a longer one would take an overflow page of its own, mostly empty, and a
+// first page of hits reads one page.
 //
 // A prefix is spelled with ё as е, which the search takes for one letter; in
 // any-form mode an initial form belongs to every prefix that one of its forms

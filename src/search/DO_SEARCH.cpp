@@ -356,11 +356,12 @@ struct DO_SEARCH::Statements {
     SqliteStatement& PrefixRowStatement(bool words)
     {
         std::optional<SqliteStatement>& made = words ? prefixWords : prefixRow;
-        if (!made)
-            made.emplace(db,
-                QString::fromUtf8(!words                 ? kPrefixRow
-                        : HasOtherSpellings() ? kPrefixWordsAndSpellings
-                                              : kPrefixWords));
+        if (!made) {
+            const char* sql = kPrefixRow;
+            if (words)
+                sql = HasOtherSpellings() ? kPrefixWordsAndSpellings : kPrefixWords;
+            made.emplace(db, QString::fromUtf8(sql));
+        }
         return *made;
     }
 
@@ -884,7 +885,8 @@ bool DO_SEARCH::ReadPrefixWords(Statements& statements, PrefixRow& row)
         if (row.wordsDecoded && query.ColumnCount() > 1) {
             row.otherSpellingsRead = true;
             row.otherSpellingsText = query.ColumnText(1);
-            for (const QStringView spelling : QStringView(row.otherSpellingsText).split(u' ', Qt::SkipEmptyParts))
+            for (const QStringView spelling :
+                QStringView(row.otherSpellingsText).split(u' ', Qt::SkipEmptyParts))
                 row.otherSpellings.insert(spelling);
         }
     }

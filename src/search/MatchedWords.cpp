@@ -154,7 +154,8 @@ bool LineMatcher::Matches(const Term& term, QStringView word, int32_t initform, 
 // Marks the words of a clause in `marked`: every word that answers a single
 // term, or the words of a phrase where they stand as the phrase asks.
 void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
-    const std::vector<int32_t>& initforms, const std::vector<HeldPrefix>& held, std::vector<bool>& marked) const
+    const std::vector<int32_t>& initforms, const std::vector<HeldPrefix>& held,
+    std::vector<bool>& marked) const
 {
     std::vector<std::vector<int32_t>> positions(clause.terms.size());
     for (size_t t = 0; t < clause.terms.size(); ++t) {
@@ -190,8 +191,8 @@ bool LineMatcher::HeldBySpelling(const HeldPrefixes& held, std::vector<std::vect
     return true;
 }
 
-QList<MatchedWord> LineMatcher::Match(
-    const QString& sentence, const StoredInitforms& stored, const HeldPrefixes& held, bool wholeSentences) const
+QList<MatchedWord> LineMatcher::Match(const QString& sentence, const StoredInitforms& stored,
+    const HeldPrefixes& held, bool wholeSentences) const
 {
     QList<MatchedWord> matched;
     if (clauses_.empty())
@@ -211,7 +212,8 @@ QList<MatchedWord> LineMatcher::Match(
     // the spellings tell.
     std::vector<std::vector<HeldPrefix>> kept(clauses_.size());
     const bool bySpelling = bySpelling_
-        || (prefixesLeft_ && held && (wholeSentences || words.size() <= kWordWindow) && HeldBySpelling(held, kept));
+        || (prefixesLeft_ && held && (wholeSentences || words.size() <= kWordWindow)
+            && HeldBySpelling(held, kept));
     std::vector<int32_t> initforms;
     bool fromStore = false;
     if (!exact_ && !bySpelling) {

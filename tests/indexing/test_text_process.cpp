@@ -784,7 +784,8 @@ TEST_F(IndexingJob, StoredWordsAndSentencesSayWhatEveryRunStored)
             Run({ Listed(TextFile(QStringLiteral("keys-%1.txt").arg(++made), "Кот спал.")) }, path);
             ASSERT_TRUE(status.ok()) << status.message().toStdString();
         }
-        EXPECT_EQ(QueryRows(path, "select key, value from strofalin_meta where key like 'stored%' order by key"),
+        EXPECT_EQ(
+            QueryRows(path, "select key, value from strofalin_meta where key like 'stored%' order by key"),
             c.keys)
             << made;
     }

@@ -75,7 +75,8 @@ protected:
 
     // The sentences indexed into a fresh database by the indexing job.
     static QString Index(const QString& name, bool dictionaryWordsOnly,
-        const QStringList& sentences = kSentences, WORDS_CHECKER* dictionary = dictionary_, bool capped = false)
+        const QStringList& sentences = kSentences, WORDS_CHECKER* dictionary = dictionary_,
+        bool capped = false)
     {
         const QString database = program_->NewDatabase(name);
         const QString text = sentences.join(u'\n') + u'\n';
@@ -437,7 +438,8 @@ TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
     for (int i = 0; i < 16; ++i)
         longSentence += QStringLiteral(" и дом");
     const QStringList sentences = kSentences
-        + QStringList { QStringLiteral("Идти в дом."), QStringLiteral("Мести двор."), longSentence + QStringLiteral(" шёл.") };
+        + QStringList { QStringLiteral("Идти в дом."), QStringLiteral("Мести двор."),
+              longSentence + QStringLiteral(" шёл.") };
     const QString database = Index(QStringLiteral("prefix-lists.db"), false, sentences, &versioned);
     EXPECT_EQ(QueryRows(database,
                   QStringLiteral("select initforms, candidates, held, sentences from word_postings_prefixes "
@@ -476,7 +478,8 @@ TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
     const QString capped = Index(QStringLiteral("prefix-lists-capped.db"), false,
         { QStringLiteral("Мел") + longSentence.mid(4) + QStringLiteral(" мести.") }, &versioned, true);
     for (const bool lists : { true, false }) {
-        const Outcome found = Search(QStringLiteral("мел*"), false, capped, PrefixWay::AsTheJobChooses, 100, &versioned, lists);
+        const Outcome found = Search(
+            QStringLiteral("мел*"), false, capped, PrefixWay::AsTheJobChooses, 100, &versioned, lists);
         ASSERT_EQ(found.fragments.size(), 1) << lists;
         QStringList marked;
         for (const MatchedWord& word : found.fragments.front().matches)
