@@ -220,7 +220,8 @@ OtherSpellings OtherSpellingsOf(const DictionaryForms& forms, const HeldIds& for
     OtherSpellings other;
     forms.forEach([&](int32_t id, int32_t, QStringView spelling) {
         const HeldIds::Word* form = formIds.Find(id);
-        if (!form)
+        // A space parts the list; a spelling with one is no word of a sentence.
+        if (!form || spelling.contains(u' '))
             return;
         for (const size_t p : form->posted) {
             const HeldIds::Word* initform = initformIds.Find(posted[p].initform);
