@@ -165,11 +165,22 @@ struct DO_SEARCH::PrefixRow {
     std::vector<int32_t> ids;
     std::vector<Occurrence> heads;
     // Any-form mode, read with the words where the lists keep them: the
-    // stored words held here that do not begin with the prefix, which
-    // `otherSpellings` views in `otherSpellingsText`.
+    // stored words held here that do not begin with the prefix. The set,
+    // which views the text, is made when highlighting first asks (a count
+    // never does).
     bool otherSpellingsRead = false;
     QString otherSpellingsText;
-    QSet<QStringView> otherSpellings;
+    std::optional<QSet<QStringView>> otherSpellings;
+
+    const QSet<QStringView>& OtherSpellings()
+    {
+        if (!otherSpellings) {
+            otherSpellings.emplace();
+            for (const QStringView spelling : QStringView(otherSpellingsText).split(u' ', Qt::SkipEmptyParts))
+                otherSpellings->insert(spelling);
+        }
+        return *otherSpellings;
+    }
 };
 
 // The statements of one database, prepared once and rebound for every word and hit.
@@ -885,9 +896,6 @@ bool DO_SEARCH::ReadPrefixWords(Statements& statements, PrefixRow& row)
         if (row.wordsDecoded && query.ColumnCount() > 1) {
             row.otherSpellingsRead = true;
             row.otherSpellingsText = query.ColumnText(1);
-            for (const QStringView spelling :
-                QStringView(row.otherSpellingsText).split(u' ', Qt::SkipEmptyParts))
-                row.otherSpellings.insert(spelling);
         }
     }
     if (!query.ok()) {
@@ -1868,7 +1876,7 @@ Status DO_SEARCH::ReadFragments(
                 statements.failure.clear(); // without them highlighting marks the dictionary's candidates
                 LineMatcher::HeldPrefix made;
                 if (read && row->wordsDecoded)
-                    made = { &row->ids, row->otherSpellingsRead ? &row->otherSpellings : nullptr };
+                    made = { &row->ids, row->otherSpellingsRead ? &row->OtherSpellings() : nullptr };
                 heldPrefixes.insert(text, made);
                 return made;
             };
