@@ -246,9 +246,11 @@ int64_t SqliteStatement::ColumnInt64(int column) const
 
 QString SqliteStatement::ColumnText(int column) const
 {
-    int length = 0;
-    const char16_t* text = ColumnText16(column, &length);
-    return QString::fromUtf16(text, length);
+    // The text as stored (UTF-8, as the program writes it): Qt's decoder is
+    // quicker than SQLite's translation into a UTF-16 copy of its own.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    // NULL reads as an empty text, never a null QString.
+    return QString::fromUtf8(text ? text : "", text ? sqlite3_column_bytes(stmt_, column) : 0);
 }
 
 const char16_t* SqliteStatement::ColumnText16(int column, int* length) const

@@ -94,6 +94,12 @@ const char* const kHeadsOfForms
     = "select block, forms from word_postings_heads where block>= :FROM and block<= :TO order by block";
 const char* const kHeadsOfInitForms
     = "select block, initforms from word_postings_heads where block>= :FROM and block<= :TO order by block";
+// A word's sentence lists when they are short: a NULL in place of a list of
+// more occurrences, whose blob is then never read.
+const char* const kShortListsByForm = "select occurrences, case when occurrences<= :MOST then sentences end "
+                                      "from word_postings where form_id= :ID ";
+const char* const kShortListsByInitForm = "select occurrences, case when occurrences<= :MOST then sentences end "
+                                          "from word_postings where initform_id= :ID ";
 // How often the database holds a word: its lists' counts.
 const char* const kStoredByForm
     = "select coalesce(sum(occurrences), 0) from word_postings where form_id= :ID ";
@@ -219,6 +225,7 @@ struct DO_SEARCH::Statements {
     // The words' sentence lists: looked for at the first count.
     std::optional<bool> postings;
     std::optional<SqliteStatement> postingsOf;
+    std::optional<SqliteStatement> shortLists;
     std::optional<SqliteStatement> heldInRange;
     std::optional<SqliteStatement> heldHeads;
     std::optional<bool> headsUsable;
@@ -409,6 +416,17 @@ struct DO_SEARCH::Statements {
         if (!postingsOf->ok())
             postings = false;
         return *postings ? &*postingsOf : nullptr;
+    }
+
+    // The statement of a word's short lists; null without current lists, or
+    // when it cannot be made.
+    SqliteStatement* ShortLists()
+    {
+        if (!HasPostings())
+            return nullptr;
+        if (!shortLists)
+            shortLists.emplace(db, QString::fromUtf8(exact ? kShortListsByForm : kShortListsByInitForm));
+        return shortLists->ok() ? &*shortLists : nullptr;
     }
 
     SqliteStatement& Pooled(Rows rows)
@@ -1779,25 +1797,111 @@ Status DO_SEARCH::ShowLine(const QList<SearchFragment>& fragments)
 
 // Leaves in the id list the sentences that hold every word, at least the
 // first `limit` of them, in the order of the full pass.
+namespace {
+
+// A word's sentences read from its lists, as a stream.
+class ListStream final : public IdStream {
+public:
+    explicit ListStream(const std::vector<int32_t>& ids)
+        : ids_(ids)
+    {
+    }
+    bool Next(int32_t& id) override
+    {
+        if (next_ == ids_.size())
+            return false;
+        id = ids_[next_++];
+        return true;
+    }
+
+private:
+    const std::vector<int32_t>& ids_;
+    size_t next_ = 0;
+};
+
+} // namespace
+
+// A word of few occurrences comes from its sentence lists, a row per form,
+// where stepping its grouped query would read a row per sentence; the others
+// are stepped side by side with them.
 Status DO_SEARCH::FindHits(Statements& statements, const std::vector<int32_t>& wordIds)
 {
-    std::vector<StatementStream> streams;
-    streams.reserve(wordIds.size());
+    std::vector<std::vector<int32_t>> lists(wordIds.size());
+    std::vector<StatementStream> stepped;
+    std::vector<ListStream> listed;
+    stepped.reserve(wordIds.size());
+    listed.reserve(wordIds.size());
     std::vector<IdStream*> pointers;
+    std::vector<size_t> steppedWords;
     for (size_t k = 0; k < wordIds.size(); ++k) {
+        bool fromList = false;
+        if (shortListsUpTo_ > 0 && !ReadShortList(statements, wordIds[k], lists[k], fromList))
+            return Status::Failed(std::exchange(statements.failure, {}));
+        if (fromList) {
+            pointers.push_back(&listed.emplace_back(lists[k]));
+            continue;
+        }
         SqliteStatement& query = statements.Words(k);
         query.Reset();
         query.BindInt(":INIT", wordIds[k]);
-        pointers.push_back(&streams.emplace_back(query));
+        pointers.push_back(&stepped.emplace_back(query));
+        steppedWords.push_back(k);
     }
     const IntersectionEnd end = IntersectAscending(pointers, request_.options.limit, excluder_);
-    for (size_t k = 0; k < wordIds.size(); ++k) {
+    for (const size_t k : steppedWords) {
         SqliteStatement& query = statements.Words(k);
         if (!query.ok())
             return Status::Failed(query.error());
         query.Reset();
     }
     return end == IntersectionEnd::Complete ? Status::Ok() : CollectAllSentences(statements, wordIds);
+}
+
+// The word's sentences, ascending, from its lists when the database has them
+// current and they hold at most shortListsUpTo_ occurrences in all; `listed`
+// says whether they did. False only on a failure (statements.failure).
+bool DO_SEARCH::ReadShortList(
+    Statements& statements, int32_t wordId, std::vector<int32_t>& sentences, bool& listed)
+{
+    listed = false;
+    sentences.clear();
+    SqliteStatement* const query = statements.ShortLists();
+    if (!query)
+        return true;
+    query->Reset();
+    query->BindInt64(":MOST", shortListsUpTo_).BindInt(":ID", wordId);
+    int64_t occurrences = 0;
+    bool rows = false;
+    PostingList list;
+    while (query->Step()) {
+        occurrences += query->ColumnInt64(0);
+        if (occurrences > shortListsUpTo_ || query->ColumnIsNull(1)) {
+            query->Reset();
+            return true; // too many to read whole: stepped instead
+        }
+        int size = 0;
+        const unsigned char* blob = query->ColumnBlob(1, &size);
+        list = PostingList();
+        if (!DecodePostings(blob, size, list)) {
+            query->Reset();
+            statements.postings = false; // damaged: read from the rows from now on
+            return true;
+        }
+        // Each form's list ascends; the forms of one word share sentences.
+        const size_t before = sentences.size();
+        sentences.insert(sentences.end(), list.sentences.begin(), list.sentences.end());
+        if (rows)
+            std::inplace_merge(sentences.begin(), sentences.begin() + ptrdiff_t(before), sentences.end());
+        rows = true;
+    }
+    if (!query->ok()) {
+        statements.failure = query->error();
+        return false;
+    }
+    query->Reset();
+    sentences.erase(std::unique(sentences.begin(), sentences.end()), sentences.end());
+    listed = true;
+    return true;
 }
 
 // The full pass: the first word's sentences fill the list, each further word

@@ -120,6 +120,12 @@ public:
     // read from the prefix lists a database keeps (PrefixLists.h). The hits
     // and totals are the same.
     void SetPrefixLists(bool on) { prefixLists_ = on; }
+    // The first page of a line of plain words reads each word of at most this
+    // many occurrences from its sentence lists (WordPostings.h), a row per
+    // form, and steps its grouped query only otherwise. The hits are the same;
+    // for tests and the bench, before the job starts (0: every word is stepped).
+    static constexpr int64_t kShortListUpTo = 4096;
+    void SetShortListsUpTo(int64_t occurrences) { shortListsUpTo_ = occurrences; }
 
 protected:
     void run() override;
@@ -170,6 +176,7 @@ private:
         QList<SearchFragment>& fragments, LineTotals& totals);
     Status ShowLine(const QList<SearchFragment>& fragments);
     Status FindHits(Statements& statements, const std::vector<int32_t>& wordIds);
+    bool ReadShortList(Statements& statements, int32_t wordId, std::vector<int32_t>& sentences, bool& listed);
     Status CollectAllSentences(Statements& statements, const std::vector<int32_t>& wordIds);
     Status ReadFragments(
         Statements& statements, int lineIndex, const QString& path, QList<SearchFragment>& fragments);
@@ -200,6 +207,7 @@ private:
     int prefixLeapsFrom_ = kPrefixLeapsFrom; // constant while the job runs
     bool sentenceChecks_ = true; // constant while the job runs
     bool prefixLists_ = true; // constant while the job runs
+    int64_t shortListsUpTo_ = kShortListUpTo; // constant while the job runs
 };
 
 // Told once per database that was built before words outside the dictionary

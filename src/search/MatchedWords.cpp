@@ -157,6 +157,18 @@ void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
     const std::vector<int32_t>& initforms, const std::vector<HeldPrefix>& held,
     std::vector<bool>& marked) const
 {
+    if (!clause.phrase) {
+        for (size_t t = 0; t < clause.terms.size(); ++t) {
+            const HeldPrefix heldPrefix = t < held.size() ? held[t] : HeldPrefix();
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                if (!marked[size_t(w)]
+                    && Matches(clause.terms[t], words[w], initforms.empty() ? kNotFound : initforms[size_t(w)],
+                        heldPrefix))
+                    marked[size_t(w)] = true;
+            }
+        }
+        return;
+    }
     std::vector<std::vector<int32_t>> positions(clause.terms.size());
     for (size_t t = 0; t < clause.terms.size(); ++t) {
         const Term& term = clause.terms[t];
@@ -167,9 +179,7 @@ void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
         }
     }
     std::vector<std::vector<int32_t>> used;
-    if (!clause.phrase)
-        used = positions;
-    else if (!PhraseHolds(positions, clause.gap, &used))
+    if (!PhraseHolds(positions, clause.gap, &used))
         return;
     for (const auto& list : used) {
         for (const int32_t w : list)

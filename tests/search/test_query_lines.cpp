@@ -112,7 +112,8 @@ protected:
 
     static Outcome Search(const QString& line, bool exact, const QString& database = *database_,
         PrefixWay way = PrefixWay::AsTheJobChooses, int32_t limit = 100,
-        WORDS_CHECKER* dictionary = dictionary_, bool prefixLists = true)
+        WORDS_CHECKER* dictionary = dictionary_, bool prefixLists = true,
+        int64_t shortListsUpTo = DO_SEARCH::kShortListUpTo)
     {
         struct Steps : SearchSteps {
             Outcome outcome;
@@ -138,6 +139,7 @@ protected:
             job.SetPrefixLeapsFrom(way == PrefixWay::AskEachWord ? INT_MAX : 0);
         job.SetSentenceChecks(way != PrefixWay::ByLeapsStreamed);
         job.SetPrefixLists(prefixLists);
+        job.SetShortListsUpTo(shortListsUpTo);
         job.RunOnCallingThread();
         return steps.outcome;
     }
@@ -486,6 +488,60 @@ TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
             marked << word.text;
         EXPECT_EQ(marked, (QStringList { "Мел", "мести" })) << lists;
     }
+}
+
+// The first page of plain words reads a word of few occurrences from its
+// sentence lists and steps the others: with every word stepped (0), with
+// only the words of one occurrence read (1) or of two (2), and as the job
+// chooses, the hits are the same at every limit. Lists are read only while
+// they are current, and a list that does not decode leaves its word stepped.
+TEST_F(QueryLines, ShortListsFindWhatSteppingFinds)
+{
+    const char* const lines[] = { "старый", "князь", "старый князь", "князь старый сказал", "сказал",
+        "Троекуров", "Троекуров сказал", "Савельич дом", "старый и", "очень князь", "писал", "лес",
+        "старый лес" };
+    const auto search = [](const QString& line, bool exact, const QString& database, int32_t limit,
+                            int64_t upTo) {
+        return Search(line, exact, database, PrefixWay::AsTheJobChooses, limit, dictionary_, true, upTo).hits;
+    };
+    int found = 0;
+    for (const char* line : lines) {
+        for (const bool exact : { true, false }) {
+            for (const int32_t limit : { 1, 2, 100 }) {
+                const QString text = QString::fromUtf8(line);
+                const QList<int32_t> stepped = search(text, exact, *database_, limit, 0);
+                found += stepped.isEmpty() ? 0 : 1;
+                for (const int64_t upTo : { int64_t(1), int64_t(2), DO_SEARCH::kShortListUpTo })
+                    EXPECT_EQ(search(text, exact, *database_, limit, upTo), stepped)
+                        << line << (exact ? " (exact)" : " (any form)") << " limit " << limit << " up to " << upTo;
+            }
+        }
+    }
+    EXPECT_GE(found, 60); // all but the lines of «лес», which no sentence holds
+
+    // Lists that name sentence 1 for «Троекуров» (5 in the rows) are read while
+    // their state says they are current, and only then.
+    const QString moved = ChangedCopy(*database_, QStringLiteral(".moved-list.db"), "select 1");
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open(moved).ok());
+        SqliteStatement update(db,
+            QStringLiteral("update word_postings set sentences = :L where form_id = "
+                           "(select id from unknown_words where word = 'троекуров')"));
+        ASSERT_TRUE(update.BindBlob(":L", EncodePostings({ 1 })).Run());
+    }
+    EXPECT_EQ(search(QStringLiteral("Троекуров"), true, moved, 100, DO_SEARCH::kShortListUpTo), QList<int32_t> { 1 });
+    EXPECT_EQ(search(QStringLiteral("Троекуров"), true, moved, 100, 0), QList<int32_t> { 5 });
+    ASSERT_TRUE(ExecSql(moved, "delete from word_postings_state"));
+    EXPECT_EQ(search(QStringLiteral("Троекуров"), true, moved, 100, DO_SEARCH::kShortListUpTo), QList<int32_t> { 5 });
+    // A sentence's rows deleted by hand: the triggers leave the lists stale.
+    const QString deleted = ChangedCopy(*database_, QStringLiteral(".deleted-rows.db"), "delete from words where sequence_id = 8");
+    EXPECT_EQ(search(QStringLiteral("старый князь"), false, deleted, 100, DO_SEARCH::kShortListUpTo),
+        (QList<int32_t> { 1, 2, 3, 5 }));
+    const QString damaged = ChangedCopy(*database_, QStringLiteral(".damaged-lists.db"), "update word_postings set sentences = x'ff'");
+    for (const bool exact : { true, false })
+        EXPECT_EQ(search(QStringLiteral("старый князь"), exact, damaged, 100, DO_SEARCH::kShortListUpTo),
+            search(QStringLiteral("старый князь"), exact, *database_, 100, 0));
 }
 
 // A prefix of many held words keeps its sentences too, in rows of at most

@@ -231,6 +231,15 @@ TEST(LowerCase, MapsEachCodeUnitAndKeepsTheLength)
     ASSERT_EQ(lowered.size(), dotted.size());
     EXPECT_EQ(lowered.sliced(1), QString(QChar(0xD801)) + QChar(0xDC00) + QChar(u'ж'));
     EXPECT_TRUE(LowerCase(QString()).isEmpty());
+    // Every code unit lowers as QChar::toLower lowers it (the Latin and
+    // Cyrillic letters take a way of their own).
+    QString every(0x10000, Qt::Uninitialized);
+    for (int c = 0; c < every.size(); ++c)
+        every[c] = QChar(char16_t(c));
+    const QString lower = LowerCase(every);
+    ASSERT_EQ(lower.size(), every.size());
+    for (int c = 0; c < every.size(); ++c)
+        ASSERT_EQ(lower[c].unicode(), QChar(char16_t(c)).toLower().unicode()) << std::hex << c;
 }
 
 } // namespace
