@@ -1821,11 +1821,14 @@ private:
 
 } // namespace
 
-// A word of few occurrences comes from its sentence lists, a row per form,
-// where stepping its grouped query would read a row per sentence; the others
-// are stepped side by side with them.
+// In exact mode a word of few occurrences in a line of several comes from
+// its sentence list, one row, where stepping its grouped query would read a
+// row per sentence; the others are stepped side by side with them. A line of
+// one word steps only up to its first page, and in any-form mode a word's
+// forms have a row each, wherever the lists put them: a page read per form.
 Status DO_SEARCH::FindHits(Statements& statements, const std::vector<int32_t>& wordIds)
 {
+    const bool fromLists = shortListsUpTo_ > 0 && request_.options.exact && wordIds.size() > 1;
     std::vector<std::vector<int32_t>> lists(wordIds.size());
     std::vector<StatementStream> stepped;
     std::vector<ListStream> listed;
@@ -1835,7 +1838,7 @@ Status DO_SEARCH::FindHits(Statements& statements, const std::vector<int32_t>& w
     std::vector<size_t> steppedWords;
     for (size_t k = 0; k < wordIds.size(); ++k) {
         bool fromList = false;
-        if (shortListsUpTo_ > 0 && !ReadShortList(statements, wordIds[k], lists[k], fromList))
+        if (fromLists && !ReadShortList(statements, wordIds[k], lists[k], fromList))
             return Status::Failed(std::exchange(statements.failure, {}));
         if (fromList) {
             pointers.push_back(&listed.emplace_back(lists[k]));

@@ -120,9 +120,9 @@ public:
     // read from the prefix lists a database keeps (PrefixLists.h). The hits
     // and totals are the same.
     void SetPrefixLists(bool on) { prefixLists_ = on; }
-    // The first page of a line of plain words reads each word of at most this
-    // many occurrences from its sentence lists (WordPostings.h), a row per
-    // form, and steps its grouped query only otherwise. The hits are the same;
+    // The first page of a line of several plain words, in exact mode, reads
+    // each word of at most this many occurrences from its sentence list
+    // (WordPostings.h), and steps its grouped query only otherwise. The hits are the same;
     // for tests and the bench, before the job starts (0: every word is stepped).
     static constexpr int64_t kShortListUpTo = 4096;
     void SetShortListsUpTo(int64_t occurrences) { shortListsUpTo_ = occurrences; }

@@ -490,8 +490,8 @@ TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
     }
 }
 
-// The first page of plain words reads a word of few occurrences from its
-// sentence lists and steps the others: with every word stepped (0), with
+// The first page of several plain words in exact mode reads a word of few
+// occurrences from its sentence list and steps the others: with every word stepped (0), with
 // only the words of one occurrence read (1) or of two (2), and as the job
 // chooses, the hits are the same at every limit. Lists are read only while
 // they are current, and a list that does not decode leaves its word stepped.
@@ -521,6 +521,7 @@ TEST_F(QueryLines, ShortListsFindWhatSteppingFinds)
 
     // Lists that name sentence 1 for «Троекуров» (5 in the rows) are read while
     // their state says they are current, and only then.
+    const QString line = QStringLiteral("Троекуров сказал");
     const QString moved = ChangedCopy(*database_, QStringLiteral(".moved-list.db"), "select 1");
     {
         SqliteDatabase db;
@@ -530,15 +531,17 @@ TEST_F(QueryLines, ShortListsFindWhatSteppingFinds)
                            "(select id from unknown_words where word = 'троекуров')"));
         ASSERT_TRUE(update.BindBlob(":L", EncodePostings({ 1 })).Run());
     }
-    EXPECT_EQ(search(QStringLiteral("Троекуров"), true, moved, 100, DO_SEARCH::kShortListUpTo), QList<int32_t> { 1 });
-    EXPECT_EQ(search(QStringLiteral("Троекуров"), true, moved, 100, 0), QList<int32_t> { 5 });
+    EXPECT_EQ(search(line, true, moved, 100, DO_SEARCH::kShortListUpTo), QList<int32_t> { 1 });
+    EXPECT_EQ(search(line, true, moved, 100, 0), QList<int32_t> { 5 });
     ASSERT_TRUE(ExecSql(moved, "delete from word_postings_state"));
-    EXPECT_EQ(search(QStringLiteral("Троекуров"), true, moved, 100, DO_SEARCH::kShortListUpTo), QList<int32_t> { 5 });
+    EXPECT_EQ(search(line, true, moved, 100, DO_SEARCH::kShortListUpTo), QList<int32_t> { 5 });
     // A sentence's rows deleted by hand: the triggers leave the lists stale.
-    const QString deleted = ChangedCopy(*database_, QStringLiteral(".deleted-rows.db"), "delete from words where sequence_id = 8");
-    EXPECT_EQ(search(QStringLiteral("старый князь"), false, deleted, 100, DO_SEARCH::kShortListUpTo),
+    const QString deleted
+        = ChangedCopy(*database_, QStringLiteral(".deleted-rows.db"), "delete from words where sequence_id = 8");
+    EXPECT_EQ(search(QStringLiteral("старый князь"), true, deleted, 100, DO_SEARCH::kShortListUpTo),
         (QList<int32_t> { 1, 2, 3, 5 }));
-    const QString damaged = ChangedCopy(*database_, QStringLiteral(".damaged-lists.db"), "update word_postings set sentences = x'ff'");
+    const QString damaged = ChangedCopy(
+        *database_, QStringLiteral(".damaged-lists.db"), "update word_postings set sentences = x'ff'");
     for (const bool exact : { true, false })
         EXPECT_EQ(search(QStringLiteral("старый князь"), exact, damaged, 100, DO_SEARCH::kShortListUpTo),
             search(QStringLiteral("старый князь"), exact, *database_, 100, 0));
