@@ -94,12 +94,10 @@ const char* const kHeadsOfForms
     = "select block, forms from word_postings_heads where block>= :FROM and block<= :TO order by block";
 const char* const kHeadsOfInitForms
     = "select block, initforms from word_postings_heads where block>= :FROM and block<= :TO order by block";
-// A word's sentence lists when they are short: a NULL in place of a list of
+// A form's sentence list when it is short: a NULL in place of a list of
 // more occurrences, whose blob is then never read.
 const char* const kShortListsByForm = "select occurrences, case when occurrences<= :MOST then sentences end "
                                       "from word_postings where form_id= :ID ";
-const char* const kShortListsByInitForm = "select occurrences, case when occurrences<= :MOST then sentences end "
-                                          "from word_postings where initform_id= :ID ";
 // How often the database holds a word: its lists' counts.
 const char* const kStoredByForm
     = "select coalesce(sum(occurrences), 0) from word_postings where form_id= :ID ";
@@ -418,14 +416,14 @@ struct DO_SEARCH::Statements {
         return *postings ? &*postingsOf : nullptr;
     }
 
-    // The statement of a word's short lists; null without current lists, or
-    // when it cannot be made.
+    // Exact mode: the statement of a form's short list; null without current
+    // lists, or when it cannot be made.
     SqliteStatement* ShortLists()
     {
         if (!HasPostings())
             return nullptr;
         if (!shortLists)
-            shortLists.emplace(db, QString::fromUtf8(exact ? kShortListsByForm : kShortListsByInitForm));
+            shortLists.emplace(db, QString::fromUtf8(kShortListsByForm));
         return shortLists->ok() ? &*shortLists : nullptr;
     }
 
@@ -1795,8 +1793,6 @@ Status DO_SEARCH::ShowLine(const QList<SearchFragment>& fragments)
     return Status::Ok();
 }
 
-// Leaves in the id list the sentences that hold every word, at least the
-// first `limit` of them, in the order of the full pass.
 namespace {
 
 // A word's sentences read from its lists, as a stream.
@@ -1821,6 +1817,8 @@ private:
 
 } // namespace
 
+// Leaves in the id list the sentences that hold every word, at least the
+// first `limit` of them, in the order of the full pass.
 // In exact mode a word of few occurrences in a line of several comes from
 // its sentence list, one row, where stepping its grouped query would read a
 // row per sentence; the others are stepped side by side with them. A line of
@@ -1860,7 +1858,7 @@ Status DO_SEARCH::FindHits(Statements& statements, const std::vector<int32_t>& w
     return end == IntersectionEnd::Complete ? Status::Ok() : CollectAllSentences(statements, wordIds);
 }
 
-// The word's sentences, ascending, from its lists when the database has them
+// Exact mode: the form's sentences, ascending, from its lists when the database has them
 // current and they hold at most shortListsUpTo_ occurrences in all; `listed`
 // says whether they did. False only on a failure (statements.failure).
 bool DO_SEARCH::ReadShortList(
@@ -1890,7 +1888,7 @@ bool DO_SEARCH::ReadShortList(
             statements.postings = false; // damaged: read from the rows from now on
             return true;
         }
-        // Each form's list ascends; the forms of one word share sentences.
+        // Each list ascends; a form stored under two initial forms has two.
         const size_t before = sentences.size();
         sentences.insert(sentences.end(), list.sentences.begin(), list.sentences.end());
         if (rows)

@@ -162,8 +162,8 @@ void LineMatcher::MarkClause(const Clause& clause, const QStringList& words,
             const HeldPrefix heldPrefix = t < held.size() ? held[t] : HeldPrefix();
             for (qsizetype w = 0; w < words.size(); ++w) {
                 if (!marked[size_t(w)]
-                    && Matches(clause.terms[t], words[w], initforms.empty() ? kNotFound : initforms[size_t(w)],
-                        heldPrefix))
+                    && Matches(clause.terms[t], words[w],
+                        initforms.empty() ? kNotFound : initforms[size_t(w)], heldPrefix))
                     marked[size_t(w)] = true;
             }
         }

@@ -497,9 +497,9 @@ TEST_F(QueryLines, PrefixListsFindWhatTheWordsFind)
 // they are current, and a list that does not decode leaves its word stepped.
 TEST_F(QueryLines, ShortListsFindWhatSteppingFinds)
 {
-    const char* const lines[] = { "старый", "князь", "старый князь", "князь старый сказал", "сказал",
-        "Троекуров", "Троекуров сказал", "Савельич дом", "старый и", "очень князь", "писал", "лес",
-        "старый лес" };
+    const char* const lines[]
+        = { "старый", "князь", "старый князь", "князь старый сказал", "сказал", "Троекуров",
+              "Троекуров сказал", "Савельич дом", "старый и", "очень князь", "писал", "лес", "старый лес" };
     const auto search = [](const QString& line, bool exact, const QString& database, int32_t limit,
                             int64_t upTo) {
         return Search(line, exact, database, PrefixWay::AsTheJobChooses, limit, dictionary_, true, upTo).hits;
@@ -513,7 +513,8 @@ TEST_F(QueryLines, ShortListsFindWhatSteppingFinds)
                 found += stepped.isEmpty() ? 0 : 1;
                 for (const int64_t upTo : { int64_t(1), int64_t(2), DO_SEARCH::kShortListUpTo })
                     EXPECT_EQ(search(text, exact, *database_, limit, upTo), stepped)
-                        << line << (exact ? " (exact)" : " (any form)") << " limit " << limit << " up to " << upTo;
+                        << line << (exact ? " (exact)" : " (any form)") << " limit " << limit << " up to "
+                        << upTo;
             }
         }
     }
@@ -536,8 +537,8 @@ TEST_F(QueryLines, ShortListsFindWhatSteppingFinds)
     ASSERT_TRUE(ExecSql(moved, "delete from word_postings_state"));
     EXPECT_EQ(search(line, true, moved, 100, DO_SEARCH::kShortListUpTo), QList<int32_t> { 5 });
     // A sentence's rows deleted by hand: the triggers leave the lists stale.
-    const QString deleted
-        = ChangedCopy(*database_, QStringLiteral(".deleted-rows.db"), "delete from words where sequence_id = 8");
+    const QString deleted = ChangedCopy(
+        *database_, QStringLiteral(".deleted-rows.db"), "delete from words where sequence_id = 8");
     EXPECT_EQ(search(QStringLiteral("старый князь"), true, deleted, 100, DO_SEARCH::kShortListUpTo),
         (QList<int32_t> { 1, 2, 3, 5 }));
     const QString damaged = ChangedCopy(
