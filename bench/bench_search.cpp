@@ -23,13 +23,21 @@
 // dictionary forms and few occurrences; prefix-rare-word (пере* влажный) reads
 // the common prefix's words far, to the rare word's few sentences.
 //
-// A last table times each prefix class in both modes as the job runs it
+// A further table times each prefix class in both modes as the job runs it
 // (a prefix of three or four letters read from the prefix lists) and, without
 // the lists, the two ways the job can find a prefix's words (for a prefix of many dictionary words: one pass over
 // the words' sentence lists, which the bench database has with its indexes,
 // or by leaps through the occurrences' index without them; and asking for
 // each word), in turns, and a third time with the prefix read up to each of
 // a rare word's sentences instead of checked in them (prefix-rare-word).
+//
+// After it, what every search pays around its words on a fresh connection (open,
+// the first statement, which reads the schema, and close) on the database, on
+// a copy of it without the lists' triggers, heads and prefix lists ("floor
+// copy"), and on FTS5's database; and the rare lines on the database and on
+// the copy against FTS5 listing every match. The copy shows what the smallest
+// schema a plain line could use would give; it lives beside the cached
+// database for the run.
 //
 // The count rows time the totals alone (strofalin-cli count: every answering
 // sentence, the matched occurrences, per book and per form) against FTS5
@@ -506,6 +514,12 @@ template <typename Function> double ElapsedMs(Function&& function)
 
 // Each round times the job and the three FTS5 listings back to back, so that
 // a slow spell of a shared machine falls on both sides of a round's ratios.
+// The sides take turns, so that each timed run follows one of the other
+// side and, before that, one of its own; an untimed job parts the last two
+// FTS5 listings. In the order job, on-thread, first page, every match, ids,
+// FTS5 listing every match came straight after another FTS5 run of its query
+// while the job came after three of them, and a rare line's ratio-all read
+// about a sixth higher.
 Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDatabases& paths,
     const BenchArguments& args, const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
 {
@@ -528,13 +542,14 @@ Row Measure(const QueryClass& query, bool exact, bool indexes, const BenchDataba
         job.push_back(ElapsedMs([&] {
             ours = RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::Calling);
         }));
+        all.push_back(ElapsedMs(
+            [&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences, &row.ftsMatches); }));
         onThread.push_back(ElapsedMs([&] {
             RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::OwnThread);
         }));
         first.push_back(
             ElapsedMs([&] { fts = RunFts(paths.fts, ftsQuery, options, FtsListing::FirstWithContext); }));
-        all.push_back(ElapsedMs(
-            [&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences, &row.ftsMatches); }));
+        RunSearchJob(paths.sentences, line, options, dictionary, excluder, JobThread::Calling);
         ids.push_back(ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllIds); }));
         ratioFirst.push_back(job.back() / first.back());
         ratioAll.push_back(job.back() / all.back());
@@ -581,6 +596,139 @@ double ProcessMs(const QString& program, const QStringList& arguments)
         process.waitForFinished(-1);
         process.readAllStandardOutput();
     });
+}
+
+// ---- What every search pays before its words ---------------------------------
+
+// A copy of the sentence database without what only the lists' upkeep and
+// the prefix lines need: the triggers that mark the lists stale, the heads
+// and the prefix lists. The lists, their state and books, and the covering
+// indexes stay, so a line of plain words is searched the same way. The copy
+// shows how far a smaller schema could take a search of a few rare words.
+bool MakeFloorCopy(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    SqliteDatabase source;
+    if (!source.Open(from, SqliteDatabase::Mode::ReadOnly).ok())
+        return Fail(source.lastError());
+    SqliteStatement copy(source, QStringLiteral("vacuum into :TO"));
+    copy.BindText(":TO", to);
+    if (!copy.Run())
+        return Fail(copy.error());
+    SqliteDatabase db;
+    if (!db.Open(to).ok())
+        return Fail(db.lastError());
+    QStringList drops;
+    SqliteStatement entries(db,
+        QStringLiteral(
+            "select type, name from sqlite_schema where type = 'trigger' or name in "
+            "('word_postings_heads', 'word_postings_prefixes', 'word_postings_prefix_sentences')"));
+    while (entries.Step())
+        drops.append(QStringLiteral("drop %1 \"%2\"").arg(entries.ColumnText(0), entries.ColumnText(1)));
+    for (const QString& drop : drops) {
+        if (!db.Exec(drop).ok())
+            return Fail(db.lastError());
+    }
+    return true;
+}
+
+int SchemaEntries(const QString& path)
+{
+    SqliteDatabase db;
+    if (!db.Open(path, SqliteDatabase::Mode::ReadOnly).ok())
+        return -1;
+    SqliteStatement count(db, QStringLiteral("select count(*) from sqlite_schema"));
+    return count.Step() ? count.ColumnInt(0) : -1;
+}
+
+// Open, read sentence 1 with the first statement (which parses the schema,
+// and for FTS5 connects its table) and close, as a search does around its words.
+double FixedCostMs(const QString& path, const QString& sql)
+{
+    return ElapsedMs([&] {
+        SqliteDatabase db;
+        if (!db.OpenReadOnlyUnread(path).ok())
+            return;
+        SqliteStatement first(db, sql);
+        first.Step();
+    });
+}
+
+// The fixed cost on the three databases, and the rare lines' first page on
+// the database and on the copy against FTS5 listing every match; the sides
+// take turns within each round.
+void MeasureFixedCosts(const BenchDatabases& paths, const BenchArguments& args,
+    const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
+{
+    const QString floor = paths.sentences + QStringLiteral(".floor");
+    if (!MakeFloorCopy(paths.sentences, floor))
+        return;
+    const QString oursSql = QStringLiteral("select sequence from sequences where id= 1");
+    const QString ftsSql = QStringLiteral("select sequence from fts where rowid= 1");
+    std::vector<double> ours, lean, fts;
+    for (int round = 0; round < args.repeats * 200; ++round) {
+        ours.push_back(FixedCostMs(paths.sentences, oursSql) * 1000);
+        fts.push_back(FixedCostMs(paths.fts, ftsSql) * 1000);
+        lean.push_back(FixedCostMs(floor, oursSql) * 1000);
+        fts.push_back(FixedCostMs(paths.fts, ftsSql) * 1000);
+    }
+    Print(QStringLiteral(
+        "\nwhat every search pays before its words: open, the first statement (reading the schema; "
+        "for FTS5 also connecting its table) reading sentence 1, close; median us of %1 rounds\n"
+        "floor copy = the database without the lists' triggers, heads and prefix lists\n"
+        "database (%2 schema entries) %3 us; floor copy (%4 entries) %5 us; FTS5 (%6 entries) "
+        "%7 us\n\n")
+              .arg(ours.size())
+              .arg(SchemaEntries(paths.sentences))
+              .arg(Median(ours), 0, 'f', 1)
+              .arg(SchemaEntries(floor))
+              .arg(Median(lean), 0, 'f', 1)
+              .arg(SchemaEntries(paths.fts))
+              .arg(Median(fts), 0, 'f', 1));
+    Print(
+        QStringLiteral("rare lines, limit 20: the job on the database and on the floor copy against fts-all "
+                       "(medians as above)\n"
+                       "query     mode     search-job floor-job    fts-all ratio-all floor-ratio  output\n"));
+    for (const bool exact : { true, false }) {
+        for (const QueryClass& query : kQueries) {
+            const QString name = QString::fromUtf8(query.name);
+            if (!name.startsWith(QLatin1String("rare"))
+                || (!args.queries.isEmpty() && !args.queries.contains(name)))
+                continue;
+            SearchOptions options;
+            options.limit = 20;
+            options.exact = exact;
+            options.totals = false;
+            const QString line = QString::fromUtf8(query.line);
+            const QString ftsQuery = FtsQuery(line, exact, dictionary);
+            QStringList found;
+            QStringList foundOnFloor;
+            // Each job is timed against the FTS5 run after it (the turns as in Measure).
+            std::vector<double> job, floorJob, all, ratios, floorRatios;
+            for (int round = 0; round < args.repeats * 10; ++round) {
+                job.push_back(ElapsedMs(
+                    [&] { found = RunSearchJob(paths.sentences, line, options, dictionary, excluder); }));
+                all.push_back(
+                    ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences); }));
+                ratios.push_back(job.back() / all.back());
+                floorJob.push_back(ElapsedMs(
+                    [&] { foundOnFloor = RunSearchJob(floor, line, options, dictionary, excluder); }));
+                all.push_back(
+                    ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences); }));
+                floorRatios.push_back(floorJob.back() / all.back());
+            }
+            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7  %8\n")
+                      .arg(name, -9)
+                      .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
+                      .arg(Median(job), 10, 'f', 2)
+                      .arg(Median(floorJob), 9, 'f', 2)
+                      .arg(Median(all), 10, 'f', 2)
+                      .arg(Median(ratios), 9, 'f', 2)
+                      .arg(Median(floorRatios), 11, 'f', 2)
+                      .arg(found == foundOnFloor ? QStringLiteral("same") : QStringLiteral("differs")));
+        }
+    }
+    QFile::remove(floor);
 }
 
 // The console search's whole run (start, forms.db lookups, search, output) for
@@ -937,8 +1085,10 @@ int main(int argc, char* argv[])
             MeasureCount(query, exact, paths, args, dictionary, excluder);
         });
     }
-    if (args.indexes != QLatin1String("no"))
+    if (args.indexes != QLatin1String("no")) {
         MeasurePrefixWays(paths.sentences, args, dictionary, excluder);
+        MeasureFixedCosts(paths, args, dictionary, excluder);
+    }
     MeasureCli(paths.sentences, dictionary, args.repeats);
     return 0;
 }
