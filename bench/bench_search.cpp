@@ -673,7 +673,7 @@ void MeasureFixedCosts(const BenchDatabases& paths, const BenchArguments& args,
         fts.push_back(FixedCostMs(paths.fts, ftsSql) * 1000);
     }
     Print(QStringLiteral(
-        "\nwhat every search pays before its words: open, the first statement (reading the schema; "
+        "\nwhat every search pays around its words: open, the first statement (reading the schema; "
         "for FTS5 also connecting its table) reading sentence 1, close; median us of %1 rounds\n"
         "floor copy = the database without the lists' triggers, heads and prefix lists\n"
         "database (%2 schema entries) %3 us; floor copy (%4 entries) %5 us; FTS5 (%6 entries) "
