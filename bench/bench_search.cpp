@@ -598,7 +598,7 @@ double ProcessMs(const QString& program, const QStringList& arguments)
     });
 }
 
-// ---- What every search pays before its words ---------------------------------
+// ---- What every search pays around its words ---------------------------------
 
 // A copy of the sentence database without what only the lists' upkeep and
 // the prefix lines need: the triggers that mark the lists stale, the heads
