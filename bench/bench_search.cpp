@@ -479,6 +479,19 @@ const QueryClass kQueries[] = {
     { "prefix-minus", "не -пере*" },
 };
 
+// The query classes the arguments keep, exact mode first.
+template <typename Function> void ForEachQuery(const BenchArguments& args, Function&& function)
+{
+    for (const bool exact : { true, false }) {
+        for (const QueryClass& query : kQueries) {
+            if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
+                continue;
+            if (!query.exactOnly || exact)
+                function(query, exact);
+        }
+    }
+}
+
 struct Row {
     QString name;
     QString mode;
@@ -660,6 +673,11 @@ double FixedCostMs(const QString& path, const QString& sql)
 void MeasureFixedCosts(const BenchDatabases& paths, const BenchArguments& args,
     const WORDS_CHECKER& dictionary, WORDS_EXCLUDER& excluder)
 {
+    // The copy is a gigabyte's write: not made for a run without a rare line.
+    if (!args.queries.isEmpty()
+        && std::none_of(args.queries.begin(), args.queries.end(),
+            [](const QString& name) { return name.startsWith(QLatin1String("rare")); }))
+        return;
     const QString floor = paths.sentences + QStringLiteral(".floor");
     if (!MakeFloorCopy(paths.sentences, floor))
         return;
@@ -689,45 +707,40 @@ void MeasureFixedCosts(const BenchDatabases& paths, const BenchArguments& args,
         QStringLiteral("rare lines, limit 20: the job on the database and on the floor copy against fts-all "
                        "(medians as above)\n"
                        "query     mode     search-job floor-job    fts-all ratio-all floor-ratio  output\n"));
-    for (const bool exact : { true, false }) {
-        for (const QueryClass& query : kQueries) {
-            const QString name = QString::fromUtf8(query.name);
-            if (!name.startsWith(QLatin1String("rare"))
-                || (!args.queries.isEmpty() && !args.queries.contains(name)))
-                continue;
-            SearchOptions options;
-            options.limit = 20;
-            options.exact = exact;
-            options.totals = false;
-            const QString line = QString::fromUtf8(query.line);
-            const QString ftsQuery = FtsQuery(line, exact, dictionary);
-            QStringList found;
-            QStringList foundOnFloor;
-            // Each job is timed against the FTS5 run after it (the turns as in Measure).
-            std::vector<double> job, floorJob, all, ratios, floorRatios;
-            for (int round = 0; round < args.repeats * 10; ++round) {
-                job.push_back(ElapsedMs(
-                    [&] { found = RunSearchJob(paths.sentences, line, options, dictionary, excluder); }));
-                all.push_back(
-                    ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences); }));
-                ratios.push_back(job.back() / all.back());
-                floorJob.push_back(ElapsedMs(
-                    [&] { foundOnFloor = RunSearchJob(floor, line, options, dictionary, excluder); }));
-                all.push_back(
-                    ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences); }));
-                floorRatios.push_back(floorJob.back() / all.back());
-            }
-            Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7  %8\n")
-                      .arg(name, -9)
-                      .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
-                      .arg(Median(job), 10, 'f', 2)
-                      .arg(Median(floorJob), 9, 'f', 2)
-                      .arg(Median(all), 10, 'f', 2)
-                      .arg(Median(ratios), 9, 'f', 2)
-                      .arg(Median(floorRatios), 11, 'f', 2)
-                      .arg(found == foundOnFloor ? QStringLiteral("same") : QStringLiteral("differs")));
+    ForEachQuery(args, [&](const QueryClass& query, bool exact) {
+        const QString name = QString::fromUtf8(query.name);
+        if (!name.startsWith(QLatin1String("rare")))
+            return;
+        SearchOptions options;
+        options.limit = 20;
+        options.exact = exact;
+        options.totals = false;
+        const QString line = QString::fromUtf8(query.line);
+        const QString ftsQuery = FtsQuery(line, exact, dictionary);
+        QStringList found;
+        QStringList foundOnFloor;
+        // Each job is timed against the FTS5 run after it (the turns as in Measure).
+        std::vector<double> job, floorJob, all, ratios, floorRatios;
+        for (int round = 0; round < args.repeats * 10; ++round) {
+            job.push_back(ElapsedMs(
+                [&] { found = RunSearchJob(paths.sentences, line, options, dictionary, excluder); }));
+            all.push_back(ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences); }));
+            ratios.push_back(job.back() / all.back());
+            floorJob.push_back(
+                ElapsedMs([&] { foundOnFloor = RunSearchJob(floor, line, options, dictionary, excluder); }));
+            all.push_back(ElapsedMs([&] { RunFts(paths.fts, ftsQuery, options, FtsListing::AllSentences); }));
+            floorRatios.push_back(floorJob.back() / all.back());
         }
-    }
+        Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7  %8\n")
+                  .arg(name, -9)
+                  .arg(exact ? QStringLiteral("exact") : QStringLiteral("initial"), -8)
+                  .arg(Median(job), 10, 'f', 2)
+                  .arg(Median(floorJob), 9, 'f', 2)
+                  .arg(Median(all), 10, 'f', 2)
+                  .arg(Median(ratios), 9, 'f', 2)
+                  .arg(Median(floorRatios), 11, 'f', 2)
+                  .arg(found == foundOnFloor ? QStringLiteral("same") : QStringLiteral("differs")));
+    });
     QFile::remove(floor);
 }
 
@@ -962,19 +975,6 @@ bool StampDatabase(const QString& path, const WORDS_CHECKER& dictionary)
     if (written.ok())
         written = WriteStoredSentences(db, true);
     return written.ok() || Fail(written.message());
-}
-
-// The query classes the arguments keep, exact mode first.
-template <typename Function> void ForEachQuery(const BenchArguments& args, Function&& function)
-{
-    for (const bool exact : { true, false }) {
-        for (const QueryClass& query : kQueries) {
-            if (!args.queries.isEmpty() && !args.queries.contains(QString::fromUtf8(query.name)))
-                continue;
-            if (!query.exactOnly || exact)
-                function(query, exact);
-        }
-    }
 }
 
 bool ParseArguments(const QStringList& list, BenchArguments& args)
